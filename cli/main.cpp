@@ -1,0 +1,68 @@
+#include "bmp_file.h"
+#include "error.h"
+#include "error_text.h"
+#include "options.h"
+#include "picture.h"
+#include "render.h"
+#include "terminal_progress.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <utility>
+
+using namespace fractal;
+
+namespace {
+
+constexpr int kRenderFailed = 1;
+constexpr int kUsageError = 2;
+
+// The view a Render followed by these drags would draw.
+View zoomedView(const RenderJob& job) {
+    View view;
+    applyPreset(view, job.inputs.type);
+    for (ZoomRect r : job.zooms) {
+        if (r.x0 > r.x1)
+            std::swap(r.x0, r.x1);
+        if (r.y0 > r.y1)
+            std::swap(r.y0, r.y1);
+        zoomTo(view, r.x0, r.y0, r.x1, r.y1);
+    }
+    return view;
+}
+
+void run(RenderJob job) {
+    job.inputs.jr = juliaRadius(job.inputs.jx, job.inputs.jy);
+    const View view = zoomedView(job);
+    QImage picture = newPicture();
+    {
+        TerminalProgress bar(stderr);
+        renderView(
+            view, job.inputs, [&](int position) { bar.update(position); },
+            [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
+    }
+    saveBmp(picture, job.output);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("fractal-render");
+    QCoreApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
+
+    try {
+        const ParsedArguments parsed = parseArguments(QCoreApplication::arguments());
+        if (!parsed.job) {
+            std::fprintf(stderr, "fractal-render: %s\n\n%s", qPrintable(parsed.usageError),
+                         qPrintable(parsed.helpText));
+            return kUsageError;
+        }
+        run(*parsed.job);
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
+        return kRenderFailed;
+    }
+    return 0;
+}

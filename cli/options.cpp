@@ -1,0 +1,126 @@
+#include "options.h"
+
+#include "error.h"
+
+#include <QCommandLineParser>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace fractal {
+
+namespace {
+
+// Numbers are read the same in every locale, and in full: nothing may follow them.
+template <typename Number> std::optional<Number> parseNumber(const QString& text) {
+    const std::string bytes = text.toStdString();
+    Number value{};
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (stop != end || bytes.empty())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        if constexpr (std::is_floating_point_v<Number>)
+            throw Error(kOverflow); // the window's conversion reports the same
+        return std::nullopt;
+    }
+    if (error != std::errc())
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) // "inf" and "nan" are no coordinates
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<ZoomRect> parseZoom(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int corner[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto value = parseNumber<int>(parts[k].trimmed());
+        if (!value)
+            return std::nullopt;
+        corner[k] = *value;
+    }
+    return ZoomRect{corner[0], corner[1], corner[2], corner[3]};
+}
+
+} // namespace
+
+ParsedArguments parseArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Renders the Mandelbrot set or a filled Julia set to a 500x400 BMP file, pixel for "
+        "pixel as the Fractal window draws it.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption type("type", "mandelbrot (default) or julia.", "type", "mandelbrot");
+    const QCommandLineOption maxIter("maxiter", "Iteration limit (default 30).", "n", "30");
+    const QCommandLineOption jx("jx", "Julia origin, real part (default -0.5).", "x", "-0.5");
+    const QCommandLineOption jy("jy", "Julia origin, imaginary part (default 0.5).", "y", "0.5");
+    const QCommandLineOption zoom(
+        "zoom",
+        "Zoom into the pixel rectangle with corners (x0, y0) and (x1, y1), as a mouse drag "
+        "would; repeat to zoom again.",
+        "x0,y0,x1,y1");
+    const QCommandLineOption output({"o", "output"}, "The BMP file to write.", "file");
+    parser.addOptions({type, maxIter, jx, jy, zoom, output});
+
+    ParsedArguments result;
+    result.helpText = parser.helpText();
+    if (!parser.parse(arguments)) {
+        result.usageError = parser.errorText();
+        return result;
+    }
+    if (parser.isSet("help"))
+        parser.showHelp(0);
+    if (parser.isSet("version"))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        result.usageError = "Unexpected argument: " + parser.positionalArguments().first();
+        return result;
+    }
+
+    RenderJob job;
+    const QString typeName = parser.value(type);
+    if (typeName == "mandelbrot" || typeName == "julia")
+        job.inputs.type = typeName == "julia" ? kJulia : kMandelbrot;
+    else
+        result.usageError = "Unknown type: " + typeName;
+
+    if (const auto value = parseNumber<int>(parser.value(maxIter)))
+        job.inputs.maxIter = *value;
+    else
+        result.usageError = "Not an integer: " + parser.value(maxIter);
+
+    const QCommandLineOption* origin[] = {&jx, &jy};
+    double* target[] = {&job.inputs.jx, &job.inputs.jy};
+    for (int k = 0; k < 2; ++k) {
+        if (const auto value = parseNumber<double>(parser.value(*origin[k])))
+            *target[k] = *value;
+        else
+            result.usageError = "Not a number: " + parser.value(*origin[k]);
+    }
+
+    for (const QString& text : parser.values(zoom)) {
+        if (const auto rect = parseZoom(text))
+            job.zooms.push_back(*rect);
+        else
+            result.usageError = "Not a rectangle x0,y0,x1,y1: " + text;
+    }
+
+    job.output = parser.value(output);
+    if (job.output.isEmpty())
+        result.usageError = "No output file: give -o FILE.bmp";
+
+    if (result.usageError.isEmpty())
+        result.job = std::move(job);
+    return result;
+}
+
+} // namespace fractal

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdio>
+
+namespace fractal {
+
+// A one-line progress bar on a terminal; silent when the stream is not one.
+class TerminalProgress {
+  public:
+    explicit TerminalProgress(std::FILE* stream);
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void update(int percent);
+
+  private:
+    std::FILE* stream_;
+    bool enabled_;
+    int shown_ = -1;
+};
+
+} // namespace fractal

@@ -1,0 +1,42 @@
+#include "view.h"
+
+#include "extended.h"
+
+namespace fractal {
+
+void applyPreset(View& view, int type) {
+    if (view.zoomed)
+        return;
+    if (type == kMandelbrot) {
+        view.xmin = -2.1;
+        view.xmax = 0.9;
+        view.ymin = -1.2;
+        view.ymax = 1.2;
+    } else if (type == kJulia) {
+        view.xmin = -2.0;
+        view.xmax = 2.0;
+        view.ymin = -1.6;
+        view.ymax = 1.6;
+    }
+}
+
+Point pixelPoint(const View& view, int i, int j) {
+    const Extended x = Extended(view.xmin) + ((Extended(view.xmax) - view.xmin) * i) / kWidth;
+    const Extended y = Extended(view.ymin) + ((Extended(view.ymax) - view.ymin) * j) / kHeight;
+    return {storeDouble(x), storeDouble(y)};
+}
+
+void zoomTo(View& view, int x0, int y0, int x1, int y1) {
+    // Unlike pixelPoint, the spans are rounded to double before they are scaled.
+    const double dx = storeDouble(Extended(view.xmax) - view.xmin);
+    const double dy = storeDouble(Extended(view.ymax) - view.ymin);
+    View next;
+    next.xmin = storeDouble(view.xmin + (Extended(x0) * dx) / kWidth);
+    next.xmax = storeDouble(view.xmin + (Extended(x1) * dx) / kWidth);
+    next.ymin = storeDouble(view.ymin + (Extended(y0) * dy) / kHeight);
+    next.ymax = storeDouble(view.ymin + (Extended(y1) * dy) / kHeight);
+    next.zoomed = true;
+    view = next;
+}
+
+} // namespace fractal

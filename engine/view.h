@@ -1,0 +1,34 @@
+#pragma once
+
+namespace fractal {
+
+inline constexpr int kWidth = 500;
+inline constexpr int kHeight = 400;
+
+enum FractalType : int { kMandelbrot = 0, kJulia = 1 };
+
+// The rectangle of the plane the picture shows. xmax and ymax are the edges just past the last
+// column and row; the imaginary axis grows downward.
+struct View {
+    double xmin = -2.1;
+    double xmax = 0.9;
+    double ymin = -1.2;
+    double ymax = 1.2;
+    bool zoomed = false; // set by a mouse zoom: the next render keeps the view
+};
+
+struct Point {
+    double x;
+    double y;
+};
+
+// Sets the preset of type 0 or 1 unless the view was zoomed; other types leave it alone.
+void applyPreset(View& view, int type);
+
+Point pixelPoint(const View& view, int i, int j);
+
+// Maps the pixel rectangle (x0, y0)-(x1, y1), corners ordered, to the next view and sets
+// zoomed. On overflow the view is left exactly as it was.
+void zoomTo(View& view, int x0, int y0, int x1, int y1);
+
+} // namespace fractal
