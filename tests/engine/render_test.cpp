@@ -1,0 +1,172 @@
+#include "reference_render.h"
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace fractal;
+
+namespace {
+
+RenderInputs inputs(int type, int maxIter, double jx = -0.5, double jy = 0.5) {
+    RenderInputs in{type, maxIter, jx, jy, 0};
+    in.jr = juliaRadius(jx, jy);
+    return in;
+}
+
+View preset(int type) {
+    View view;
+    applyPreset(view, type);
+    return view;
+}
+
+View zoomed(int type, int x0, int y0, int x1, int y1) {
+    View view = preset(type);
+    zoomTo(view, x0, y0, x1, y1);
+    return view;
+}
+
+// Everything one pass hands over, in the order it came.
+struct Recording {
+    std::vector<int> progress;
+    std::vector<TColor> colors; // column by column
+    std::vector<int> pixelOrder;
+    std::string error;
+    int progressBeforePixel = 0; // pixels that arrived without a progress call just before
+};
+
+Recording record(const View& view, const RenderInputs& in) {
+    Recording r;
+    bool progressSeen = false;
+    try {
+        renderView(
+            view, in,
+            [&](int position) {
+                r.progress.push_back(position);
+                progressSeen = true;
+            },
+            [&](int i, int j, TColor color) {
+                r.colors.push_back(color);
+                r.pixelOrder.push_back(i * kHeight + j);
+                r.progressBeforePixel += progressSeen ? 0 : 1;
+                progressSeen = false;
+            });
+    } catch (const Error& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+std::uint64_t fnv1a(const std::vector<TColor>& colors) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (TColor c : colors) {
+        for (int k = 0; k < 4; ++k) {
+            hash ^= static_cast<std::uint32_t>(c) >> 8 * k & 0xff;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+} // namespace
+
+TEST(RenderPass, CallsBothSinksOncePerPixelColumnByColumn) {
+    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.colors.size(), 200000u);
+    ASSERT_EQ(r.progress.size(), 200000u);
+    EXPECT_EQ(r.progressBeforePixel, 0);
+    for (int k = 0; k < 200000; ++k) {
+        ASSERT_EQ(r.pixelOrder[k], k);
+        ASSERT_EQ(r.progress[k], reference::progress(k / kHeight, k % kHeight)) << k;
+    }
+    EXPECT_EQ(r.progress.front(), 0);
+    EXPECT_EQ(r.progress.back(), 100);
+}
+
+struct PictureCase {
+    const char* name;
+    View view;
+    RenderInputs in;
+    int stride; // compare every stride-th pixel; the reference is slow
+};
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WholePicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(WholePicture, EqualsTheReferenceArithmetic) {
+    const PictureCase& c = GetParam();
+    const Recording r = record(c.view, c.in);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.colors.size(), 200000u);
+    int mismatches = 0;
+    for (int k = 0; k < 200000; k += c.stride) {
+        const int i = k / kHeight, j = k % kHeight;
+        const TColor want = reference::color(c.view, c.in, i, j);
+        if (r.colors[k] != want && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel (" << i << ", " << j << "): " << r.colors[k] << " != " << want;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, WholePicture,
+    testing::Values(PictureCase{"MandelbrotPreset", preset(kMandelbrot), inputs(kMandelbrot, 30),
+                                1},
+                    PictureCase{"JuliaPreset", preset(kJulia), inputs(kJulia, 30), 1},
+                    PictureCase{"JuliaOutsideTheConnectedLocus", preset(kJulia),
+                                inputs(kJulia, 30, 0.4, 0.4), 1},
+                    PictureCase{"MandelbrotSeahorseAt1000", zoomed(kMandelbrot, 180, 150, 190, 158),
+                                inputs(kMandelbrot, 1000), 37},
+                    PictureCase{"MandelbrotZoomOutAt257", zoomed(kMandelbrot, -300, -200, 800, 600),
+                                inputs(kMandelbrot, 257), 13},
+                    PictureCase{"JuliaBandsOfACollapsedAxis", zoomed(kJulia, 250, 0, 250, 400),
+                                inputs(kJulia, 100, -0.8, 0.156), 11}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WholePicture, MandelbrotPresetDigestIsPinned) {
+    // Guards the picture itself against a change that both paths above might share.
+    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
+    EXPECT_EQ(fnv1a(r.colors), 745892059165466716u);
+}
+
+struct StopCase {
+    const char* name;
+    View view;
+    RenderInputs in;
+    const char* error;
+};
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopsAtFirstPixel : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopsAtFirstPixel, AfterProgressZeroAndBeforeAnyPixel) {
+    const StopCase& c = GetParam();
+    const Recording r = record(c.view, c.in);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.progress, std::vector<int>{0});
+    EXPECT_TRUE(r.colors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StopsAtFirstPixel,
+    testing::Values(StopCase{"MaxIterZeroOnAnEscapingPixel", preset(kMandelbrot),
+                             inputs(kMandelbrot, 0), "Invalid floating point operation"},
+                    StopCase{"MaxIterZeroOnAStayingPixel", zoomed(kMandelbrot, 350, 200, 350, 200),
+                             inputs(kMandelbrot, 0), "Floating point division by zero"},
+                    StopCase{"HugeJuliaOrigin", preset(kJulia), inputs(kJulia, 30, 2e154, 0),
+                             "Floating point overflow"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RenderPass, NegativeMaxIterPaintsEveryPixelAsEscapedAtOnce) {
+    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, -3));
+    ASSERT_EQ(r.colors.size(), 200000u);
+    for (TColor c : r.colors)
+        ASSERT_EQ(c, 65535);
+}
