@@ -1,0 +1,187 @@
+#include "bmp_file.h"
+#include "picture.h"
+#include "render.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace fractal;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Outcome fractalRender(const QStringList& arguments, std::function<void()> inChild = {}) {
+    QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start(FRACTAL_RENDER, arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The same picture drawn in this process, through the engine directly.
+QByteArray expectedBmp(const View& view, RenderInputs in) {
+    in.jr = juliaRadius(in.jx, in.jy);
+    QImage picture = newPicture();
+    renderView(
+        view, in, [](int) {},
+        [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
+    return encodeBmp(picture);
+}
+
+View preset(int type) {
+    View view;
+    applyPreset(view, type);
+    return view;
+}
+
+class FractalRender : public testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(FractalRender, DefaultsDrawTheMandelbrotPresetSilently) {
+    const Outcome run = fractalRender({"-o", path("m.bmp")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
+    EXPECT_EQ(readAll(path("m.bmp")), expectedBmp(preset(kMandelbrot), {kMandelbrot, 30}));
+}
+
+TEST_F(FractalRender, JuliaWithANegativeOriginAndMaxIter) {
+    const Outcome run = fractalRender({"--type", "julia", "--jx", "-0.8", "--jy", "0.156",
+                                       "--maxiter", "100", "-o", path("j.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readAll(path("j.bmp")), expectedBmp(preset(kJulia), {kJulia, 100, -0.8, 0.156}));
+}
+
+TEST_F(FractalRender, ZoomsApplyInOrderWithCornersInAnyOrder) {
+    View view = preset(kMandelbrot);
+    zoomTo(view, -100, -100, 600, 500);
+    zoomTo(view, 120, 80, 220, 160);
+    const QByteArray expected = expectedBmp(view, {kMandelbrot, 30});
+
+    const Outcome ordered = fractalRender(
+        {"--zoom", "-100,-100,600,500", "--zoom", "120,80,220,160", "-o", path("a.bmp")});
+    const Outcome reversed = fractalRender(
+        {"--zoom=600,500,-100,-100", "--zoom", "220,80,120,160", "-o", path("b.bmp")});
+    EXPECT_EQ(ordered.exitCode, 0) << ordered.err.toStdString();
+    EXPECT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+    EXPECT_EQ(readAll(path("a.bmp")), expected);
+    EXPECT_EQ(readAll(path("b.bmp")), expected);
+}
+
+struct FailureCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* firstLine;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Failures : public FractalRender, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, ExitWithTheMessageAndLeaveTheFileAlone) {
+    const FailureCase& c = GetParam();
+    writeFile(path("out.bmp"), "an older picture");
+    const Outcome run = fractalRender(c.arguments + QStringList{"-o", path("out.bmp")});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err.section('\n', 0, 0).toStdString(), c.firstLine);
+    EXPECT_EQ(readAll(path("out.bmp")), "an older picture");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Failures,
+    testing::Values(
+        FailureCase{"MaxIterZero", {"--maxiter", "0"}, 1, "Invalid floating point operation."},
+        FailureCase{"MaxIterZeroOnAStayingPixel",
+                    {"--maxiter", "0", "--zoom", "350,200,350,200"},
+                    1,
+                    "Floating point division by zero."},
+        FailureCase{"HugeJuliaOrigin",
+                    {"--type", "julia", "--jx", "2e154", "--jy", "0"},
+                    1,
+                    "Floating point overflow."},
+        FailureCase{"OriginBeyondADouble", {"--jx", "1e309"}, 1, "Floating point overflow."},
+        FailureCase{"UnknownOption", {"--bogus"}, 2, "fractal-render: Unknown option 'bogus'."},
+        FailureCase{"UnknownType", {"--type", "spiral"}, 2, "fractal-render: Unknown type: spiral"},
+        FailureCase{"MaxIterWithADecimalPoint",
+                    {"--maxiter", "1.5"},
+                    2,
+                    "fractal-render: Not an integer: 1.5"},
+        FailureCase{"OriginNotANumber", {"--jy", "nan"}, 2, "fractal-render: Not a number: nan"},
+        FailureCase{"ZoomWithThreeNumbers",
+                    {"--zoom", "1,2,3"},
+                    2,
+                    "fractal-render: Not a rectangle x0,y0,x1,y1: 1,2,3"},
+        FailureCase{
+            "StrayArgument", {"picture"}, 2, "fractal-render: Unexpected argument: picture"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FractalRender, WithoutAnOutputFileItShowsUsage) {
+    const Outcome run = fractalRender({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("fractal-render: No output file")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--zoom <x0,y0,x1,y1>"));
+}
+
+TEST_F(FractalRender, AFileThatCannotBeCreatedIsNamedAsGiven) {
+    writeFile(path("plain"), "not a directory");
+    const QString target = path("plain") + "/out.bmp";
+    const Outcome run = fractalRender({"-o", target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Cannot create file " + target + ".\n");
+}
+
+TEST_F(FractalRender, AFullDiskKeepsTheOldPicture) {
+    writeFile(path("out.bmp"), "an older picture");
+    const Outcome run = fractalRender({"-o", path("out.bmp")}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Stream write error.\n");
+    EXPECT_EQ(readAll(path("out.bmp")), "an older picture");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
+}
+
+TEST_F(FractalRender, HelpAndVersion) {
+    const Outcome version = fractalRender({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "fractal-render 1.0.0.0\n");
+    const Outcome help = fractalRender({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--maxiter <n>"));
+}
