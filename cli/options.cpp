@@ -1,40 +1,12 @@
 #include "options.h"
 
-#include "error.h"
+#include "number_text.h"
 
 #include <QCommandLineParser>
-
-#include <charconv>
-#include <cmath>
-#include <string>
-#include <system_error>
 
 namespace fractal {
 
 namespace {
-
-// Numbers are read the same in every locale, and in full: nothing may follow them.
-template <typename Number> std::optional<Number> parseNumber(const QString& text) {
-    const std::string bytes = text.toStdString();
-    Number value{};
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (stop != end || bytes.empty())
-        return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        if constexpr (std::is_floating_point_v<Number>)
-            throw Error(kOverflow); // the window's conversion reports the same
-        return std::nullopt;
-    }
-    if (error != std::errc())
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<Number>) {
-        if (!std::isfinite(value)) // "inf" and "nan" are no coordinates
-            return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<ZoomRect> parseZoom(const QString& text) {
     const QStringList parts = text.split(u',');
@@ -42,7 +14,7 @@ std::optional<ZoomRect> parseZoom(const QString& text) {
         return std::nullopt;
     int corner[4];
     for (int k = 0; k < 4; ++k) {
-        const auto value = parseNumber<int>(parts[k].trimmed());
+        const auto value = strToInt(parts[k].trimmed());
         if (!value)
             return std::nullopt;
         corner[k] = *value;
@@ -93,19 +65,14 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     else
         result.usageError = "Unknown type: " + typeName;
 
-    if (const auto value = parseNumber<int>(parser.value(maxIter)))
+    if (const auto value = strToInt(parser.value(maxIter)))
         job.inputs.maxIter = *value;
     else
         result.usageError = "Not an integer: " + parser.value(maxIter);
 
-    const QCommandLineOption* origin[] = {&jx, &jy};
-    double* target[] = {&job.inputs.jx, &job.inputs.jy};
-    for (int k = 0; k < 2; ++k) {
-        if (const auto value = parseNumber<double>(parser.value(*origin[k])))
-            *target[k] = *value;
-        else
-            result.usageError = "Not a number: " + parser.value(*origin[k]);
-    }
+    // Read as the window reads them, with a point for the separator in every locale.
+    job.inputs.jx = strToFloat(parser.value(jx), u'.');
+    job.inputs.jy = strToFloat(parser.value(jy), u'.');
 
     for (const QString& text : parser.values(zoom)) {
         if (const auto rect = parseZoom(text))

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--maxiter", "1.5"},
                     2,
                     "fractal-render: Not an integer: 1.5"},
-        FailureCase{"OriginNotANumber", {"--jy", "nan"}, 2, "fractal-render: Not a number: nan"},
+        FailureCase{
+            "OriginNotANumber", {"--jy", "nan"}, 1, "'nan' is not a valid floating point value."},
         FailureCase{"ZoomWithThreeNumbers",
                     {"--zoom", "1,2,3"},
                     2,

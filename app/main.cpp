@@ -1,0 +1,19 @@
+#include "frac.h"
+#include "number_text.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLocale>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv); // takes Qt's own options; the rest is ignored
+    QApplication::setApplicationName(QStringLiteral("Fractal"));
+    QApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/fractal.png")));
+    fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+namespace fractal {
+
+// The picture control: it owns the picture, paints it, and reports the mouse in picture
+// coordinates. A left press holds the mouse until the left release, so its moves and release
+// come from anywhere; other buttons hold nothing, so only what happens over the picture
+// arrives. Moves arrive with no button held too. A left hold lost to a dialog or a disabled
+// window ends in a release at (-1, -1).
+class Image : public QWidget {
+  public:
+    using MouseHandler = std::function<void(int x, int y)>;
+
+    Image(QWidget* parent, QSize size);
+
+    QImage& picture() { return picture_; }
+    // Drawing into picture() reaches the screen after this, when events are next processed.
+    void changed() { update(); }
+
+    MouseHandler onMouseDown;
+    MouseHandler onMouseMove;
+    MouseHandler onMouseUp;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool holding() const { return mouseGrabber() == this; }
+    void cancelHold();
+    void deliver(const MouseHandler& handler, QPoint position);
+
+    QImage picture_;
+};
+
+} // namespace fractal

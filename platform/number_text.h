@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace fractal {
+
+// Integer text as the platform reads it: leading spaces, then a sign and decimal digits within
+// 32 bits, or hexadecimal digits after "$", "x" or "0x" (up to 8 of them, read as 32 bits).
+// Nothing may follow.
+std::optional<int> strToInt(QStringView text);
+
+// Floating-point text in the user's format: spaces around, a sign, digits with an optional
+// decimal separator, an optional exponent. A lone separator reads as 0. Throws
+// Error("'<text>' is not a valid floating point value") or Error("Floating point overflow").
+double strToFloat(const QString& text, QChar decimalSeparator);
+
+// The separator of the user's locale, read once at start-up; tests set their own.
+QChar decimalSeparator();
+void setDecimalSeparator(QChar separator);
+
+} // namespace fractal

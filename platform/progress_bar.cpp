@@ -1,0 +1,18 @@
+#include "progress_bar.h"
+
+namespace fractal {
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+}
+
+void ProgressBar::setPosition(int position) {
+    if (position == value())
+        return;
+    setValue(position);
+    repaint();
+}
+
+} // namespace fractal

@@ -1,0 +1,83 @@
+#include "save_picture_dialog.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace fractal {
+
+namespace {
+
+// A strip beside the file list showing the selected picture and its size.
+QWidget* previewStrip(QFileDialog& dialog) {
+    auto* strip = new QWidget(&dialog);
+    auto* size = new QLabel(strip);
+    auto* preview = new QLabel(strip);
+    preview->setFixedSize(160, 128);
+    preview->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    preview->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(strip);
+    layout->addWidget(size);
+    layout->addWidget(preview);
+    layout->addStretch();
+    QObject::connect(&dialog, &QFileDialog::currentChanged, strip, [=](const QString& path) {
+        const QImage image(path);
+        size->setText(image.isNull()
+                          ? QString()
+                          : QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
+        preview->setPixmap(
+            image.isNull() ? QPixmap()
+                           : QPixmap::fromImage(image.scaled(preview->size(), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation)));
+    });
+    return strip;
+}
+
+bool runFileDialog(SavePictureDialog& state, QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(SavePictureDialog::filters());
+    dialog.selectNameFilter(SavePictureDialog::filters().value(state.filterIndex - 1));
+    if (!state.fileName.isEmpty())
+        dialog.selectFile(state.fileName);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(previewStrip(dialog), 0, grid->columnCount(), grid->rowCount(), 1);
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    state.fileName = dialog.selectedFiles().constFirst();
+    state.filterIndex = SavePictureDialog::filters().indexOf(dialog.selectedNameFilter()) + 1;
+    return true;
+}
+
+SavePictureDialog::Runner& runner() {
+    static SavePictureDialog::Runner current = runFileDialog;
+    return current;
+}
+
+} // namespace
+
+SavePictureDialog::SavePictureDialog(QWidget* parent) : QObject(parent), parent_(parent) {}
+
+bool SavePictureDialog::execute() {
+    return runner()(*this, parent_);
+}
+
+const QStringList& SavePictureDialog::filters() {
+    static const QStringList list = {
+        QStringLiteral("All (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("Bitmaps (*.bmp)"),
+        QStringLiteral("Icons (*.ico)"), QStringLiteral("Enhanced Metafiles (*.emf)"),
+        QStringLiteral("Metafiles (*.wmf)")};
+    return list;
+}
+
+SavePictureDialog::Runner SavePictureDialog::setRunner(Runner replacement) {
+    return std::exchange(runner(), std::move(replacement));
+}
+
+} // namespace fractal

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace fractal {
+
+// The save dialog for pictures. It remembers the file name and the file type chosen last, so
+// the next use opens where the last one ended; it asks nothing before overwriting and adds no
+// suffix: the name is used as entered.
+class SavePictureDialog : public QObject {
+  public:
+    explicit SavePictureDialog(QWidget* parent);
+
+    // Shows the dialog; true when the user confirmed a name, now in fileName.
+    bool execute();
+
+    QString fileName;
+    int filterIndex = 1; // 1-based into filters(): the All entry at first
+
+    static const QStringList& filters();
+
+    // What execute() runs; tests replace the real dialog with a scripted one.
+    using Runner = std::function<bool(SavePictureDialog& dialog, QWidget* parent)>;
+    static Runner setRunner(Runner runner);
+
+  private:
+    QWidget* parent_;
+};
+
+} // namespace fractal

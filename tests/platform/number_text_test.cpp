@@ -1,0 +1,101 @@
+#include "error.h"
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <optional>
+#include <string>
+
+using namespace fractal;
+
+TEST(StrToInt, ReadsTheIntegerRules) {
+    const struct {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"30", 30},
+        {"   30", 30},
+        {"+7", 7},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"$1F", 31},
+        {"x1f", 31},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0X7fffffff", INT32_MAX},
+        {"$FFFFFFFF", -1},
+        {"$100000000", std::nullopt},
+        {"$", std::nullopt},
+        {"30 ", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-", std::nullopt},
+        {"3,0", std::nullopt},
+        {"3.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"\t30", std::nullopt},
+        {"+-3", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
+}
+
+TEST(StrToFloat, ReadsTheUsersFormat) {
+    const struct {
+        const char* text;
+        char separator;
+        double value;
+    } cases[] = {
+        {"-0,5", ',', -0.5},
+        {"0.5", '.', 0.5},
+        {"  1,25  ", ',', 1.25},
+        {"+3", ',', 3.0},
+        {",5", ',', 0.5},
+        {"5,", ',', 5.0},
+        {",", ',', 0.0},
+        {"1e3", ',', 1000.0},
+        {"1,5E-2", ',', 0.015},
+        {"2e+2", '.', 200.0},
+        {"1e-400", '.', 0.0}, // underflow is no error
+        {"1.7976931348623157e308", '.', DBL_MAX},
+        {"0.1", '.', 0.1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strToFloat(QString::fromLatin1(c.text), QChar(c.separator)), c.value)
+            << '"' << c.text << '"';
+}
+
+TEST(StrToFloat, RejectsOtherTextsWithTheWholeText) {
+    const struct {
+        const char* text;
+        char separator;
+    } cases[] = {
+        {"-0,5", '.'}, {"0.5", ','}, {"", '.'},    {" ", '.'},     {"-", '.'},
+        {"+", '.'},    {"1e", '.'},  {"e5", '.'},  {"1.2.3", '.'}, {"0x10", '.'},
+        {"nan", '.'},  {"inf", '.'}, {"1 2", '.'}, {"\t1", '.'},   {"1,5", '.'},
+        {"--1", '.'},  {"1e+", '.'}, {"abc", '.'}, {"1.5f", '.'},  {"$10", '.'},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        try {
+            strToFloat(text, QChar(c.separator));
+            ADD_FAILURE() << '"' << c.text << "\" was accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), "'" + text.toStdString() + "' is not a valid floating point value");
+        }
+    }
+}
+
+TEST(StrToFloat, BeyondADoubleOverflows) {
+    for (const char* text : {"1e309", "-1,8e308", "1e99999"}) {
+        try {
+            strToFloat(QString::fromLatin1(text), u',');
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Floating point overflow") << text;
+        }
+    }
+}

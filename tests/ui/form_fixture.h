@@ -1,0 +1,67 @@
+#pragma once
+
+#include "error_box.h"
+#include "frac.h"
+#include "image.h"
+#include "number_text.h"
+#include "picture.h"
+#include "render.h"
+#include "spin_edit.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A fresh window for each test, shown offscreen, with the error box replaced by a recorder.
+class FormTest : public testing::Test {
+  protected:
+    explicit FormTest(QChar separator = u'.') { fractal::setDecimalSeparator(separator); }
+
+    void SetUp() override {
+        previousPresenter_ =
+            fractal::setErrorPresenter([this](const QString& text) { errors << text; });
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void TearDown() override {
+        form.reset();
+        Form1 = nullptr;
+        fractal::setErrorPresenter(previousPresenter_);
+    }
+
+    void selectType(int type) { form->RadioGroup1Items->button(type)->setChecked(true); }
+    void clickRender() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+    QImage& picture() { return form->img->picture(); }
+
+    // The picture the engine draws for this view and these inputs.
+    static QImage engineRender(const fractal::View& view, int type, int maxIter, double jx = -0.5,
+                               double jy = 0.5) {
+        fractal::RenderInputs in{type, maxIter, jx, jy, fractal::juliaRadius(jx, jy)};
+        QImage expected = fractal::newPicture();
+        fractal::renderView(
+            view, in, [](int) {},
+            [&](int i, int j, fractal::TColor c) { fractal::setPixelColor(expected, i, j, c); });
+        return expected;
+    }
+
+    static fractal::View preset(int type) {
+        fractal::View view;
+        fractal::applyPreset(view, type);
+        return view;
+    }
+
+    QStringList errors;
+    std::unique_ptr<TForm1> form;
+
+  private:
+    fractal::ErrorPresenter previousPresenter_;
+};

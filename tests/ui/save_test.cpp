@@ -1,0 +1,143 @@
+#include "bmp_file.h"
+#include "form_fixture.h"
+#include "save_picture_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace fractal;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// The dialog is scripted: each use answers with the next name and file type, or cancels.
+class SavePic : public FormTest {
+  protected:
+    struct Answer {
+        QString fileName; // empty: cancel
+        int filterIndex = 1;
+    };
+
+    void SetUp() override {
+        FormTest::SetUp();
+        previousRunner_ = SavePictureDialog::setRunner([this](SavePictureDialog& d, QWidget*) {
+            opened.push_back({d.fileName, d.filterIndex});
+            if (answers.empty() || answers.front().fileName.isEmpty()) {
+                if (!answers.empty())
+                    answers.erase(answers.begin());
+                return false;
+            }
+            d.fileName = answers.front().fileName;
+            d.filterIndex = answers.front().filterIndex;
+            answers.erase(answers.begin());
+            return true;
+        });
+    }
+    void TearDown() override {
+        SavePictureDialog::setRunner(previousRunner_);
+        FormTest::TearDown();
+    }
+    void clickSave() { QTest::mouseClick(form->Button2, Qt::LeftButton); }
+    QString path(const char* name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::vector<Answer> answers;
+    std::vector<Answer> opened;
+
+  private:
+    SavePictureDialog::Runner previousRunner_;
+};
+
+TEST_F(SavePic, WritesTheSameBytesAsFractalRender) {
+    selectType(kJulia);
+    form->SpinEdit1->setText("100");
+    clickRender();
+    answers = {{path("window.bmp")}};
+    clickSave();
+
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--type", "julia", "--maxiter", "100", "-o", path("cli.bmp")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(readAll(path("window.bmp")).size(), 800054);
+    EXPECT_EQ(readAll(path("window.bmp")), readAll(path("cli.bmp")));
+}
+
+TEST_F(SavePic, BeforeAnyRenderTheBlankFramedPicture) {
+    answers = {{path("blank.bmp")}};
+    clickSave();
+    const QImage saved(path("blank.bmp"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), picture());
+    EXPECT_EQ(saved.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(saved.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+TEST_F(SavePic, ReopensWithTheLastNameAndTypeAndOverwritesWithoutAsking) {
+    writeFile(path("picture.ico"), "an older file");
+    answers = {{path("picture.ico"), 3}, {path("picture.ico"), 3}, {}};
+    clickSave();
+    clickSave();
+    clickSave(); // cancelled
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].fileName, "");
+    EXPECT_EQ(opened[0].filterIndex, 1);
+    EXPECT_EQ(opened[1].fileName, path("picture.ico"));
+    EXPECT_EQ(opened[1].filterIndex, 3);
+    EXPECT_EQ(readAll(path("picture.ico")), encodeBmp(picture())); // BMP whatever the name
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(SavePictureDialog::filters(),
+              (QStringList{"All (*.bmp *.ico *.emf *.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
+                           "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
+}
+
+TEST_F(SavePic, CancelWritesNothing) {
+    answers = {{}};
+    clickSave();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_EQ(errors, QStringList{});
+}
+
+TEST_F(SavePic, AFileThatCannotBeCreatedIsReported) {
+    writeFile(path("plain"), "not a directory");
+    const QString target = path("plain") + "/picture.bmp";
+    answers = {{target}};
+    clickSave();
+    EXPECT_EQ(errors, QStringList{"Cannot create file " + target + "."});
+    EXPECT_EQ(readAll(path("plain")), "not a directory");
+}
+
+TEST_F(SavePic, AShortWriteIsReportedAndKeepsTheOldFile) {
+    writeFile(path("picture.bmp"), "the previous picture");
+    answers = {{path("picture.bmp")}};
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    clickSave();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(errors, QStringList{"Stream write error."});
+    EXPECT_EQ(readAll(path("picture.bmp")), "the previous picture");
+}

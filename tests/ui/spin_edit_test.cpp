@@ -1,0 +1,83 @@
+#include "number_text.h"
+#include "spin_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace fractal;
+
+class SpinEditTest : public testing::Test {
+  protected:
+    SpinEditTest() {
+        setDecimalSeparator(u',');
+        spin.show();
+        spin.resize(57, 26);
+    }
+    QWidget window;
+    SpinEdit spin{&window};
+};
+
+TEST_F(SpinEditTest, StepsWrapAtTheEndsOf32Bits) {
+    const struct {
+        const char* text;
+        int delta;
+        const char* result;
+    } cases[] = {
+        {"30", 1, "31"},
+        {"30", -1, "29"},
+        {"2147483647", 1, "-2147483648"},
+        {"-2147483648", -1, "2147483647"},
+        {"abc", 1, "1"},
+        {"abc", -1, "-1"},
+        {"", 1, "1"},
+        {"$10", 1, "17"},
+    };
+    for (const auto& c : cases) {
+        spin.setText(c.text);
+        spin.step(c.delta);
+        EXPECT_EQ(spin.text(), c.result) << c.text << " " << c.delta;
+    }
+}
+
+TEST_F(SpinEditTest, ButtonsAndArrowKeysStep) {
+    spin.setText("2147483647");
+    QTest::mouseClick(spin.upButton(), Qt::LeftButton);
+    EXPECT_EQ(spin.text(), "-2147483648");
+    QTest::mouseClick(spin.downButton(), Qt::LeftButton);
+    EXPECT_EQ(spin.text(), "2147483647");
+    QTest::keyClick(spin.lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(spin.text(), "2147483646");
+    QTest::keyClick(spin.lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(spin.text(), "2147483647");
+    EXPECT_EQ(spin.upButton()->autoRepeatDelay(), 400);
+    EXPECT_EQ(spin.upButton()->autoRepeatInterval(), 100);
+    EXPECT_TRUE(spin.downButton()->autoRepeat());
+}
+
+TEST_F(SpinEditTest, TypingTakesDigitsSignsAndTheSeparatorOnly) {
+    spin.setText("");
+    QTest::keyClicks(spin.lineEdit(), "1a2 +-,.x$9");
+    EXPECT_EQ(spin.text(), "12+-,9");
+    QSignalSpy returns(spin.lineEdit(), &QLineEdit::returnPressed);
+    QTest::keyClick(spin.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(returns.count(), 0);
+    QTest::keyClick(spin.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(spin.text(), "12+-,");
+}
+
+TEST_F(SpinEditTest, PastedTextIsNotFilteredAndTextStaysAsTyped) {
+    spin.setText("");
+    QApplication::clipboard()->setText(" 1x ");
+    QTest::keyClick(spin.lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin.text(), " 1x ");
+    EXPECT_EQ(spin.value(), 0);
+    spin.lineEdit()->clearFocus();
+    EXPECT_EQ(spin.text(), " 1x ");
+    spin.setText("  42");
+    EXPECT_EQ(spin.value(), 42);
+}

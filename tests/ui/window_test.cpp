@@ -1,0 +1,225 @@
+#include "form_fixture.h"
+#include "progress_bar.h"
+#include "spin_edit.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace fractal;
+
+using StartUp = FormTest;
+
+TEST_F(StartUp, EveryControlAtItsPlaceAndSize) {
+    const struct {
+        const char* name;
+        QWidget* widget;
+        QRect geometry;
+    } controls[] = {
+        {"img", form->img, {8, 8, 500, 400}},
+        {"Button1", form->Button1, {512, 8, 89, 25}},
+        {"PBar1", form->PBar1, {6, 416, 593, 16}},
+        {"Button2", form->Button2, {512, 40, 89, 25}},
+        {"RadioGroup1", form->RadioGroup1, {512, 72, 89, 57}},
+        {"SpinEdit1", form->SpinEdit1, {528, 173, 57, 26}},
+        {"Label1", form->Label1, {528, 144, 57, 20}},
+        {"Bevel1", form->Bevel1, {512, 136, 89, 73}},
+        {"Edit1", form->Edit1, {544, 248, 49, 21}},
+        {"Edit2", form->Edit2, {544, 272, 49, 21}},
+        {"Label2", form->Label2, {518, 216, 77, 20}},
+        {"Label3", form->Label3, {528, 248, 11, 16}},
+        {"Label4", form->Label4, {528, 272, 12, 16}},
+        {"Bevel2", form->Bevel2, {512, 216, 89, 81}},
+        {"StaticText1", form->StaticText1, {520, 352, 74, 24}},
+        {"StaticText2", form->StaticText2, {515, 376, 89, 20}},
+        {"Button3", form->Button3, {512, 304, 89, 41}},
+        {"StaticText3", form->StaticText3, {542, 392, 30, 21}},
+    };
+    for (const auto& c : controls) {
+        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(c.widget->parentWidget(), form.get()) << c.name;
+    }
+}
+
+TEST_F(StartUp, AFixedDialogStyleWindow) {
+    EXPECT_EQ(form->windowTitle(), "Fractal");
+    EXPECT_EQ(form->size(), QSize(604, 440));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(StartUp, CaptionsTextsAndFonts) {
+    EXPECT_EQ(form->Button1->text(), "Render");
+    EXPECT_EQ(form->Button2->text(), "Save Pic");
+    EXPECT_EQ(form->Button3->text(), "Exit");
+    EXPECT_EQ(form->RadioGroup1->title(), "Type");
+    EXPECT_EQ(form->RadioGroup1Items->button(0)->text(), "Mandelbrot");
+    EXPECT_EQ(form->RadioGroup1Items->button(1)->text(), "Julia");
+    EXPECT_EQ(form->RadioGroup1Items->checkedId(), 0);
+    EXPECT_EQ(form->SpinEdit1->text(), "30");
+    EXPECT_EQ(form->Label1->text(), "MaxIter:");
+    EXPECT_EQ(form->Label2->text(), "Julia Origin");
+    EXPECT_EQ(form->Label3->text(), "X:");
+    EXPECT_EQ(form->Label4->text(), "Y:");
+    EXPECT_EQ(form->Edit1->text(), "-0.5");
+    EXPECT_EQ(form->Edit2->text(), "0.5");
+    EXPECT_EQ(form->PBar1->value(), 0);
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->Label1->font().pixelSize(), 16);
+    EXPECT_EQ(form->SpinEdit1->font().pixelSize(), 13);
+    EXPECT_EQ(form->StaticText1->font().family(), "Impact");
+    EXPECT_EQ(form->StaticText2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(form->StaticText3->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+}
+
+TEST_F(StartUp, TheBlankPictureIsWhiteInABlackFrame) {
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            const bool frame = x == 0 || y == 0 || x == 499 || y == 399;
+            ASSERT_EQ(picture().pixel(x, y), frame ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                << x << ", " << y;
+        }
+    }
+    EXPECT_FALSE(form->view.zoomed);
+    EXPECT_EQ(form->view.xmin, -2.1);
+}
+
+TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
+    const QWidget* expected[] = {form->Button2,
+                                 form->RadioGroup1Items->button(0),
+                                 form->SpinEdit1->lineEdit(),
+                                 form->Edit1,
+                                 form->Edit2,
+                                 form->Button3,
+                                 form->Button1};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+}
+
+class OriginInTheUsersFormat : public FormTest {
+  protected:
+    OriginInTheUsersFormat() : FormTest(u',') {}
+};
+
+TEST_F(OriginInTheUsersFormat, DefaultsUseTheLocaleSeparatorAndRender) {
+    EXPECT_EQ(form->Edit1->text(), "-0,5");
+    EXPECT_EQ(form->Edit2->text(), "0,5");
+    selectType(kJulia);
+    clickRender();
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(picture(), engineRender(preset(kJulia), kJulia, 30));
+}
+
+using Render = FormTest;
+
+TEST_F(Render, DrawsWhatTheEngineDrawsForEachType) {
+    const struct {
+        int type;
+        const char* maxIter;
+        const char* jx;
+        const char* jy;
+        double x, y;
+        int iterations;
+    } cases[] = {
+        {kMandelbrot, "30", "-0.5", "0.5", -0.5, 0.5, 30},
+        {kJulia, "30", "-0.5", "0.5", -0.5, 0.5, 30},
+        {kJulia, " $40", " -0.8 ", "1.56e-1", -0.8, 0.156, 64},
+        {kMandelbrot, "1", "-0.5", "0.5", -0.5, 0.5, 1},
+    };
+    for (const auto& c : cases) {
+        selectType(c.type);
+        form->SpinEdit1->setText(c.maxIter);
+        form->Edit1->setText(c.jx);
+        form->Edit2->setText(c.jy);
+        clickRender();
+        EXPECT_EQ(errors, QStringList{});
+        EXPECT_EQ(picture(), engineRender(preset(c.type), c.type, c.iterations, c.x, c.y))
+            << c.type << " " << c.maxIter;
+        EXPECT_EQ(form->PBar1->value(), 100);
+        EXPECT_EQ(form->windowTitle(), "Fractal");
+        EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+TEST_F(Render, IsBusyWhileThePassRuns) {
+    QString caption;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QObject::connect(form->PBar1, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 50) {
+            caption = form->windowTitle();
+            cursor = form->cursor().shape();
+        }
+    });
+    clickRender();
+    EXPECT_EQ(caption, "Fractal --- processing");
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(form->windowTitle(), "Fractal");
+}
+
+TEST_F(Render, AppliesThePresetOnlyWhenTheViewWasNotZoomed) {
+    form->mousedown(0, 0);
+    form->mouseup2(250, 200); // zooms and renders the upper left quarter
+    View quarter = preset(kMandelbrot);
+    zoomTo(quarter, 0, 0, 250, 200);
+    EXPECT_EQ(picture(), engineRender(quarter, kMandelbrot, 30));
+
+    selectType(kJulia);
+    form->main(); // as a nested render would: the zoomed view stays
+    EXPECT_EQ(picture(), engineRender(quarter, kJulia, 30));
+
+    clickRender();
+    EXPECT_FALSE(form->view.zoomed);
+    EXPECT_EQ(picture(), engineRender(preset(kJulia), kJulia, 30));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+TEST_F(Render, AnErrorStopsTheRenderAndIsShown) {
+    const struct {
+        const char* name;
+        int type;
+        const char* maxIter;
+        const char* jx;
+        const char* jy;
+        const char* message;
+    } cases[] = {
+        {"MaxIterZero", kMandelbrot, "0", "-0.5", "0.5", "Invalid floating point operation."},
+        {"MaxIterNotANumber", kMandelbrot, "abc", "-0.5", "0.5",
+         "Invalid floating point operation."},
+        {"MaxIterTrailingSpace", kMandelbrot, "30 ", "-0.5", "0.5",
+         "Invalid floating point operation."},
+        {"MaxIterEmpty", kJulia, "", "-0.5", "0.5", "Invalid floating point operation."},
+        {"OriginWithTheOtherSeparator", kMandelbrot, "30", "-0,5", "0.5",
+         "'-0,5' is not a valid floating point value."},
+        {"OriginEmpty", kMandelbrot, "30", "-0.5", "", "'' is not a valid floating point value."},
+        {"OriginBeyondADouble", kMandelbrot, "30", "1e309", "0.5", "Floating point overflow."},
+        {"HugeOriginOverflowsInThePass", kJulia, "30", "2e154", "0", "Floating point overflow."},
+    };
+    for (const auto& c : cases) {
+        const QImage before = picture();
+        errors.clear();
+        selectType(c.type);
+        form->SpinEdit1->setText(c.maxIter);
+        form->Edit1->setText(c.jx);
+        form->Edit2->setText(c.jy);
+        clickRender();
+        EXPECT_EQ(errors, QStringList{c.message}) << c.name;
+        EXPECT_EQ(picture(), before) << c.name;
+        EXPECT_EQ(form->windowTitle(), "Fractal") << c.name;
+        EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor) << c.name;
+    }
+}
+
+TEST_F(Render, ExitClosesTheWindow) {
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+}

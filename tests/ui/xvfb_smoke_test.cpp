@@ -1,0 +1,145 @@
+// The real program in a real X server: Render, a pointer drag, Exit.
+#include "picture.h"
+#include "render.h"
+
+#include <QColorSpace>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace fractal;
+
+namespace {
+
+QImage engineRender(const View& view) {
+    RenderInputs in{kMandelbrot, 30, -0.5, 0.5, juliaRadius(-0.5, 0.5)};
+    QImage expected = newPicture();
+    renderView(
+        view, in, [](int) {}, [&](int i, int j, TColor c) { setPixelColor(expected, i, j, c); });
+    return expected;
+}
+
+class XServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (QString(XVFB).isEmpty() || QString(XDOTOOL).isEmpty() || QString(IMPORT).isEmpty())
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        xvfb.start(XVFB, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
+        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("WAYLAND_DISPLAY");
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        xvfb.terminate();
+        xvfb.waitForFinished();
+    }
+
+    QByteArray run(const QString& tool, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        process.waitForFinished(20000);
+        return process.readAllStandardOutput();
+    }
+
+    void xdotool(const QStringList& arguments) { run(XDOTOOL, arguments); }
+
+    QImage screenshot() {
+        QImage shot = QImage::fromData(run(IMPORT, {"-window", "root", "png:-"}), "PNG")
+                          .convertToFormat(QImage::Format_RGB32);
+        shot.setColorSpace(QColorSpace()); // compare bare pixels, as the picture has no profile
+        return shot;
+    }
+
+    QImage pictureOnScreen() {
+        return screenshot().copy(QRect(origin + QPoint(8, 8), QSize(500, 400)));
+    }
+
+    // Waits until the picture on the screen is the expected one.
+    bool shows(const QImage& expected) {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (pictureOnScreen() == expected)
+                return true;
+            QThread::msleep(200);
+        }
+        saveScreenshot("failure.png");
+        return false;
+    }
+
+    // Clicks at a point of the window's client area.
+    void click(int x, int y) {
+        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                 "1"});
+    }
+
+    void saveScreenshot(const char* name) {
+        const QString dir = qEnvironmentVariable("FRACTAL_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            screenshot().copy(QRect(origin, QSize(604, 440))).save(dir + "/" + name);
+    }
+
+    QProcess xvfb;
+    QProcess program;
+    QString display;
+    QProcessEnvironment environment;
+    QString window;
+    QPoint origin;
+};
+
+} // namespace
+
+TEST_F(XServer, RenderDragAndExit) {
+    program.setProcessEnvironment(environment);
+    program.start(FRACTAL_WINDOW, {});
+    ASSERT_TRUE(program.waitForStarted());
+    window = QString::fromLatin1(run(XDOTOOL, {"search", "--sync", "--name", "^Fractal$"}))
+                 .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(500);
+    const QString geometry =
+        QString::fromLatin1(run(XDOTOOL, {"getwindowgeometry", "--shell", window}));
+    for (const QString& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    EXPECT_EQ(origin, QPoint((1024 - 604) / 2, (768 - 440) / 2)); // centred
+
+    const QImage before = screenshot();
+    const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
+    click(512 + 44, 8 + 12); // Render
+    View view;
+    ASSERT_TRUE(shows(engineRender(view))) << "the window did not show the rendered picture";
+    const QImage after = screenshot();
+    EXPECT_NE(after.pixel(barEnd), before.pixel(barEnd)) << "the progress bar is not full";
+    EXPECT_EQ(after.pixel(barEnd), after.pixel(origin + QPoint(6 + 10, 416 + 8)));
+    saveScreenshot("render.png");
+
+    // A drag from picture point (120, 80) to (220, 160) with the real pointer.
+    xdotool({"mousemove", "--window", window, "128", "88", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "180", "120"});
+    xdotool({"mousemove", "--window", window, "228", "168"});
+    saveScreenshot("drag.png");
+    xdotool({"mouseup", "1"});
+    zoomTo(view, 120, 80, 220, 160);
+    ASSERT_TRUE(shows(engineRender(view))) << "the drag did not zoom";
+    saveScreenshot("zoomed.png");
+
+    click(512 + 44, 304 + 20); // Exit
+    ASSERT_TRUE(program.waitForFinished(20000)) << "Exit did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}

@@ -1,0 +1,140 @@
+#include "frac.h"
+
+#include "bmp_file.h"
+#include "error_box.h"
+#include "image.h"
+#include "number_text.h"
+#include "picture.h"
+#include "progress_bar.h"
+#include "rectangle.h"
+#include "render.h"
+#include "save_picture_dialog.h"
+#include "spin_edit.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+
+#include <utility>
+
+using namespace fractal;
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1() {
+    createComponents();
+    const auto bind = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Button1, &TForm1::RenderClick);
+    bind(Button2, &TForm1::savePicClick);
+    bind(Button3, &TForm1::exitclick);
+    const auto bindMouse = [this](Image::MouseHandler& slot, void (TForm1::*handler)(int, int)) {
+        slot = [this, handler](int x, int y) { dispatch([=, this] { (this->*handler)(x, y); }); };
+    };
+    bindMouse(img->onMouseDown, &TForm1::mousedown);
+    bindMouse(img->onMouseMove, &TForm1::mousemove);
+    bindMouse(img->onMouseUp, &TForm1::mouseup2);
+    dispatch([this] { start(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::start() {
+    view = View{};
+    drawRectangle(img->picture(), QPoint(0, 0), QPoint(kWidth, kHeight), PenMode::Copy);
+    img->changed();
+    QCoreApplication::processEvents();
+}
+
+int TForm1::fractalType() const {
+    return RadioGroup1Items->checkedId();
+}
+
+void TForm1::main() {
+    {
+        // Back to idle however the render ends, so an error leaves no busy window behind.
+        const auto idle = qScopeGuard([this] {
+            img->changed();
+            setWindowTitle(QStringLiteral("Fractal"));
+            unsetCursor();
+        });
+        setCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+
+        RenderInputs in;
+        in.maxIter = SpinEdit1->value();
+        in.jx = strToFloat(Edit1->text(), decimalSeparator());
+        in.jy = strToFloat(Edit2->text(), decimalSeparator());
+        in.jr = juliaRadius(in.jx, in.jy);
+        in.type = fractalType();
+        applyPreset(view, in.type);
+        setWindowTitle(QStringLiteral("Fractal --- processing"));
+
+        // No events are processed during the pass: the picture reaches the screen afterwards,
+        // the progress bar paints itself as it goes.
+        QImage& picture = img->picture();
+        renderView(
+            view, in, [this](int position) { PBar1->setPosition(position); },
+            [&picture](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
+    }
+    QCoreApplication::processEvents();
+}
+
+void TForm1::RenderClick() {
+    view.zoomed = false;
+    main();
+}
+
+void TForm1::exitclick() {
+    close();
+}
+
+void TForm1::mousedown(int x, int y) {
+    drag.dragging = true;
+    drag.x0 = drag.lastx = x;
+    drag.y0 = drag.lasty = y;
+}
+
+void TForm1::mousemove(int x, int y) {
+    if (!drag.dragging)
+        return;
+    // Inverting twice restores the picture: the first rectangle takes the old band away.
+    QImage& picture = img->picture();
+    drawRectangle(picture, {drag.x0, drag.y0}, {drag.lastx, drag.lasty}, PenMode::NotXor);
+    drawRectangle(picture, {drag.x0, drag.y0}, {x, y}, PenMode::NotXor);
+    drag.lastx = x;
+    drag.lasty = y;
+    img->changed();
+}
+
+void TForm1::mouseup2(int x, int y) {
+    drag.dragging = false;
+    drag.x1 = x;
+    drag.y1 = y;
+    if (drag.x0 > drag.x1)
+        std::swap(drag.x0, drag.x1);
+    if (drag.y0 > drag.y1)
+        std::swap(drag.y0, drag.y1);
+    zoomTo(view, drag.x0, drag.y0, drag.x1, drag.y1);
+    main();
+}
+
+void TForm1::savePicClick() {
+    if (SavePicD1->execute())
+        saveBmp(img->picture(), SavePicD1->fileName);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!std::exchange(centred_, true)) {
+        const QRect desktop = screen()->geometry();
+        const QSize own = frameGeometry().size();
+        move(desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
+             desktop.y() + std::max(0, (desktop.height() - own.height()) / 2));
+    }
+    QWidget::showEvent(event);
+}
