@@ -41,10 +41,13 @@ TEST(NotXorRectangle, InvertsEachOutlinePixelOnceAndTwiceRestores) {
         QImage image = pattern();
         drawRectangle(image, c.a, c.b, PenMode::NotXor);
         EXPECT_EQ(changedPixels(image, pattern()), c.outline) << c.name;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != pattern().pixel(x, y))
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != pattern().pixel(x, y)) {
                     ASSERT_EQ(image.pixel(x, y), pattern().pixel(x, y) ^ 0x00ffffff) << c.name;
+                }
+            }
+        }
         drawRectangle(image, c.a, c.b, PenMode::NotXor);
         EXPECT_EQ(image, pattern()) << c.name;
     }

@@ -138,8 +138,22 @@ TEST_F(XServer, RenderDragAndExit) {
     ASSERT_TRUE(shows(engineRender(view))) << "the drag did not zoom";
     saveScreenshot("zoomed.png");
 
+    // A long render: the bar advances while the window takes no events, the picture waits
+    // for the end, and Exit pressed meanwhile ends the program after it.
+    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    xdotool({"type", "20000"});
+    click(512 + 44, 8 + 12);
+    QThread::msleep(1500);
+    const QImage during = screenshot();
+    const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
+    EXPECT_EQ(during.pixel(barStart), after.pixel(barEnd)) << "the bar has not advanced";
+    EXPECT_NE(during.pixel(barEnd), after.pixel(barEnd)) << "the bar is already full";
+    EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))), engineRender(view))
+        << "the picture changed before the render ended";
+    saveScreenshot("busy.png");
+
     click(512 + 44, 304 + 20); // Exit
-    ASSERT_TRUE(program.waitForFinished(20000)) << "Exit did not end the program";
+    ASSERT_TRUE(program.waitForFinished(60000)) << "Exit did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
