@@ -1,6 +1,6 @@
 #include "bmp_file.h"
-#include "picture.h"
-#include "render.h"
+#include "engine_picture.h"
+#include "files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 using namespace fractal;
+using namespace testsupport;
 
 namespace {
 
@@ -33,31 +34,8 @@ Outcome fractalRender(const QStringList& arguments, std::function<void()> inChil
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// The same picture drawn in this process, through the engine directly.
-QByteArray expectedBmp(const View& view, RenderInputs in) {
-    in.jr = juliaRadius(in.jx, in.jy);
-    QImage picture = newPicture();
-    renderView(
-        view, in, [](int) {},
-        [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
-    return encodeBmp(picture);
-}
-
-View preset(int type) {
-    View view;
-    applyPreset(view, type);
-    return view;
+QByteArray expectedBmp(const View& view, const RenderInputs& in) {
+    return encodeBmp(engineRender(view, in));
 }
 
 class FractalRender : public testing::Test {
@@ -72,21 +50,22 @@ TEST_F(FractalRender, DefaultsDrawTheMandelbrotPresetSilently) {
     const Outcome run = fractalRender({"-o", path("m.bmp")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
-    EXPECT_EQ(readAll(path("m.bmp")), expectedBmp(preset(kMandelbrot), {kMandelbrot, 30}));
+    EXPECT_EQ(readAll(path("m.bmp")), expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
 }
 
 TEST_F(FractalRender, JuliaWithANegativeOriginAndMaxIter) {
     const Outcome run = fractalRender({"--type", "julia", "--jx", "-0.8", "--jy", "0.156",
                                        "--maxiter", "100", "-o", path("j.bmp")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(readAll(path("j.bmp")), expectedBmp(preset(kJulia), {kJulia, 100, -0.8, 0.156}));
+    EXPECT_EQ(readAll(path("j.bmp")),
+              expectedBmp(preset(kJulia), inputs(kJulia, 100, -0.8, 0.156)));
 }
 
 TEST_F(FractalRender, ZoomsApplyInOrderWithCornersInAnyOrder) {
     View view = preset(kMandelbrot);
     zoomTo(view, -100, -100, 600, 500);
     zoomTo(view, 120, 80, 220, 160);
-    const QByteArray expected = expectedBmp(view, {kMandelbrot, 30});
+    const QByteArray expected = expectedBmp(view, inputs(kMandelbrot, 30));
 
     const Outcome ordered = fractalRender(
         {"--zoom", "-100,-100,600,500", "--zoom", "120,80,220,160", "-o", path("a.bmp")});

@@ -1,4 +1,5 @@
 #include "escape.h"
+#include "fractal_inputs.h"
 #include "view.h"
 
 #include <gtest/gtest.h>
@@ -8,29 +9,13 @@
 #include <string>
 
 using namespace fractal;
+using namespace testsupport;
 
 namespace {
 
-RenderInputs inputs(int type, int maxIter, double jx = -0.5, double jy = 0.5) {
-    RenderInputs in{type, maxIter, jx, jy, 0};
-    in.jr = juliaRadius(jx, jy);
-    return in;
-}
-
 std::int64_t countAt(const RenderInputs& in, int i, int j) {
-    View view;
-    applyPreset(view, in.type);
-    const Point p = pixelPoint(view, i, j);
+    const Point p = pixelPoint(preset(in.type), i, j);
     return escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), in.maxIter);
-}
-
-std::string errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace
@@ -124,9 +109,7 @@ TEST(EscapeCount, EqualityWithTheBoundGoesOn) {
 
 TEST(Overflow, AHugeJuliaOriginOverflowsInTheSecondStep) {
     const RenderInputs in = inputs(kJulia, 30, 2e154, 0);
-    View view;
-    applyPreset(view, kJulia);
-    const Point p = pixelPoint(view, 0, 0);
+    const Point p = pixelPoint(preset(kJulia), 0, 0);
     Orbit z = startOrbit(in, p.x, p.y);
     EXPECT_FALSE(escapes(z, escapeTest(in)));
     EXPECT_EQ(errorOf([&] { escapes(z, escapeTest(in)); }), "Floating point overflow");

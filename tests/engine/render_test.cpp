@@ -1,3 +1,4 @@
+#include "fractal_inputs.h"
 #include "reference_render.h"
 #include "render.h"
 
@@ -7,26 +8,9 @@
 #include <vector>
 
 using namespace fractal;
+using namespace testsupport;
 
 namespace {
-
-RenderInputs inputs(int type, int maxIter, double jx = -0.5, double jy = 0.5) {
-    RenderInputs in{type, maxIter, jx, jy, 0};
-    in.jr = juliaRadius(jx, jy);
-    return in;
-}
-
-View preset(int type) {
-    View view;
-    applyPreset(view, type);
-    return view;
-}
-
-View zoomed(int type, int x0, int y0, int x1, int y1) {
-    View view = preset(type);
-    zoomTo(view, x0, y0, x1, y1);
-    return view;
-}
 
 // Everything one pass hands over, in the order it came.
 struct Recording {

@@ -1,5 +1,7 @@
 #include "bmp_file.h"
 #include "error.h"
+#include "files.h"
+#include "fractal_inputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
-#include <sys/resource.h>
 
 using namespace fractal;
+using namespace testsupport;
 
 namespace {
 
@@ -20,26 +21,6 @@ std::uint32_t field(const QByteArray& bmp, int offset, int size) {
     for (int k = size - 1; k >= 0; --k)
         value = value << 8 | static_cast<std::uint8_t>(bmp[offset + k]);
     return value;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-std::string errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 QImage picture() {
@@ -113,16 +94,11 @@ TEST_F(SaveBmp, AShortWriteKeepsTheOldFile) {
     const QString file = path("picture.bmp");
     writeFile(file, "the previous picture");
 
-    // A full disk, without touching a real device: a file size limit, its signal ignored.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = errorOf([&] { saveBmp(picture(), file); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::string error;
+    {
+        const FileSizeLimit fullDisk(100000);
+        error = errorOf([&] { saveBmp(picture(), file); });
+    }
 
     EXPECT_EQ(error, "Stream write error");
     EXPECT_EQ(readAll(file), "the previous picture");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine_picture.h"
 #include "error_box.h"
+#include "files.h"
 #include "frac.h"
 #include "image.h"
 #include "number_text.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace testsupport;
 
 // A fresh window for each test, shown offscreen, with the error box replaced by a recorder.
 class FormTest : public testing::Test {
@@ -41,23 +45,6 @@ class FormTest : public testing::Test {
     void selectType(int type) { form->RadioGroup1Items->button(type)->setChecked(true); }
     void clickRender() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
     QImage& picture() { return form->img->picture(); }
-
-    // The picture the engine draws for this view and these inputs.
-    static QImage engineRender(const fractal::View& view, int type, int maxIter, double jx = -0.5,
-                               double jy = 0.5) {
-        fractal::RenderInputs in{type, maxIter, jx, jy, fractal::juliaRadius(jx, jy)};
-        QImage expected = fractal::newPicture();
-        fractal::renderView(
-            view, in, [](int) {},
-            [&](int i, int j, fractal::TColor c) { fractal::setPixelColor(expected, i, j, c); });
-        return expected;
-    }
-
-    static fractal::View preset(int type) {
-        fractal::View view;
-        fractal::applyPreset(view, type);
-        return view;
-    }
 
     QStringList errors;
     std::unique_ptr<TForm1> form;

@@ -7,25 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace fractal;
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 // The dialog is scripted: each use answers with the next name and file type, or cancels.
 class SavePic : public FormTest {
@@ -129,15 +111,10 @@ TEST_F(SavePic, AFileThatCannotBeCreatedIsReported) {
 TEST_F(SavePic, AShortWriteIsReportedAndKeepsTheOldFile) {
     writeFile(path("picture.bmp"), "the previous picture");
     answers = {{path("picture.bmp")}};
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    clickSave();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit fullDisk(100000);
+        clickSave();
+    }
     EXPECT_EQ(errors, QStringList{"Stream write error."});
     EXPECT_EQ(readAll(path("picture.bmp")), "the previous picture");
 }

@@ -1,6 +1,5 @@
 // The real program in a real X server: Render, a pointer drag, Exit.
-#include "picture.h"
-#include "render.h"
+#include "engine_picture.h"
 
 #include <QColorSpace>
 #include <QDeadlineTimer>
@@ -11,16 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace fractal;
+using namespace testsupport;
 
 namespace {
-
-QImage engineRender(const View& view) {
-    RenderInputs in{kMandelbrot, 30, -0.5, 0.5, juliaRadius(-0.5, 0.5)};
-    QImage expected = newPicture();
-    renderView(
-        view, in, [](int) {}, [&](int i, int j, TColor c) { setPixelColor(expected, i, j, c); });
-    return expected;
-}
 
 class XServer : public testing::Test {
   protected:
@@ -122,7 +114,8 @@ TEST_F(XServer, RenderDragAndExit) {
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
     click(512 + 44, 8 + 12); // Render
     View view;
-    ASSERT_TRUE(shows(engineRender(view))) << "the window did not show the rendered picture";
+    ASSERT_TRUE(shows(engineRender(view, kMandelbrot, 30)))
+        << "the window did not show the rendered picture";
     const QImage after = screenshot();
     EXPECT_NE(after.pixel(barEnd), before.pixel(barEnd)) << "the progress bar is not full";
     EXPECT_EQ(after.pixel(barEnd), after.pixel(origin + QPoint(6 + 10, 416 + 8)));
@@ -135,7 +128,7 @@ TEST_F(XServer, RenderDragAndExit) {
     saveScreenshot("drag.png");
     xdotool({"mouseup", "1"});
     zoomTo(view, 120, 80, 220, 160);
-    ASSERT_TRUE(shows(engineRender(view))) << "the drag did not zoom";
+    ASSERT_TRUE(shows(engineRender(view, kMandelbrot, 30))) << "the drag did not zoom";
     saveScreenshot("zoomed.png");
 
     // A long render: the bar advances while the window takes no events, the picture waits
@@ -148,7 +141,8 @@ TEST_F(XServer, RenderDragAndExit) {
     const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
     EXPECT_EQ(during.pixel(barStart), after.pixel(barEnd)) << "the bar has not advanced";
     EXPECT_NE(during.pixel(barEnd), after.pixel(barEnd)) << "the bar is already full";
-    EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))), engineRender(view))
+    EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))),
+              engineRender(view, kMandelbrot, 30))
         << "the picture changed before the render ended";
     saveScreenshot("busy.png");
 

@@ -27,11 +27,6 @@ class Zoom : public FormTest {
         held_ &= ~button;
         send(QEvent::MouseButtonRelease, p, button);
     }
-    View zoomedPreset(int x0, int y0, int x1, int y1) {
-        View view = preset(kMandelbrot);
-        zoomTo(view, x0, y0, x1, y1);
-        return view;
-    }
 
   private:
     void send(QEvent::Type type, QPoint p, Qt::MouseButton button) {
@@ -67,7 +62,7 @@ TEST_F(Zoom, ReleaseZoomsIntoTheRectangleWhicheverWayItWasDrawn) {
         press(c[0]);
         move(c[1]);
         release(c[1]);
-        EXPECT_EQ(picture(), engineRender(zoomedPreset(120, 80, 220, 160), kMandelbrot, 30));
+        EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 120, 80, 220, 160), kMandelbrot, 30));
         EXPECT_TRUE(form->view.zoomed);
     }
     EXPECT_EQ(errors, QStringList{});
@@ -88,7 +83,7 @@ TEST_F(Zoom, ALeftDragReleasedOutsideZoomsOut) {
     press(on(100, 100));
     move(on(-40, -30));
     release(on(600, 450));
-    EXPECT_EQ(picture(), engineRender(zoomedPreset(100, 100, 600, 450), kMandelbrot, 30));
+    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 100, 100, 600, 450), kMandelbrot, 30));
     EXPECT_GT(form->view.xmax, 0.9);
 }
 
@@ -98,7 +93,7 @@ TEST_F(Zoom, AfterAZoomTheOtherTypeZoomsOnUntilRender) {
     selectType(kJulia);
     press(on(250, 200));
     release(on(500, 400));
-    View view = zoomedPreset(0, 0, 250, 200);
+    View view = zoomed(kMandelbrot, 0, 0, 250, 200);
     zoomTo(view, 250, 200, 500, 400);
     EXPECT_EQ(picture(), engineRender(view, kJulia, 30));
     clickRender();
@@ -126,7 +121,7 @@ TEST_P(OtherButton, ZoomsOnlyWhenReleasedOverThePicture) {
     EXPECT_EQ(picture(), expected);
     release(on(300, 300), button);
     EXPECT_FALSE(form->drag.dragging);
-    EXPECT_EQ(picture(), engineRender(zoomedPreset(100, 100, 300, 300), kMandelbrot, 30));
+    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 100, 100, 300, 300), kMandelbrot, 30));
 }
 
 INSTANTIATE_TEST_SUITE_P(RightAndMiddle, OtherButton,
@@ -140,12 +135,12 @@ TEST_F(Zoom, ALostLeftHoldReleasesAtMinusOne) {
     form->setEnabled(false);
     form->setEnabled(true);
     EXPECT_FALSE(form->drag.dragging);
-    EXPECT_EQ(picture(), engineRender(zoomedPreset(-1, -1, 100, 80), kMandelbrot, 30));
+    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, -1, -1, 100, 80), kMandelbrot, 30));
 }
 
 TEST_F(Zoom, AReleaseWithoutAPressUsesTheLastPressPoint) {
     release(on(250, 200), Qt::RightButton);
-    EXPECT_EQ(picture(), engineRender(zoomedPreset(0, 0, 250, 200), kMandelbrot, 30));
+    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30));
 }
 
 TEST_F(Zoom, AnOverflowingZoomIsShownAndKeepsTheView) {
