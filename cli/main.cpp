@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 using namespace fractal;
@@ -35,12 +36,14 @@ View zoomedView(const RenderJob& job) {
 void run(RenderJob job) {
     job.inputs.jr = juliaRadius(job.inputs.jx, job.inputs.jy);
     const View view = zoomedView(job);
-    QImage picture = newPicture();
+    const QSize size(job.options.size.width, job.options.size.height);
+    checkBmpSize(size);
+    QImage picture = newPicture(size);
     {
         TerminalProgress bar(stderr);
         renderView(
             view, job.inputs, [&](int position) { bar.update(position); },
-            [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
+            [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); }, job.options);
     }
     saveBmp(picture, job.output);
 }
@@ -62,6 +65,9 @@ int main(int argc, char* argv[]) {
         run(*parsed.job);
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
+        return kRenderFailed;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", errorBoxText("Out of memory").c_str());
         return kRenderFailed;
     }
     return 0;

@@ -40,8 +40,15 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         "Zoom into the pixel rectangle with corners (x0, y0) and (x1, y1), as a mouse drag "
         "would; repeat to zoom again.",
         "x0,y0,x1,y1");
+    const QCommandLineOption size(
+        "size", "Picture size (default 500x400); zoom rectangles stay in 500x400 pixels.", "WxH",
+        "500x400");
+    const QCommandLineOption threads("threads", "Threads that compute (default: every core).", "n",
+                                     "0");
+    const QCommandLineOption plain(
+        "plain", "Compute one pixel at a time on one thread, the reference the fast path equals.");
     const QCommandLineOption output({"o", "output"}, "The BMP file to write.", "file");
-    parser.addOptions({type, maxIter, jx, jy, zoom, output});
+    parser.addOptions({type, maxIter, jx, jy, zoom, size, threads, plain, output});
 
     ParsedArguments result;
     result.helpText = parser.helpText();
@@ -80,6 +87,21 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         else
             result.usageError = "Not a rectangle x0,y0,x1,y1: " + text;
     }
+
+    const QStringList sizeParts = parser.value(size).split(u'x');
+    const auto width = strToInt(sizeParts.value(0));
+    const auto height = strToInt(sizeParts.value(1));
+    if (sizeParts.size() == 2 && width > 0 && height > 0)
+        job.options.size = {*width, *height};
+    else
+        result.usageError = "Not a size WxH: " + parser.value(size);
+
+    const auto threadCount = strToInt(parser.value(threads));
+    if (threadCount && *threadCount >= 0)
+        job.options.threads = *threadCount;
+    else
+        result.usageError = "Not a thread count: " + parser.value(threads);
+    job.options.plain = parser.isSet(plain);
 
     job.output = parser.value(output);
     if (job.output.isEmpty())

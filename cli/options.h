@@ -1,6 +1,7 @@
 #pragma once
 
 #include "escape.h"
+#include "render.h"
 #include "view.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct ZoomRect {
 
 struct RenderJob {
     RenderInputs inputs; // jr is left for the render to compute
+    RenderOptions options;
     std::vector<ZoomRect> zooms;
     QString output;
 };

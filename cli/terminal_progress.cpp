@@ -21,7 +21,13 @@ void TerminalProgress::update(int percent) {
     for (int k = 0; k < kBarWidth; ++k)
         bar[k] = k < percent * kBarWidth / 100 ? '#' : '.';
     bar[kBarWidth] = '\0';
-    std::fprintf(stream_, "\r[%s] %3d%%", bar, percent);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    if (percent > 0 && percent < 100) {
+        const auto left = static_cast<long>(elapsed.count() * (100 - percent) / percent);
+        std::fprintf(stream_, "\r[%s] %3d%%  %ld:%02ld left ", bar, percent, left / 60, left % 60);
+    } else {
+        std::fprintf(stream_, "\r[%s] %3d%%              ", bar, percent);
+    }
     std::fflush(stream_);
 }
 

@@ -1,7 +1,5 @@
 #include "escape.h"
 
-#include "view.h"
-
 namespace fractal {
 
 Orbit startOrbit(const RenderInputs& in, double x, double y) {
@@ -30,8 +28,9 @@ TColor colorValue(std::int64_t count, int maxIter) {
     return static_cast<TColor>(roundEven(value));
 }
 
-int progressValue(int i, int j) {
-    return static_cast<int>(roundEven(Extended(kHeight * i + j) / 4 / 500));
+int progressValue(int i, int j, PictureSize size) {
+    const Extended done = Extended(size.height) * i + j;
+    return static_cast<int>(roundEven(done * 100 / (Extended(size.width) * size.height)));
 }
 
 double juliaRadius(double jx, double jy) {

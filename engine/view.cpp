@@ -20,9 +20,9 @@ void applyPreset(View& view, int type) {
     }
 }
 
-Point pixelPoint(const View& view, int i, int j) {
-    const Extended x = Extended(view.xmin) + ((Extended(view.xmax) - view.xmin) * i) / kWidth;
-    const Extended y = Extended(view.ymin) + ((Extended(view.ymax) - view.ymin) * j) / kHeight;
+Point pixelPoint(const View& view, int i, int j, PictureSize size) {
+    const Extended x = view.xmin + ((Extended(view.xmax) - view.xmin) * i) / size.width;
+    const Extended y = view.ymin + ((Extended(view.ymax) - view.ymin) * j) / size.height;
     return {storeDouble(x), storeDouble(y)};
 }
 

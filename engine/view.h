@@ -17,6 +17,12 @@ struct View {
     bool zoomed = false; // set by a mouse zoom: the next render keeps the view
 };
 
+// The picture a pass computes: the window's is kWidth x kHeight; the command may ask for more.
+struct PictureSize {
+    int width = kWidth;
+    int height = kHeight;
+};
+
 struct Point {
     double x;
     double y;
@@ -25,7 +31,8 @@ struct Point {
 // Sets the preset of type 0 or 1 unless the view was zoomed; other types leave it alone.
 void applyPreset(View& view, int type);
 
-Point pixelPoint(const View& view, int i, int j);
+// The plane point of pixel (i, j): columns divide the view by the width, rows by the height.
+Point pixelPoint(const View& view, int i, int j, PictureSize size = {});
 
 // Maps the pixel rectangle (x0, y0)-(x1, y1), corners ordered, to the next view and sets
 // zoomed. On overflow the view is left exactly as it was.

@@ -2,9 +2,11 @@
 
 #include "error.h"
 
+#include <QBuffer>
 #include <QSaveFile>
 
 #include <cstdint>
+#include <string>
 
 namespace fractal {
 
@@ -24,18 +26,30 @@ void put32(char*& out, std::uint32_t value) {
         *out++ = static_cast<char>(value >> 8 * k);
 }
 
+constexpr std::uint64_t kLargestFile = 0xffffffffu;
+
 } // namespace
 
-QByteArray encodeBmp(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const auto width = static_cast<std::uint32_t>(image.width());
-    const auto height = static_cast<std::uint32_t>(image.height());
+void checkBmpSize(QSize size) {
+    const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
+    if (pixels * 4 + kFileHeaderSize + kInfoHeaderSize > kLargestFile)
+        throw Error("A picture of " + std::to_string(size.width()) + "x" +
+                    std::to_string(size.height()) + " pixels is too large for a BMP file");
+}
+
+namespace {
+
+// Writes the file row by row, so a large picture needs no second copy in memory.
+bool writeBmp(QIODevice& device, const QImage& picture) {
+    checkBmpSize(picture.size());
+    const auto width = static_cast<std::uint32_t>(picture.width());
+    const auto height = static_cast<std::uint32_t>(picture.height());
     const std::uint32_t rowSize = width * 4; // 32-bit rows need no padding
     const std::uint32_t offBits = kFileHeaderSize + kInfoHeaderSize;
     const std::uint32_t imageSize = rowSize * height;
 
-    QByteArray bmp(static_cast<qsizetype>(offBits + imageSize), Qt::Uninitialized);
-    char* out = bmp.data();
+    char header[kFileHeaderSize + kInfoHeaderSize];
+    char* out = header;
     *out++ = 'B';
     *out++ = 'M';
     put32(out, offBits + imageSize); // bfSize
@@ -52,21 +66,37 @@ QByteArray encodeBmp(const QImage& picture) {
     put32(out, 0); // biYPelsPerMeter
     put32(out, 0); // biClrUsed
     put32(out, 0); // biClrImportant
+    if (device.write(header, sizeof header) != qint64{sizeof header})
+        return false;
 
-    for (int row = image.height() - 1; row >= 0; --row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
-        for (std::uint32_t col = 0; col < width; ++col)
-            put32(out, pixels[col] & 0x00ffffff); // blue, green, red, then a zero byte
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray row(static_cast<qsizetype>(rowSize), Qt::Uninitialized);
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        out = row.data();
+        for (std::uint32_t x = 0; x < width; ++x)
+            put32(out, pixels[x] & 0x00ffffff); // blue, green, red, then a zero byte
+        if (device.write(row) != row.size())
+            return false;
     }
-    return bmp;
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeBmp(const QImage& picture) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeBmp(buffer, picture);
+    return buffer.data();
 }
 
 void saveBmp(const QImage& picture, const QString& fileName) {
-    const QByteArray bmp = encodeBmp(picture);
+    checkBmpSize(picture.size());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Error("Cannot create file " + fileName.toStdString());
-    if (file.write(bmp) != bmp.size() || !file.commit())
+    if (!writeBmp(file, picture) || !file.commit())
         throw Error("Stream write error"); // QSaveFile drops its temporary file
 }
 

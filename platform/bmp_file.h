@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace fractal {
@@ -9,6 +10,9 @@ namespace fractal {
 // The picture as an uncompressed 32-bit BMP: 54-byte header, no colour table, rows bottom-up,
 // each pixel blue, green, red, 0.
 QByteArray encodeBmp(const QImage& picture);
+
+// Throws Error when a picture of this size cannot be a BMP file: its size fields are 32 bits.
+void checkBmpSize(QSize size);
 
 // Replaces fileName atomically, so a failed save leaves any earlier file as it was. Throws
 // Error("Cannot create file <name>") or Error("Stream write error").

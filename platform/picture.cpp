@@ -1,12 +1,17 @@
 #include "picture.h"
 
 #include "color.h"
-#include "view.h"
+#include "error.h"
+
+#include <string>
 
 namespace fractal {
 
-QImage newPicture() {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+QImage newPicture(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull())
+        throw Error("Not enough memory for a picture of " + std::to_string(size.width()) + "x" +
+                    std::to_string(size.height()) + " pixels");
     picture.fill(Qt::white);
     return picture;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "escape.h"
+#include "view.h"
 
 #include <QImage>
 
 namespace fractal {
 
-// The picture a render draws into: kWidth x kHeight, 32-bit RGB, white.
-QImage newPicture();
+// The picture a render draws into: 32-bit RGB, white, the window's size unless asked.
+// Throws Error when there is no memory for it.
+QImage newPicture(QSize size = QSize(kWidth, kHeight));
 
 // Draws a colour value the way the canvas resolves it, system colours included.
 void setPixelColor(QImage& picture, int i, int j, TColor color);

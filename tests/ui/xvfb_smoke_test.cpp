@@ -134,9 +134,9 @@ TEST_F(XServer, RenderDragAndExit) {
     // A long render: the bar advances while the window takes no events, the picture waits
     // for the end, and Exit pressed meanwhile ends the program after it.
     xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
-    xdotool({"type", "20000"});
+    xdotool({"type", "5000000"});
     click(512 + 44, 8 + 12);
-    QThread::msleep(1500);
+    QThread::msleep(1200);
     const QImage during = screenshot();
     const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
     EXPECT_EQ(during.pixel(barStart), after.pixel(barEnd)) << "the bar has not advanced";

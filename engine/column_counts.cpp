@@ -1,0 +1,96 @@
+#include "column_counts.h"
+
+#include <bit>
+
+namespace fractal {
+
+namespace {
+
+constexpr int kLanes = 8;
+constexpr int kRoundsBetweenStopChecks = 4096;
+
+struct Lane {
+    Orbit z;
+    std::uint64_t savedX; // Brent's saved state, as bits: equal bits, equal futures
+    std::uint64_t savedY;
+    std::int64_t steps;
+    std::int64_t nextSave; // 1, 2, 4, ...: the steps at which the state is saved
+    int row;
+};
+
+} // namespace
+
+bool columnCounts(const View& view, const RenderInputs& in, PictureSize size, int i,
+                  std::uint32_t* counts, bool detectCycles, std::stop_token stop) {
+    const EscapeTest test = escapeTest(in);
+    const std::int64_t maxIter = in.maxIter;
+    int nextRow = 0;
+
+    // Loads the next pixel that needs steps into the lane; false when the column is used up.
+    const auto load = [&](Lane& lane) {
+        while (nextRow < size.height) {
+            const int j = nextRow++;
+            Point p;
+            try {
+                p = pixelPoint(view, i, j, size);
+            } catch (const Error&) {
+                counts[j] = kOverflowCount;
+                continue;
+            }
+            if (maxIter < 0) {
+                counts[j] = 0;
+                continue;
+            }
+            lane.z = startOrbit(in, p.x, p.y);
+            lane.savedX = std::bit_cast<std::uint64_t>(lane.z.zx);
+            lane.savedY = std::bit_cast<std::uint64_t>(lane.z.zy);
+            lane.steps = 0;
+            lane.nextSave = 1;
+            lane.row = j;
+            return true;
+        }
+        return false;
+    };
+
+    Lane lanes[kLanes];
+    int active = 0;
+    while (active < kLanes && load(lanes[active]))
+        ++active;
+
+    for (int round = 0; active > 0; ++round) {
+        if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
+            return false;
+        for (int k = 0; k < active; ++k) {
+            Lane& lane = lanes[k];
+            const Step result = step(lane.z, test);
+            std::int64_t count = -1; // still running
+            if (result == Step::Escapes) {
+                count = lane.steps;
+            } else if (result == Step::Overflows) {
+                count = kOverflowCount;
+            } else if (++lane.steps > maxIter) {
+                count = lane.steps;
+            } else if (detectCycles) {
+                const auto x = std::bit_cast<std::uint64_t>(lane.z.zx);
+                const auto y = std::bit_cast<std::uint64_t>(lane.z.zy);
+                if (x == lane.savedX && y == lane.savedY) {
+                    count = maxIter + 1;
+                } else if (lane.steps == lane.nextSave) {
+                    lane.savedX = x;
+                    lane.savedY = y;
+                    lane.nextSave *= 2;
+                }
+            }
+            if (count < 0)
+                continue;
+            counts[lane.row] = static_cast<std::uint32_t>(count);
+            if (!load(lane)) {
+                lane = lanes[--active]; // the last lane takes this one's place
+                --k;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace fractal
