@@ -1,21 +1,36 @@
-// ns per escape step of whole renders of the Mandelbrot preset.
+// Whole renders of the Mandelbrot preset: ns per escape step (the steps the plain loop takes),
+// for the plain loop and the fast pass, and the speed-up between them.
 #include "render.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 
 using namespace fractal;
 
 namespace {
 
-RenderInputs mandelbrot(int maxIter) {
-    RenderInputs in{kMandelbrot, maxIter, -0.5, 0.5, 0};
-    in.jr = juliaRadius(in.jx, in.jy);
-    return in;
+enum Mode { kPlain, kFastOneThread, kFastNoCycles, kFastAllCores };
+const char* const kModeNames[] = {"plain", "fast, 1 thread", "fast, 1 thread, no cycles",
+                                  "fast, all cores"};
+
+RenderOptions optionsFor(Mode mode) {
+    RenderOptions options;
+    options.plain = mode == kPlain;
+    options.threads = mode == kFastAllCores ? 0 : 1;
+    options.detectCycles = mode != kFastNoCycles;
+    return options;
 }
 
-// Steps the picture takes: an escaping pixel also pays for the step that escapes.
+RenderInputs mandelbrot(int maxIter) {
+    return {kMandelbrot, maxIter, -0.5, 0.5, juliaRadius(-0.5, 0.5)};
+}
+
+// Steps the plain loop takes: an escaping pixel also pays for the step that escapes.
 double stepsOf(const View& view, const RenderInputs& in) {
     const EscapeTest test = escapeTest(in);
     double steps = 0;
@@ -29,31 +44,50 @@ double stepsOf(const View& view, const RenderInputs& in) {
     return steps;
 }
 
+std::map<std::pair<int, int>, double> nsPerStep; // (MaxIter, mode)
+
 void renderPreset(benchmark::State& state) {
     const View view;
     const RenderInputs in = mandelbrot(static_cast<int>(state.range(0)));
+    const auto mode = static_cast<Mode>(state.range(1));
+    const RenderOptions options = optionsFor(mode);
     std::int64_t sum = 0;
     std::chrono::duration<double, std::nano> elapsed{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         renderView(
-            view, in, [](int) {}, [&](int, int, TColor color) { sum += color; });
+            view, in, [](int) {}, [&](int, int, TColor color) { sum += color; }, options);
         elapsed += std::chrono::steady_clock::now() - start;
     }
     benchmark::DoNotOptimize(sum);
-    const double steps = stepsOf(view, in);
-    state.counters["steps"] = steps;
-    state.counters["ns_per_step"] =
-        elapsed.count() / static_cast<double>(state.iterations()) / steps;
+    const double ns = elapsed.count() / static_cast<double>(state.iterations()) / stepsOf(view, in);
+    state.counters["ns_per_step"] = ns;
+    state.SetLabel(kModeNames[mode]);
+    nsPerStep[{in.maxIter, mode}] = ns;
 }
 
 } // namespace
 
 BENCHMARK(renderPreset)
-    ->Arg(30)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgsProduct({{30, 1000, 10000}, {kPlain, kFastOneThread, kFastNoCycles, kFastAllCores}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(1.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%8s %14s", "MaxIter", "plain ns/step");
+    for (int mode = kFastOneThread; mode <= kFastAllCores; ++mode)
+        std::printf(" | %26s", kModeNames[mode]);
+    std::printf("\n");
+    for (int maxIter : {30, 1000, 10000}) {
+        const double plain = nsPerStep[{maxIter, kPlain}];
+        std::printf("%8d %14.2f", maxIter, plain);
+        for (int mode = kFastOneThread; mode <= kFastAllCores; ++mode) {
+            const double fast = nsPerStep[{maxIter, mode}];
+            std::printf(" | %9.2f ns, %6.1fx faster", fast, fast > 0 ? plain / fast : 0.0);
+        }
+        std::printf("\n");
+    }
+}

@@ -1,6 +1,7 @@
 #include "column_counts.h"
 
 #include <bit>
+#include <cmath>
 
 namespace fractal {
 
@@ -20,7 +21,7 @@ struct Lane {
 
 } // namespace
 
-bool columnCounts(const View& view, const RenderInputs& in, PictureSize size, int i,
+bool columnCounts(const RenderInputs& in, double x, const double* ys, int height,
                   std::uint32_t* counts, bool detectCycles, std::stop_token stop) {
     const EscapeTest test = escapeTest(in);
     const std::int64_t maxIter = in.maxIter;
@@ -28,12 +29,9 @@ bool columnCounts(const View& view, const RenderInputs& in, PictureSize size, in
 
     // Loads the next pixel that needs steps into the lane; false when the column is used up.
     const auto load = [&](Lane& lane) {
-        while (nextRow < size.height) {
+        while (nextRow < height) {
             const int j = nextRow++;
-            Point p;
-            try {
-                p = pixelPoint(view, i, j, size);
-            } catch (const Error&) {
+            if (std::isnan(x) || std::isnan(ys[j])) {
                 counts[j] = kOverflowCount;
                 continue;
             }
@@ -41,7 +39,7 @@ bool columnCounts(const View& view, const RenderInputs& in, PictureSize size, in
                 counts[j] = 0;
                 continue;
             }
-            lane.z = startOrbit(in, p.x, p.y);
+            lane.z = startOrbit(in, x, ys[j]);
             lane.savedX = std::bit_cast<std::uint64_t>(lane.z.zx);
             lane.savedY = std::bit_cast<std::uint64_t>(lane.z.zy);
             lane.steps = 0;

@@ -41,21 +41,28 @@ EscapeTest escapeTest(const RenderInputs& in);
 
 enum class Step { Stays, Escapes, Overflows };
 
+// The value itself, hidden from the optimiser: GCC would otherwise widen a loop-invariant
+// double to an 80-bit spill slot, and loading that every step costs more than the subtraction.
+inline double opaque(double value) {
+    asm("" : "+m"(value));
+    return value;
+}
+
 // One step z -> z^2 + c in extended arithmetic, each component rounded to double as it is
-// stored, then the escape test. z moves only when the new point stays. Every path through the
-// engine steps through here.
+// stored, then the escape test on the new z. Every path through the engine steps through here.
 inline Step step(Orbit& z, const EscapeTest& test) {
-    const double zx = static_cast<double>((Extended(z.zx) * z.zx - Extended(z.zy) * z.zy) + z.cx);
-    const double zy = static_cast<double>((2 * Extended(z.zy)) * z.zx + z.cy);
-    if (std::isinf(zx) || std::isinf(zy)) [[unlikely]]
-        return Step::Overflows;
-    const Extended dx = Extended(zx) - test.ox;
-    const Extended dy = Extended(zy) - test.oy;
-    if (dx * dx + dy * dy > test.bound)
-        return Step::Escapes;
-    z.zx = zx;
-    z.zy = zy;
-    return Step::Stays;
+    // Each component goes straight to its own double: copying the pair afterwards as one
+    // 16-byte block would defeat store forwarding and stall the next step.
+    const Extended x = z.zx;
+    const Extended y = z.zy;
+    z.zx = static_cast<double>((x * x - y * y) + z.cx);
+    z.zy = static_cast<double>((2 * y) * x + z.cy);
+    const Extended dx = Extended(z.zx) - opaque(test.ox);
+    const Extended dy = Extended(z.zy) - opaque(test.oy);
+    if (dx * dx + dy * dy <= test.bound)
+        return Step::Stays;
+    // An overflowed component is infinite, so it always lands here, off the hot path.
+    return std::isinf(z.zx) || std::isinf(z.zy) ? Step::Overflows : Step::Escapes;
 }
 
 // The same step for callers that stop at the first error: true when the new point escapes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,12 +32,83 @@ int threadCount(int asked) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// One coordinate per column or row, computed once; NaN marks one that overflowed.
+template <typename Coordinate> std::vector<double> axis(int length, Coordinate coordinate) {
+    std::vector<double> values(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k) {
+        try {
+            values[k] = coordinate(k);
+        } catch (const Error&) {
+            values[k] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    return values;
+}
+
+// The position changes about a hundred times in a pass: find each change by bisection over
+// progressValue itself instead of dividing at every pixel.
+class ProgressSteps {
+  public:
+    explicit ProgressSteps(PictureSize size)
+        : size_(size), pixels_(std::int64_t{size.width} * size.height) {
+        advance(0);
+    }
+
+    int at(std::int64_t pixel) {
+        if (pixel >= nextChange_)
+            advance(pixel);
+        return position_;
+    }
+
+  private:
+    int valueAt(std::int64_t pixel) const {
+        return progressValue(static_cast<int>(pixel / size_.height),
+                             static_cast<int>(pixel % size_.height), size_);
+    }
+
+    void advance(std::int64_t pixel) {
+        position_ = valueAt(pixel);
+        std::int64_t low = pixel, high = pixels_; // valueAt(low) == position_; high is past it
+        while (high - low > 1) {
+            const std::int64_t middle = low + (high - low) / 2;
+            (valueAt(middle) == position_ ? low : high) = middle;
+        }
+        nextChange_ = high;
+    }
+
+    PictureSize size_;
+    std::int64_t pixels_;
+    int position_ = 0;
+    std::int64_t nextChange_ = 0;
+};
+
+// Colour values of the counts that occur most, computed once a pass.
+class ColorTable {
+  public:
+    explicit ColorTable(int maxIter) : maxIter_(maxIter) {
+        // MaxIter 0 raises at the first pixel, which must come after its progress.
+        const std::int64_t size = maxIter == 0 ? 0 : std::min<std::int64_t>(maxIter, 4095) + 2;
+        for (std::int64_t count = 0; count < size; ++count)
+            colors_.push_back(colorValue(count, maxIter));
+    }
+
+    TColor operator()(std::uint32_t count) const {
+        return count < colors_.size() ? colors_[count] : colorValue(count, maxIter_);
+    }
+
+  private:
+    int maxIter_;
+    std::vector<TColor> colors_;
+};
+
 // Workers take columns in pass order; the calling thread hands each column over as soon as it
 // is done, and stops at the first error, where the workers are stopped too.
 void renderParallel(const View& view, const RenderInputs& in, const ProgressSink& progress,
                     const PixelSink& pixel, const RenderOptions& options) {
     const PictureSize size = options.size;
     const auto height = static_cast<std::size_t>(size.height);
+    const std::vector<double> xs = axis(size.width, [&](int i) { return columnX(view, i, size); });
+    const std::vector<double> ys = axis(size.height, [&](int j) { return rowY(view, j, size); });
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(size.width) * height);
     const auto done = std::make_unique<std::atomic<bool>[]>(size.width);
     std::atomic<int> nextColumn{0};
@@ -45,7 +117,8 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     const auto work = [&](std::stop_token stop) {
         for (int i = nextColumn++; i <= lastNeeded && !stop.stop_requested(); i = nextColumn++) {
             std::uint32_t* column = counts.data() + i * height;
-            if (!columnCounts(view, in, size, i, column, options.detectCycles, stop))
+            if (!columnCounts(in, xs[i], ys.data(), size.height, column, options.detectCycles,
+                              stop))
                 return;
             if (std::find(column, column + height, kOverflowCount) != column + height) {
                 int needed = lastNeeded;
@@ -60,14 +133,17 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     for (int k = threadCount(options.threads); k > 0; --k)
         workers.emplace_back(work);
 
+    ProgressSteps positions(size);
+    const ColorTable colors(in.maxIter);
+    std::int64_t passIndex = 0;
     for (int i = 0; i < size.width; ++i) {
         done[i].wait(false, std::memory_order_acquire);
         const std::uint32_t* column = counts.data() + i * height;
         for (int j = 0; j < size.height; ++j) {
-            progress(progressValue(i, j, size));
+            progress(positions.at(passIndex++));
             if (column[j] == kOverflowCount)
                 throw Error(kOverflow);
-            pixel(i, j, colorValue(column[j], in.maxIter));
+            pixel(i, j, colors(column[j]));
         }
     }
 }

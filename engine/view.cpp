@@ -20,10 +20,16 @@ void applyPreset(View& view, int type) {
     }
 }
 
+double columnX(const View& view, int i, PictureSize size) {
+    return storeDouble(view.xmin + ((Extended(view.xmax) - view.xmin) * i) / size.width);
+}
+
+double rowY(const View& view, int j, PictureSize size) {
+    return storeDouble(view.ymin + ((Extended(view.ymax) - view.ymin) * j) / size.height);
+}
+
 Point pixelPoint(const View& view, int i, int j, PictureSize size) {
-    const Extended x = view.xmin + ((Extended(view.xmax) - view.xmin) * i) / size.width;
-    const Extended y = view.ymin + ((Extended(view.ymax) - view.ymin) * j) / size.height;
-    return {storeDouble(x), storeDouble(y)};
+    return {columnX(view, i, size), rowY(view, j, size)};
 }
 
 void zoomTo(View& view, int x0, int y0, int x1, int y1) {

@@ -34,6 +34,10 @@ void applyPreset(View& view, int type);
 // The plane point of pixel (i, j): columns divide the view by the width, rows by the height.
 Point pixelPoint(const View& view, int i, int j, PictureSize size = {});
 
+// Its two halves: the real part depends on the column alone, the imaginary part on the row.
+double columnX(const View& view, int i, PictureSize size = {});
+double rowY(const View& view, int j, PictureSize size = {});
+
 // Maps the pixel rectangle (x0, y0)-(x1, y1), corners ordered, to the next view and sets
 // zoomed. On overflow the view is left exactly as it was.
 void zoomTo(View& view, int x0, int y0, int x1, int y1);

@@ -1,0 +1,186 @@
+#include "column_counts.h"
+#include "fractal_inputs.h"
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace fractal;
+using namespace testsupport;
+
+namespace {
+
+// Every call a pass makes, in order, and the thread it came on.
+struct Calls {
+    std::vector<std::int64_t> sequence; // progress as -1 - position, pixels as their colour
+    std::vector<int> pixelIndex;
+    std::string error;
+    bool allOnCallingThread = true;
+};
+
+Calls record(const View& view, const RenderInputs& in, RenderOptions options) {
+    Calls calls;
+    const auto caller = std::this_thread::get_id();
+    try {
+        renderView(
+            view, in,
+            [&](int position) {
+                calls.sequence.push_back(-1 - position);
+                calls.allOnCallingThread &= std::this_thread::get_id() == caller;
+            },
+            [&](int i, int j, TColor color) {
+                calls.sequence.push_back(color);
+                calls.pixelIndex.push_back(i * options.size.height + j);
+                calls.allOnCallingThread &= std::this_thread::get_id() == caller;
+            },
+            options);
+    } catch (const Error& e) {
+        calls.error = e.what();
+    }
+    return calls;
+}
+
+RenderOptions plain() {
+    RenderOptions options;
+    options.plain = true;
+    return options;
+}
+
+RenderOptions fast(int threads) {
+    RenderOptions options;
+    options.threads = threads;
+    return options;
+}
+
+struct ViewCase {
+    const char* name;
+    View view;
+    int type;
+    double jx, jy;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ViewCase kViews[] = {
+    {"MandelbrotPreset", preset(kMandelbrot), kMandelbrot, -0.5, 0.5},
+    {"JuliaPresetConnected", preset(kJulia), kJulia, -0.5, 0.5},
+    {"JuliaDust", preset(kJulia), kJulia, 0.4, 0.4},
+    {"JuliaDendrite", preset(kJulia), kJulia, 0.0, 1.0},
+    {"SeahorseDeep", View{-0.74364388703, -0.74364385, 0.13182590, 0.13182593, true}, kMandelbrot,
+     0, 0},
+    {"MiniatureCopy", View{-1.7687, -1.7677, -0.0004, 0.0004, true}, kMandelbrot, 0, 0},
+    {"StraddlesTheRealAxis", zoomed(kMandelbrot, 60, 190, 160, 210), kMandelbrot, 0, 0},
+    {"CollapsedToAPoint", zoomed(kMandelbrot, 300, 250, 300, 250), kMandelbrot, 0, 0},
+    {"CollapsedRealAxis", zoomed(kJulia, 200, 0, 200, 400), kJulia, -0.8, 0.156},
+    {"ZoomedOut", zoomed(kMandelbrot, -500, -400, 1000, 800), kMandelbrot, 0, 0},
+};
+
+} // namespace
+
+class SameAsPlain : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
+    const ViewCase& c = GetParam();
+    for (int maxIter : {1, 2, 30, 257, 1000}) {
+        const RenderInputs in = inputs(c.type, maxIter, c.jx, c.jy);
+        const Calls reference = record(c.view, in, plain());
+        ASSERT_EQ(reference.error, "");
+        for (int threads : {1, 2, 3}) {
+            const Calls calls = record(c.view, in, fast(threads));
+            EXPECT_EQ(calls.error, "");
+            EXPECT_TRUE(calls.allOnCallingThread);
+            ASSERT_EQ(calls.sequence.size(), reference.sequence.size());
+            for (std::size_t k = 0; k < calls.sequence.size(); ++k)
+                ASSERT_EQ(calls.sequence[k], reference.sequence[k])
+                    << "call " << k << ", MaxIter " << maxIter << ", " << threads << " threads";
+            ASSERT_EQ(calls.pixelIndex, reference.pixelIndex);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, SameAsPlain, testing::ValuesIn(kViews),
+                         [](const auto& info) { return info.param.name; });
+
+struct PassErrorCase {
+    const char* name;
+    View view;
+    RenderInputs in;
+    const char* error;
+    std::size_t pixelsBefore; // handed over before the error
+};
+
+void PrintTo(const PassErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopsWherePlainStops : public testing::TestWithParam<PassErrorCase> {};
+
+TEST_P(StopsWherePlainStops, WithTheSameCallsAndMessage) {
+    const PassErrorCase& c = GetParam();
+    const Calls reference = record(c.view, c.in, plain());
+    EXPECT_EQ(reference.error, c.error);
+    EXPECT_EQ(reference.pixelIndex.size(), c.pixelsBefore);
+    for (int threads : {1, 2, 3}) {
+        const Calls calls = record(c.view, c.in, fast(threads));
+        EXPECT_EQ(calls.error, c.error);
+        EXPECT_EQ(calls.sequence, reference.sequence) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StopsWherePlainStops,
+    testing::Values(PassErrorCase{"MaxIterZero", preset(kMandelbrot), inputs(kMandelbrot, 0),
+                                  "Invalid floating point operation", 0},
+                    PassErrorCase{"MaxIterZeroOnAStayingPixel",
+                                  zoomed(kMandelbrot, 350, 200, 350, 200), inputs(kMandelbrot, 0),
+                                  "Floating point division by zero", 0},
+                    PassErrorCase{"HugeJuliaOrigin", preset(kJulia), inputs(kJulia, 30, 2e154, 0),
+                                  "Floating point overflow", 0},
+                    // z^2 first overflows in column 258, after many pixels were handed over.
+                    PassErrorCase{"OverflowHalfwayThroughThePicture", View{0, 2.6e154, -1, 1, true},
+                                  inputs(kJulia, 30), "Floating point overflow", 258 * 400}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CycleDetection, NeverStopsAPixelThatEscapesLate) {
+    // Points just outside the set, whose orbits linger near a cycle before they leave.
+    const struct {
+        const char* name;
+        int type;
+        double x, y, jx, jy;
+    } points[] = {
+        {"PastTheCusp", kMandelbrot, 0.25 + 1e-7, 0, 0, 0},
+        {"NeckOfThePeriod2Bulb", kMandelbrot, -0.75, 1e-4, 0, 0},
+        {"NeckNearerStill", kMandelbrot, -0.75, 2e-6, 0, 0},
+        {"TipOfTheAntenna", kMandelbrot, -2.0000001, 0, 0, 0},
+        {"NearerTheCusp", kMandelbrot, 0.25 + 1e-10, 0, 0, 0},
+        {"JuliaNearTheBoundary", kJulia, 0.3, 0.5, 0.285, 0.0101},
+    };
+    const int maxIter = 3000000;
+    for (const auto& p : points) {
+        const RenderInputs in = inputs(p.type, maxIter, p.jx, p.jy);
+        const std::int64_t expected =
+            escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), maxIter);
+        std::uint32_t count = 0;
+        ASSERT_TRUE(columnCounts(in, p.x, &p.y, 1, &count, true, {}));
+        EXPECT_EQ(count, expected) << p.name;
+        EXPECT_LE(expected, maxIter) << p.name << " should escape";
+    }
+}
+
+TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
+    // Each of these returns exactly to a state it was in; stepping all of MaxIter would take
+    // minutes.
+    for (double c : {0.0, -1.0, -2.0, -0.1, 0.2}) {
+        const RenderInputs in = inputs(kMandelbrot, INT32_MAX);
+        const double y = 0;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(columnCounts(in, c, &y, 1, &count, true, {}));
+        EXPECT_EQ(count, 2147483648u) << c;
+    }
+}
