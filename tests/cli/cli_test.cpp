@@ -77,6 +77,32 @@ TEST_F(FractalRender, ZoomsApplyInOrderWithCornersInAnyOrder) {
     EXPECT_EQ(readAll(path("b.bmp")), expected);
 }
 
+TEST_F(FractalRender, EveryPathAndThreadCountWritesTheSameBytes) {
+    const QByteArray expected = expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 257));
+    const QStringList modes[] = {
+        {"--plain"}, {"--threads", "1"}, {"--threads", "3"}, {"--size", "500x400"}};
+    for (const QStringList& mode : modes) {
+        const Outcome run =
+            fractalRender(mode + QStringList{"--maxiter", "257", "-o", path("p.bmp")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(readAll(path("p.bmp")), expected) << mode.join(' ').toStdString();
+    }
+}
+
+TEST_F(FractalRender, OtherSizesDivideTheSameViewFiner) {
+    const Outcome run =
+        fractalRender({"--size", "90x30", "--zoom", "0,0,250,200", "-o", path("s.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    RenderOptions options;
+    options.size = {90, 30};
+    QImage picture = newPicture(QSize(90, 30));
+    renderView(
+        zoomed(kMandelbrot, 0, 0, 250, 200), inputs(kMandelbrot, 30), [](int) {},
+        [&](int i, int j, TColor c) { setPixelColor(picture, i, j, c); }, options);
+    EXPECT_EQ(readAll(path("s.bmp")), encodeBmp(picture));
+    EXPECT_EQ(readAll(path("s.bmp")).size(), 54 + 90 * 30 * 4);
+}
+
 struct FailureCase {
     const char* name;
     QStringList arguments;
@@ -126,7 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "fractal-render: Not a rectangle x0,y0,x1,y1: 1,2,3"},
         FailureCase{
-            "StrayArgument", {"picture"}, 2, "fractal-render: Unexpected argument: picture"}),
+            "StrayArgument", {"picture"}, 2, "fractal-render: Unexpected argument: picture"},
+        FailureCase{
+            "SizeWithoutHeight", {"--size", "500"}, 2, "fractal-render: Not a size WxH: 500"},
+        FailureCase{"EmptySize", {"--size", "0x400"}, 2, "fractal-render: Not a size WxH: 0x400"},
+        FailureCase{
+            "NegativeThreads", {"--threads", "-1"}, 2, "fractal-render: Not a thread count: -1"},
+        FailureCase{"TooLargeForABmpFile",
+                    {"--size", "40000x40000"},
+                    1,
+                    "A picture of 40000x40000 pixels is too large for a BMP file."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FractalRender, WithoutAnOutputFileItShowsUsage) {
