@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "avx512_step.h"
 #include "column_counts.h"
 
 #include <algorithm>
@@ -114,10 +115,11 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     std::atomic<int> nextColumn{0};
     std::atomic<int> lastNeeded{size.width - 1}; // no column past an overflow is needed
 
+    const auto columnKernel = options.vector && cpuHasAvx512() ? columnCountsAvx512 : columnCounts;
     const auto work = [&](std::stop_token stop) {
         for (int i = nextColumn++; i <= lastNeeded && !stop.stop_requested(); i = nextColumn++) {
             std::uint32_t* column = counts.data() + i * height;
-            if (!columnCounts(in, xs[i], ys.data(), size.height, column, options.detectCycles,
+            if (!columnKernel(in, xs[i], ys.data(), size.height, column, options.detectCycles,
                               stop))
                 return;
             if (std::find(column, column + height, kOverflowCount) != column + height) {

@@ -14,6 +14,7 @@ struct RenderOptions {
     int threads = 0;          // 0: every core
     bool plain = false;       // the one-pixel-at-a-time loop, kept as the reference
     bool detectCycles = true; // off only to measure the bare step
+    bool vector = true;       // AVX-512 lanes where the processor has them
     PictureSize size;
 };
 

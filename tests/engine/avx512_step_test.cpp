@@ -1,0 +1,152 @@
+#include "avx512_step.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using namespace fractal;
+
+namespace {
+
+// Inputs of one step, drawn to reach every corner of the arithmetic.
+struct Sample {
+    Orbit z;
+    EscapeTest test;
+};
+
+class Samples {
+  public:
+    explicit Samples(std::uint64_t seed) : random_(seed) {}
+
+    Sample next(int kind) {
+        switch (kind) {
+        case 0: // the pictures' own range
+            return mandelbrot(uniform(-2, 2), uniform(-2, 2), uniform(-2.2, 2.2), uniform(-2, 2));
+        case 1: // short mantissas: exact products, and results on rounding midpoints
+            return mandelbrot(shortMantissa(), shortMantissa(), shortMantissa(), shortMantissa());
+        case 2: // wide exponents, past the range the vector step vouches for
+            return mandelbrot(anyScale(), anyScale(), anyScale(), anyScale());
+        case 3: { // cancellation: zx^2 - zy^2 + cx close to 0
+            const double x = uniform(-2, 2);
+            const double y = x * (1 + uniform(-1e-9, 1e-9));
+            const auto near = static_cast<double>(Extended(y) * y - Extended(x) * x);
+            return mandelbrot(x, y, near * (1 + uniform(-1e-6, 1e-6)), uniform(-1, 1));
+        }
+        case 4: { // on the escape circle: z' = c with |c| about 2
+            const double angle = uniform(0, 6.3);
+            const double radius = 2 * (1 + uniform(-1e-14, 1e-14));
+            return mandelbrot(0, 0, radius * std::cos(angle), radius * std::sin(angle));
+        }
+        case 5: // zeros of either sign, ones and powers of two
+            return mandelbrot(special(), special(), special(), special());
+        default: { // Julia, its bound 4 + |c|
+            const double jx = uniform(-1.5, 1.5), jy = uniform(-1.5, 1.5);
+            RenderInputs in{kJulia, 30, jx, jy, juliaRadius(jx, jy)};
+            return {startOrbit(in, uniform(-2, 2), uniform(-1.6, 1.6)), escapeTest(in)};
+        }
+        }
+    }
+
+  private:
+    static Sample mandelbrot(double zx, double zy, double cx, double cy) {
+        return {{zx, zy, cx, cy}, {0, 0, 4}};
+    }
+    double uniform(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
+    double shortMantissa() {
+        const int bits = std::uniform_int_distribution<int>(1, 33)(random_);
+        const auto mantissa = static_cast<double>(random_() >> (64 - bits));
+        const int exponent = std::uniform_int_distribution<int>(-bits - 4, -bits + 2)(random_);
+        return (random_() & 1 ? -1 : 1) * std::ldexp(mantissa, exponent);
+    }
+    double anyScale() {
+        return uniform(-1, 1) *
+               std::ldexp(1.0, std::uniform_int_distribution<int>(-330, 330)(random_));
+    }
+    double special() {
+        const double values[] = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, -2.0, 0x1p-30, 1.5, -0.75};
+        return values[random_() % std::size(values)];
+    }
+
+    std::mt19937_64 random_;
+};
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// True when the x87 intermediate of the new zx lies exactly halfway between two doubles.
+bool onAMidpoint(const Orbit& z) {
+    const Extended x = z.zx, y = z.zy;
+    const Extended sum = (x * x - y * y) + z.cx;
+    std::uint64_t mantissa;
+    std::memcpy(&mantissa, &sum, sizeof mantissa);
+    return sum != 0 && (mantissa & 0x7ff) == 0x400;
+}
+
+} // namespace
+
+TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
+    if (!cpuHasAvx512())
+        GTEST_SKIP() << "this processor lacks AVX-512F: the vector step never runs here";
+    Samples samples(20261215);
+    constexpr int kCalls = 1 << 19; // eight lanes each
+    long sure = 0, unsure = 0, midpoints = 0, escapes = 0;
+    for (int call = 0; call < kCalls; ++call) {
+        OrbitLanes lanes;
+        Sample drawn[8];
+        const int kind = call % 7;
+        // Lanes in one call share the test, as the lanes of one pass do.
+        drawn[0] = samples.next(kind);
+        for (int k = 0; k < 8; ++k) {
+            if (k > 0) {
+                drawn[k] = samples.next(kind);
+                drawn[k].test = drawn[0].test;
+                if (kind == 6) // a Julia orbit's c is the origin the test is built on
+                    drawn[k].z.cx = drawn[0].z.cx, drawn[k].z.cy = drawn[0].z.cy;
+            }
+            lanes.zx[k] = drawn[k].z.zx;
+            lanes.zy[k] = drawn[k].z.zy;
+            lanes.cx[k] = drawn[k].z.cx;
+            lanes.cy[k] = drawn[k].z.cy;
+        }
+        const LaneStep result = stepLanes(lanes, drawn[0].test);
+        for (int k = 0; k < 8; ++k) {
+            Orbit expected = drawn[k].z;
+            const bool midpoint = onAMidpoint(expected);
+            const Step scalar = step(expected, drawn[0].test);
+            if (result.unsure >> k & 1) {
+                ++unsure;
+                ASSERT_TRUE(sameBits(lanes.zx[k], drawn[k].z.zx) &&
+                            sameBits(lanes.zy[k], drawn[k].z.zy))
+                    << "an unsure lane must be left as it was";
+                continue;
+            }
+            ++sure;
+            midpoints += midpoint;
+            ASSERT_NE(scalar, Step::Overflows) << "call " << call << " lane " << k;
+            ASSERT_TRUE(sameBits(lanes.zx[k], expected.zx))
+                << "call " << call << " lane " << k << ": z = (" << drawn[k].z.zx << ", "
+                << drawn[k].z.zy << "), c = (" << drawn[k].z.cx << ", " << drawn[k].z.cy << "): zx "
+                << lanes.zx[k] << " != " << expected.zx;
+            ASSERT_TRUE(sameBits(lanes.zy[k], expected.zy))
+                << "call " << call << " lane " << k << ": zy " << lanes.zy[k]
+                << " != " << expected.zy;
+            const bool escaped = result.escaped >> k & 1;
+            ASSERT_EQ(escaped, scalar == Step::Escapes) << "call " << call << " lane " << k;
+            escapes += escaped;
+        }
+    }
+    // The comparison means something only if the vector step took most lanes itself, midpoints
+    // and escapes among them.
+    EXPECT_GT(sure, 8L * kCalls / 2);
+    EXPECT_GT(unsure, 1000);
+    EXPECT_GT(midpoints, 1000);
+    EXPECT_GT(escapes, 10000);
+    std::printf("sure %ld, unsure %ld, midpoints %ld, escapes %ld\n", sure, unsure, midpoints,
+                escapes);
+}
