@@ -14,15 +14,28 @@ using namespace fractal;
 
 namespace {
 
-enum Mode { kPlain, kFastOneThread, kFastNoCycles, kFastAllCores };
-const char* const kModeNames[] = {"plain", "fast, 1 thread", "fast, 1 thread, no cycles",
-                                  "fast, all cores"};
+enum Mode {
+    kPlain,
+    kX87OneThread,
+    kX87AllCores,
+    kVectorNoCycles,
+    kVectorOneThread,
+    kVectorAllCores,
+    kModes
+};
+const char* const kModeNames[] = {"plain",
+                                  "x87 lanes, 1 thread",
+                                  "x87 lanes, all cores",
+                                  "AVX-512, 1 thread, no cycles",
+                                  "AVX-512, 1 thread",
+                                  "AVX-512, all cores"};
 
 RenderOptions optionsFor(Mode mode) {
     RenderOptions options;
     options.plain = mode == kPlain;
-    options.threads = mode == kFastAllCores ? 0 : 1;
-    options.detectCycles = mode != kFastNoCycles;
+    options.vector = mode >= kVectorNoCycles;
+    options.threads = mode == kX87AllCores || mode == kVectorAllCores ? 0 : 1;
+    options.detectCycles = mode != kVectorNoCycles;
     return options;
 }
 
@@ -69,7 +82,9 @@ void renderPreset(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(renderPreset)
-    ->ArgsProduct({{30, 1000, 10000}, {kPlain, kFastOneThread, kFastNoCycles, kFastAllCores}})
+    ->ArgsProduct({{30, 1000, 10000},
+                   {kPlain, kX87OneThread, kX87AllCores, kVectorNoCycles, kVectorOneThread,
+                    kVectorAllCores}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
@@ -77,17 +92,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%8s %14s", "MaxIter", "plain ns/step");
-    for (int mode = kFastOneThread; mode <= kFastAllCores; ++mode)
-        std::printf(" | %26s", kModeNames[mode]);
-    std::printf("\n");
-    for (int maxIter : {30, 1000, 10000}) {
-        const double plain = nsPerStep[{maxIter, kPlain}];
-        std::printf("%8d %14.2f", maxIter, plain);
-        for (int mode = kFastOneThread; mode <= kFastAllCores; ++mode) {
-            const double fast = nsPerStep[{maxIter, mode}];
-            std::printf(" | %9.2f ns, %6.1fx faster", fast, fast > 0 ? plain / fast : 0.0);
+    std::printf("\nns per escape step (speed-up over plain)\n%-30s", "MaxIter");
+    for (int maxIter : {30, 1000, 10000})
+        std::printf(" %16d", maxIter);
+    for (int mode = kPlain; mode < kModes; ++mode) {
+        std::printf("\n%-30s", kModeNames[mode]);
+        for (int maxIter : {30, 1000, 10000}) {
+            const double plain = nsPerStep[{maxIter, kPlain}];
+            const double ns = nsPerStep[{maxIter, mode}];
+            std::printf("  %6.2f (%5.1fx)", ns, ns > 0 ? plain / ns : 0.0);
         }
-        std::printf("\n");
     }
+    std::printf("\n");
 }

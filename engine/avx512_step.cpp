@@ -1,6 +1,9 @@
-// The x87 step in AVX-512 double arithmetic. A 64-bit-mantissa value is held as a pair of
-// doubles hi + lo, exactly; each operation first forms its exact result as such a pair, then
-// rounds the tail to the 64-bit grid of the result, which is what the x87 unit does.
+// The x87 step in AVX-512 double arithmetic. Each new component is first computed as an
+// almost exact double-double. The x87 unit rounds three or four intermediates to 64 bits on the
+// way, which moves the value by less than a known bound; wherever the exact value lies farther
+// than that from the midpoint between two doubles, the x87 result is simply its nearest double.
+// The few lanes closer than that, or outside the range where the error terms stay exact, are
+// left to the scalar step.
 #include "avx512_step.h"
 
 #include <immintrin.h>
@@ -23,22 +26,19 @@ FRACTAL_AVX512 __m512d splat(double value) {
     return _mm512_set1_pd(value);
 }
 
-// The masked forms with an explicit source: GCC 12 warns about the undefined source of the
-// plain ones.
-FRACTAL_AVX512 __m512d exponentOf(__m512d v) {
-    return _mm512_mask_getexp_pd(_mm512_setzero_pd(), 0xff, v);
+FRACTAL_AVX512 __m512i bitsOf(__m512d v) {
+    return _mm512_castpd_si512(v);
 }
 
 FRACTAL_AVX512 __mmask8 isZero(__m512d v) {
     return _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_EQ_OQ);
 }
 
-FRACTAL_AVX512 __m512d negate(__m512d v) {
-    return _mm512_castsi512_pd(
-        _mm512_xor_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(INT64_MIN)));
+FRACTAL_AVX512 __mmask8 below(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ);
 }
 
-// a + b = s + error exactly, for any a and b.
+// a + b = hi + lo exactly, for any a and b.
 FRACTAL_AVX512 Pair twoSum(__m512d a, __m512d b) {
     const __m512d s = _mm512_add_pd(a, b);
     const __m512d bb = _mm512_sub_pd(s, a);
@@ -47,8 +47,49 @@ FRACTAL_AVX512 Pair twoSum(__m512d a, __m512d b) {
     return {s, error};
 }
 
-FRACTAL_AVX512 __m512i bitsOf(__m512d v) {
-    return _mm512_castpd_si512(v);
+// a - b = hi + lo exactly, for any a and b.
+FRACTAL_AVX512 Pair twoDifference(__m512d a, __m512d b) {
+    const __m512d s = _mm512_sub_pd(a, b);
+    const __m512d bb = _mm512_sub_pd(s, a);
+    const __m512d error =
+        _mm512_sub_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_add_pd(b, bb));
+    return {s, error};
+}
+
+// a * b = hi + lo exactly while the product stays in the normal range; below it lo may lose
+// bits under 2^-1074.
+FRACTAL_AVX512 Pair twoProduct(__m512d a, __m512d b) {
+    const __m512d p = _mm512_mul_pd(a, b);
+    return {p, _mm512_fmsub_pd(a, b, p)};
+}
+
+// The nearest double of an almost exact value hi + lo, and the lanes where it may differ from
+// the x87 result. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
+// result lies within 2^-64 of size, the sum of the magnitudes it rounded; twice that is the
+// slack, and 2^-1000 more covers error terms lost below the normal range. Rounding is monotonic, so
+// when both ends of that interval round to the same double, so does everything in it, the x87
+// result included, ties and all. A zero is never certain that way, its sign being the x87 unit's to
+// decide, except where every term is zero (size 0): hi then already is the zero IEEE gives.
+FRACTAL_AVX512 __m512d nearestDouble(Pair value, __m512d size, __mmask8& unsure) {
+    const __m512d slack = _mm512_fmadd_pd(size, splat(0x1p-63), splat(0x1p-1000));
+    const __m512d low = _mm512_add_pd(value.hi, _mm512_sub_pd(value.lo, slack));
+    const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
+    const __mmask8 allZero = isZero(size);
+    unsure |= static_cast<__mmask8>(_mm512_cmp_pd_mask(low, high, _CMP_NEQ_UQ) & ~allZero);
+    return _mm512_mask_blend_pd(allZero, low, value.hi);
+}
+
+// Sizes past 2^1000, infinite or NaN mean a product overflowed, or might have.
+FRACTAL_AVX512 __mmask8 tooLarge(__m512d size) {
+    return static_cast<__mmask8>(~_mm512_cmp_pd_mask(size, splat(0x1p1000), _CMP_LE_OQ));
+}
+
+// The slow path, for lanes where cancellation leaves the fast one unsure: every intermediate
+// rounded to 64 bits exactly, as the x87 unit rounds it. A 64-bit value is held as hi + lo.
+
+FRACTAL_AVX512 __m512d exponentOf(__m512d v) {
+    // The masked form with an explicit source: GCC 12 warns about the plain one's.
+    return _mm512_mask_getexp_pd(_mm512_setzero_pd(), 0xff, v);
 }
 
 // The tail lo of an exact value hi + lo (hi its nearest double), rounded to the 64-bit grid
@@ -57,50 +98,68 @@ FRACTAL_AVX512 __m512i bitsOf(__m512d v) {
 // multiple of twice the grid, the parity the addition keeps is the parity of the 64-bit result.
 // When hi is a power of two and the tail points down the value lies in the binade below, with
 // a grid half as wide: such lanes (rare) are marked unsure rather than handled.
-FRACTAL_AVX512 __m512d roundTail(__m512d hi, __m512d lo, __mmask8& unsure) {
-    const __m512i exponentBits = _mm512_set1_epi64(0x7ff0000000000000);
-    const __m512i mantissaBits = _mm512_set1_epi64(0x000fffffffffffff);
-    const __mmask8 powerOfTwo = _mm512_testn_epi64_mask(bitsOf(hi), mantissaBits);
-    unsure |= powerOfTwo & ~isZero(lo);
-    const __m512d binade = _mm512_castsi512_pd(_mm512_and_si512(bitsOf(hi), exponentBits));
+FRACTAL_AVX512 __m512d roundTail64(__m512d hi, __m512d lo, __mmask8& unsure) {
+    const __mmask8 powerOfTwo =
+        _mm512_testn_epi64_mask(bitsOf(hi), _mm512_set1_epi64(0x000fffffffffffff));
+    unsure |= static_cast<__mmask8>(powerOfTwo & ~isZero(lo));
+    const __m512d binade =
+        _mm512_castsi512_pd(_mm512_and_si512(bitsOf(hi), _mm512_set1_epi64(0x7ff0000000000000)));
     const __m512d grid = _mm512_mul_pd(binade, splat(0x1.8p-11));
     return _mm512_sub_pd(_mm512_add_pd(lo, grid), grid);
 }
 
-// The 64-bit rounding of a * b as hi + lo. A zero product stays the zero IEEE gives.
-FRACTAL_AVX512 Pair productX(__m512d a, __m512d b, __mmask8& unsure) {
-    const __m512d p = _mm512_mul_pd(a, b);
-    return {p, roundTail(p, _mm512_fmsub_pd(a, b, p), unsure)};
+// The 64-bit rounding of a * b. A zero product stays the zero IEEE gives.
+FRACTAL_AVX512 Pair product64(__m512d a, __m512d b, __mmask8& unsure) {
+    const Pair exact = twoProduct(a, b);
+    return {exact.hi, roundTail64(exact.hi, exact.lo, unsure)};
 }
 
 // The 64-bit rounding of a + b, hi being its nearest double. The exact sum fits a pair only
 // when the two are within about 40 binary orders of each other (or one is zero); other lanes
-// are marked unsure. bExponent is exponentOf(b.hi).
-FRACTAL_AVX512 Pair sumX(Pair a, Pair b, __m512d bExponent, __mmask8& unsure) {
-    const __m512d gap = _mm512_sub_pd(exponentOf(a.hi), bExponent);
-    const __mmask8 bothNonZero = ~isZero(a.hi) & ~isZero(b.hi);
-    unsure |= bothNonZero & (_mm512_cmp_pd_mask(gap, splat(40.0), _CMP_GT_OQ) |
-                             _mm512_cmp_pd_mask(gap, splat(-40.0), _CMP_LT_OQ));
-
+// are marked unsure.
+FRACTAL_AVX512 Pair sum64(Pair a, Pair b, __mmask8& unsure) {
+    const __m512d gap = _mm512_sub_pd(exponentOf(a.hi), exponentOf(b.hi));
+    const __mmask8 bothNonZero = static_cast<__mmask8>(~isZero(a.hi) & ~isZero(b.hi));
+    unsure |=
+        bothNonZero & (_mm512_cmp_pd_mask(gap, splat(40.0), _CMP_GT_OQ) | below(gap, splat(-40.0)));
     const Pair heads = twoSum(a.hi, b.hi);
     const __m512d tails = _mm512_add_pd(heads.lo, _mm512_add_pd(a.lo, b.lo));
     const Pair exact = twoSum(heads.hi, tails);
     // An exact zero takes the sign of the heads' sum, as the x87 unit gives it.
     const __m512d hi = _mm512_mask_blend_pd(isZero(exact.hi), exact.hi, heads.hi);
-    return {hi, roundTail(exact.hi, exact.lo, unsure)};
+    return {hi, roundTail64(exact.hi, exact.lo, unsure)};
 }
 
 // The double a 64-bit value rounds to: one correctly rounded addition of its two parts.
-FRACTAL_AVX512 __m512d nearestDouble(Pair value) {
+FRACTAL_AVX512 __m512d double64(Pair value) {
     const __m512d sum = _mm512_add_pd(value.hi, value.lo);
     return _mm512_mask_blend_pd(isZero(value.lo), sum, value.hi); // keeps a zero's sign
 }
 
 // Zero, or within 2^-300 .. 2^300: no product or error term then leaves the normal range.
-FRACTAL_AVX512 __mmask8 inRange(__m512d v) {
+FRACTAL_AVX512 __mmask8 inRange64(__m512d v) {
     const __m512d magnitude = _mm512_abs_pd(v);
     return isZero(v) | (_mm512_cmp_pd_mask(magnitude, splat(0x1p-300), _CMP_GE_OQ) &
                         _mm512_cmp_pd_mask(magnitude, splat(0x1p300), _CMP_LE_OQ));
+}
+
+struct NewPoint {
+    __m512d zx;
+    __m512d zy;
+};
+
+FRACTAL_AVX512 NewPoint step64(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __mmask8& unsure) {
+    unsure |=
+        static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cx) & inRange64(cy)));
+    const __m512d zero = _mm512_setzero_pd();
+    const Pair xx = product64(zx, zx, unsure);
+    const Pair yy = product64(zy, zy, unsure);
+    const Pair minusYY = {_mm512_sub_pd(zero, yy.hi), _mm512_sub_pd(zero, yy.lo)};
+    const Pair difference = sum64(xx, minusYY, unsure);
+    const __m512d newX = double64(sum64(difference, {cx, zero}, unsure));
+    const Pair xy = product64(_mm512_add_pd(zy, zy), zx, unsure);
+    const __m512d newY = double64(sum64(xy, {cy, zero}, unsure));
+    return {newX, newY};
 }
 
 struct VectorStep {
@@ -110,42 +169,47 @@ struct VectorStep {
     __mmask8 unsure;
 };
 
-// c stays for the whole orbit, so what the step needs of it comes ready: its exponents, and
-// whether it lies in range at all.
-struct Constants {
-    __m512d cx;
-    __m512d cy;
-    __m512d cxExponent;
-    __m512d cyExponent;
-    __mmask8 outOfRange;
-};
-
-FRACTAL_AVX512 Constants constantsOf(__m512d cx, __m512d cy) {
-    return {cx, cy, exponentOf(cx), exponentOf(cy),
-            static_cast<__mmask8>(~(inRange(cx) & inRange(cy)))};
-}
-
-FRACTAL_AVX512 VectorStep stepVector(__m512d zx, __m512d zy, const Constants& c, __m512d ox,
+FRACTAL_AVX512 VectorStep stepVector(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d ox,
                                      __m512d oy, __m512d boundBelow, __m512d boundAbove) {
-    const __m512d cx = c.cx, cy = c.cy;
-    __mmask8 unsure = c.outOfRange | ~(inRange(zx) & inRange(zy));
-    const __m512d zero = _mm512_setzero_pd();
+    __mmask8 unsure = 0;
 
-    const Pair xx = productX(zx, zx, unsure);
-    const Pair yy = productX(zy, zy, unsure);
-    const Pair minusYY = {negate(yy.hi), negate(yy.lo)};
-    const Pair difference = sumX(xx, minusYY, exponentOf(minusYY.hi), unsure);
-    const __m512d newX = nearestDouble(sumX(difference, {cx, zero}, c.cxExponent, unsure));
-    const Pair xy = productX(_mm512_add_pd(zy, zy), zx, unsure);
-    const __m512d newY = nearestDouble(sumX(xy, {cy, zero}, c.cyExponent, unsure));
+    // zx' = (zx^2 - zy^2) + cx
+    const Pair xx = twoProduct(zx, zx);
+    const Pair yy = twoProduct(zy, zy);
+    const Pair difference = twoDifference(xx.hi, yy.hi);
+    const Pair sumX = twoSum(difference.hi, cx);
+    const __m512d tailX =
+        _mm512_add_pd(_mm512_add_pd(difference.lo, sumX.lo), _mm512_sub_pd(xx.lo, yy.lo));
+    const __m512d sizeX =
+        _mm512_add_pd(_mm512_add_pd(xx.hi, yy.hi),
+                      _mm512_add_pd(_mm512_abs_pd(difference.hi), _mm512_abs_pd(sumX.hi)));
+    unsure |= tooLarge(sizeX);
+    __m512d newX = nearestDouble({sumX.hi, tailX}, sizeX, unsure);
+
+    // zy' = (2 zy) zx + cy
+    const Pair xy = twoProduct(_mm512_add_pd(zy, zy), zx);
+    const Pair sumY = twoSum(xy.hi, cy);
+    const __m512d tailY = _mm512_add_pd(sumY.lo, xy.lo);
+    const __m512d sizeY = _mm512_add_pd(_mm512_abs_pd(xy.hi), _mm512_abs_pd(sumY.hi));
+    unsure |= tooLarge(sizeY);
+    __m512d newY = nearestDouble({sumY.hi, tailY}, sizeY, unsure);
+
+    if (unsure != 0) {
+        __mmask8 stillUnsure = 0;
+        const NewPoint exact = step64(zx, zy, cx, cy, stillUnsure);
+        const auto rescued = static_cast<__mmask8>(unsure & ~stillUnsure);
+        newX = _mm512_mask_blend_pd(rescued, newX, exact.zx);
+        newY = _mm512_mask_blend_pd(rescued, newY, exact.zy);
+        unsure &= stillUnsure;
+    }
 
     // The test itself needs no exactness away from the bound; near it the lane is unsure.
     const __m512d dx = _mm512_sub_pd(newX, ox);
     const __m512d dy = _mm512_sub_pd(newY, oy);
     const __m512d distance = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
     const __mmask8 escaped = _mm512_cmp_pd_mask(distance, boundAbove, _CMP_GT_OQ);
-    const __mmask8 stays = _mm512_cmp_pd_mask(distance, boundBelow, _CMP_LT_OQ);
-    unsure |= ~(escaped | stays);
+    const __mmask8 stays = below(distance, boundBelow);
+    unsure |= static_cast<__mmask8>(~(escaped | stays));
     return {newX, newY, escaped, unsure};
 }
 
@@ -170,9 +234,9 @@ bool cpuHasAvx512() {
 __attribute__((target("avx512f"))) LaneStep stepLanes(OrbitLanes& lanes, const EscapeTest& test) {
     const Bounds bounds = boundsOf(test);
     const VectorStep result =
-        stepVector(_mm512_load_pd(lanes.zx), _mm512_load_pd(lanes.zy),
-                   constantsOf(_mm512_load_pd(lanes.cx), _mm512_load_pd(lanes.cy)), splat(test.ox),
-                   splat(test.oy), splat(bounds.below), splat(bounds.above));
+        stepVector(_mm512_load_pd(lanes.zx), _mm512_load_pd(lanes.zy), _mm512_load_pd(lanes.cx),
+                   _mm512_load_pd(lanes.cy), splat(test.ox), splat(test.oy), splat(bounds.below),
+                   splat(bounds.above));
     const __mmask8 sure = static_cast<__mmask8>(~result.unsure);
     _mm512_mask_store_pd(lanes.zx, sure, result.zx);
     _mm512_mask_store_pd(lanes.zy, sure, result.zy);
@@ -183,6 +247,7 @@ __attribute__((target("avx512f"))) LaneStep stepLanes(OrbitLanes& lanes, const E
 // operations, so the processor works on the next group while it waits.
 constexpr int kGroups = 4;
 constexpr int kLanes = 8 * kGroups;
+static_assert(kLanes <= 64, "lane masks are 64 bits");
 
 struct alignas(64) LaneState {
     double zx[kLanes];
@@ -193,16 +258,12 @@ struct alignas(64) LaneState {
     std::int64_t nextSave[kLanes]; // Brent: the state is saved at step 1, 2, 4, ...
     std::uint64_t savedX[kLanes];  // as bits: equal bits, equal futures
     std::uint64_t savedY[kLanes];
-    int row[kLanes];
+    int pixel[kLanes];
 };
 
-FRACTAL_AVX512 Constants constantsOf(const LaneState& lanes, int group) {
-    return constantsOf(_mm512_load_pd(lanes.cx + 8 * group), _mm512_load_pd(lanes.cy + 8 * group));
-}
-
-__attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& in, double x,
-                                                           const double* ys, int height,
-                                                           std::uint32_t* counts, bool detectCycles,
+__attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& in,
+                                                           const ColumnBlock& block,
+                                                           bool detectCycles,
                                                            std::stop_token stop) {
     constexpr int kRoundsBetweenStopChecks = 1024;
     const EscapeTest test = escapeTest(in);
@@ -213,23 +274,24 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
     const __m512i one = _mm512_set1_epi64(1);
 
     LaneState lanes{};
-    std::uint32_t active = 0;
-    int nextRow = 0;
+    std::uint64_t active = 0; // one bit a lane
+    int nextPixel = 0;
 
     // Puts the next pixel that needs steps into lane k, or leaves the lane idle on a harmless
     // orbit at rest.
     const auto load = [&](int k) {
-        while (nextRow < height) {
-            const int j = nextRow++;
-            if (std::isnan(x) || std::isnan(ys[j])) {
-                counts[j] = kOverflowCount;
+        while (nextPixel < block.pixels()) {
+            const int pixel = nextPixel++;
+            const double x = block.x(pixel), y = block.y(pixel);
+            if (std::isnan(x) || std::isnan(y)) {
+                block.counts[pixel] = kOverflowCount;
                 continue;
             }
             if (in.maxIter < 0) {
-                counts[j] = 0;
+                block.counts[pixel] = 0;
                 continue;
             }
-            const Orbit start = startOrbit(in, x, ys[j]);
+            const Orbit start = startOrbit(in, x, y);
             lanes.zx[k] = start.zx;
             lanes.zy[k] = start.zy;
             lanes.cx[k] = start.cx;
@@ -238,23 +300,20 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
             lanes.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
             lanes.steps[k] = 0;
             lanes.nextSave[k] = 1;
-            lanes.row[k] = j;
-            active |= 1u << k;
+            lanes.pixel[k] = pixel;
+            active |= std::uint64_t{1} << k;
             return;
         }
-        active &= ~(1u << k);
+        active &= ~(std::uint64_t{1} << k);
         lanes.zx[k] = lanes.zy[k] = lanes.cx[k] = lanes.cy[k] = 0;
     };
-    Constants constants[kGroups];
     for (int k = 0; k < kLanes; ++k)
         load(k);
-    for (int g = 0; g < kGroups; ++g)
-        constants[g] = constantsOf(lanes, g);
 
     for (int round = 0; active != 0; ++round) {
         if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
             return false;
-        std::uint32_t finished = 0, overflowed = 0, cycled = 0;
+        std::uint64_t finished = 0, overflowed = 0, cycled = 0;
         for (int g = 0; g < kGroups; ++g) {
             const int first = 8 * g;
             const auto groupActive = static_cast<__mmask8>(active >> first);
@@ -262,13 +321,16 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
                 continue;
             const __m512d zx = _mm512_load_pd(lanes.zx + first);
             const __m512d zy = _mm512_load_pd(lanes.zy + first);
-            alignas(64) double oldX[8], oldY[8]; // for the lanes the scalar step takes
-            _mm512_store_pd(oldX, zx);
-            _mm512_store_pd(oldY, zy);
-            VectorStep next = stepVector(zx, zy, constants[g], ox, oy, below, above);
+            VectorStep next = stepVector(zx, zy, _mm512_load_pd(lanes.cx + first),
+                                         _mm512_load_pd(lanes.cy + first), ox, oy, below, above);
             _mm512_store_pd(lanes.zx + first, next.zx);
             _mm512_store_pd(lanes.zy + first, next.zy);
             __mmask8 groupOverflowed = 0;
+            alignas(64) double oldX[8], oldY[8]; // for the lanes the scalar step takes
+            if (next.unsure & groupActive) {
+                _mm512_store_pd(oldX, zx);
+                _mm512_store_pd(oldY, zy);
+            }
             for (unsigned bits = next.unsure & groupActive; bits != 0; bits &= bits - 1) {
                 const int k = std::countr_zero(bits);
                 const int lane = first + k;
@@ -309,25 +371,21 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
                 _mm512_store_si512(lanes.savedY + first, keptY);
                 _mm512_store_si512(lanes.nextSave + first, saveAt);
                 done |= repeated;
-                cycled |= std::uint32_t{repeated} << first;
+                cycled |= std::uint64_t{repeated} << first;
             }
-            finished |= std::uint32_t{done} << first;
-            overflowed |= std::uint32_t{groupOverflowed} << first;
+            finished |= std::uint64_t{done} << first;
+            overflowed |= std::uint64_t{groupOverflowed} << first;
         }
 
-        for (std::uint32_t bits = finished; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = finished; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);
             std::int64_t count = lanes.steps[k];
             if (overflowed >> k & 1)
                 count = kOverflowCount;
             else if (cycled >> k & 1)
                 count = std::int64_t{in.maxIter} + 1;
-            counts[lanes.row[k]] = static_cast<std::uint32_t>(count);
+            block.counts[lanes.pixel[k]] = static_cast<std::uint32_t>(count);
             load(k);
-        }
-        for (int g = 0; g < kGroups; ++g) {
-            if (finished >> 8 * g & 0xff)
-                constants[g] = constantsOf(lanes, g);
         }
     }
     return true;

@@ -31,7 +31,7 @@ bool cpuHasAvx512();
 LaneStep stepLanes(OrbitLanes& lanes, const EscapeTest& test);
 
 // columnCounts on eight AVX-512 lanes; the same contract and the same counts.
-bool columnCountsAvx512(const RenderInputs& in, double x, const double* ys, int height,
-                        std::uint32_t* counts, bool detectCycles, std::stop_token stop);
+bool columnCountsAvx512(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+                        std::stop_token stop);
 
 } // namespace fractal

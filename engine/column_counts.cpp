@@ -16,35 +16,36 @@ struct Lane {
     std::uint64_t savedY;
     std::int64_t steps;
     std::int64_t nextSave; // 1, 2, 4, ...: the steps at which the state is saved
-    int row;
+    int pixel;
 };
 
 } // namespace
 
-bool columnCounts(const RenderInputs& in, double x, const double* ys, int height,
-                  std::uint32_t* counts, bool detectCycles, std::stop_token stop) {
+bool columnCounts(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+                  std::stop_token stop) {
     const EscapeTest test = escapeTest(in);
     const std::int64_t maxIter = in.maxIter;
-    int nextRow = 0;
+    int nextPixel = 0;
 
     // Loads the next pixel that needs steps into the lane; false when the column is used up.
     const auto load = [&](Lane& lane) {
-        while (nextRow < height) {
-            const int j = nextRow++;
-            if (std::isnan(x) || std::isnan(ys[j])) {
-                counts[j] = kOverflowCount;
+        while (nextPixel < block.pixels()) {
+            const int pixel = nextPixel++;
+            const double x = block.x(pixel), y = block.y(pixel);
+            if (std::isnan(x) || std::isnan(y)) {
+                block.counts[pixel] = kOverflowCount;
                 continue;
             }
             if (maxIter < 0) {
-                counts[j] = 0;
+                block.counts[pixel] = 0;
                 continue;
             }
-            lane.z = startOrbit(in, x, ys[j]);
+            lane.z = startOrbit(in, x, y);
             lane.savedX = std::bit_cast<std::uint64_t>(lane.z.zx);
             lane.savedY = std::bit_cast<std::uint64_t>(lane.z.zy);
             lane.steps = 0;
             lane.nextSave = 1;
-            lane.row = j;
+            lane.pixel = pixel;
             return true;
         }
         return false;
@@ -81,7 +82,7 @@ bool columnCounts(const RenderInputs& in, double x, const double* ys, int height
             }
             if (count < 0)
                 continue;
-            counts[lane.row] = static_cast<std::uint32_t>(count);
+            block.counts[lane.pixel] = static_cast<std::uint32_t>(count);
             if (!load(lane)) {
                 lane = lanes[--active]; // the last lane takes this one's place
                 --k;

@@ -11,13 +11,25 @@ namespace fractal {
 // A pixel whose arithmetic overflowed; real counts never exceed 2^31.
 inline constexpr std::uint32_t kOverflowCount = 0xffffffffu;
 
-// The escape counts of the column at real part x, one for each imaginary part ys[j], into
-// counts[j]: exactly the counts of escapeCount, computed faster. A coordinate that overflowed
-// when computed is NaN, and its pixels count kOverflowCount. Several pixels are stepped in turn, so
-// the x87 unit works on one while another waits for its result; and an orbit that returns bit for
-// bit to a state it has been in is periodic, so it is counted as staying without stepping further.
-// Returns false when stopped early.
-bool columnCounts(const RenderInputs& in, double x, const double* ys, int height,
-                  std::uint32_t* counts, bool detectCycles, std::stop_token stop);
+// A run of whole columns of the picture and the escape counts they get, column by column.
+// A coordinate that overflowed when computed is NaN; its pixels count kOverflowCount.
+struct ColumnBlock {
+    const double* xs; // the real part of each column
+    int columns;
+    const double* ys; // the imaginary part of each row
+    int height;
+    std::uint32_t* counts; // columns * height of them
+
+    int pixels() const { return columns * height; }
+    double x(int pixel) const { return xs[pixel / height]; }
+    double y(int pixel) const { return ys[pixel % height]; }
+};
+
+// The escape counts of a block: exactly the counts of escapeCount, computed faster. Several pixels
+// are stepped in turn, so the x87 unit works on one while another waits for its result; and an
+// orbit that returns bit for bit to a state it has been in is periodic, so it is counted as staying
+// without stepping further. Returns false when stopped early.
+bool columnCounts(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+                  std::stop_token stop);
 
 } // namespace fractal

@@ -102,33 +102,38 @@ class ColorTable {
     std::vector<TColor> colors_;
 };
 
-// Workers take columns in pass order; the calling thread hands each column over as soon as it
-// is done, and stops at the first error, where the workers are stopped too.
+// Workers take blocks of columns in pass order; the calling thread hands each column over as
+// soon as its block is done, and stops at the first error, where the workers are stopped too.
+// A block spans several columns so that the lanes of a kernel stay busy to its end.
 void renderParallel(const View& view, const RenderInputs& in, const ProgressSink& progress,
                     const PixelSink& pixel, const RenderOptions& options) {
+    constexpr int kBlockColumns = 4;
     const PictureSize size = options.size;
     const auto height = static_cast<std::size_t>(size.height);
+    const int blocks = (size.width + kBlockColumns - 1) / kBlockColumns;
     const std::vector<double> xs = axis(size.width, [&](int i) { return columnX(view, i, size); });
     const std::vector<double> ys = axis(size.height, [&](int j) { return rowY(view, j, size); });
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(size.width) * height);
-    const auto done = std::make_unique<std::atomic<bool>[]>(size.width);
-    std::atomic<int> nextColumn{0};
-    std::atomic<int> lastNeeded{size.width - 1}; // no column past an overflow is needed
+    const auto done = std::make_unique<std::atomic<bool>[]>(blocks);
+    std::atomic<int> nextBlock{0};
+    std::atomic<int> lastNeeded{blocks - 1}; // no block past an overflow is needed
 
-    const auto columnKernel = options.vector && cpuHasAvx512() ? columnCountsAvx512 : columnCounts;
+    const auto kernel = options.vector && cpuHasAvx512() ? columnCountsAvx512 : columnCounts;
     const auto work = [&](std::stop_token stop) {
-        for (int i = nextColumn++; i <= lastNeeded && !stop.stop_requested(); i = nextColumn++) {
-            std::uint32_t* column = counts.data() + i * height;
-            if (!columnKernel(in, xs[i], ys.data(), size.height, column, options.detectCycles,
-                              stop))
+        for (int b = nextBlock++; b <= lastNeeded && !stop.stop_requested(); b = nextBlock++) {
+            const int first = b * kBlockColumns;
+            const ColumnBlock block{xs.data() + first, std::min(kBlockColumns, size.width - first),
+                                    ys.data(), size.height, counts.data() + first * height};
+            if (!kernel(in, block, options.detectCycles, stop))
                 return;
-            if (std::find(column, column + height, kOverflowCount) != column + height) {
+            std::uint32_t* end = block.counts + block.pixels();
+            if (std::find(block.counts, end, kOverflowCount) != end) {
                 int needed = lastNeeded;
-                while (i < needed && !lastNeeded.compare_exchange_weak(needed, i)) {
+                while (b < needed && !lastNeeded.compare_exchange_weak(needed, b)) {
                 }
             }
-            done[i].store(true, std::memory_order_release);
-            done[i].notify_one();
+            done[b].store(true, std::memory_order_release);
+            done[b].notify_one();
         }
     };
     std::vector<std::jthread> workers; // stopped and joined however the pass ends
@@ -139,7 +144,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     const ColorTable colors(in.maxIter);
     std::int64_t passIndex = 0;
     for (int i = 0; i < size.width; ++i) {
-        done[i].wait(false, std::memory_order_acquire);
+        done[i / kBlockColumns].wait(false, std::memory_order_acquire);
         const std::uint32_t* column = counts.data() + i * height;
         for (int j = 0; j < size.height; ++j) {
             progress(positions.at(passIndex++));

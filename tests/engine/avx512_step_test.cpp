@@ -117,7 +117,7 @@ TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
         const LaneStep result = stepLanes(lanes, drawn[0].test);
         for (int k = 0; k < 8; ++k) {
             Orbit expected = drawn[k].z;
-            const bool midpoint = onAMidpoint(expected);
+            midpoints += onAMidpoint(expected);
             const Step scalar = step(expected, drawn[0].test);
             if (result.unsure >> k & 1) {
                 ++unsure;
@@ -127,7 +127,6 @@ TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
                 continue;
             }
             ++sure;
-            midpoints += midpoint;
             ASSERT_NE(scalar, Step::Overflows) << "call " << call << " lane " << k;
             ASSERT_TRUE(sameBits(lanes.zx[k], expected.zx))
                 << "call " << call << " lane " << k << ": z = (" << drawn[k].z.zx << ", "
@@ -141,8 +140,8 @@ TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
             escapes += escaped;
         }
     }
-    // The comparison means something only if the vector step took most lanes itself, midpoints
-    // and escapes among them.
+    // The comparison means something only if the vector step took most lanes itself, and the
+    // draws reached midpoints (which it must leave to the scalar step) and escapes.
     EXPECT_GT(sure, 8L * kCalls / 2);
     EXPECT_GT(unsure, 1000);
     EXPECT_GT(midpoints, 1000);

@@ -167,7 +167,7 @@ TEST(CycleDetection, NeverStopsAPixelThatEscapesLate) {
         const std::int64_t expected =
             escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), maxIter);
         std::uint32_t count = 0;
-        ASSERT_TRUE(columnCounts(in, p.x, &p.y, 1, &count, true, {}));
+        ASSERT_TRUE(columnCounts(in, {&p.x, 1, &p.y, 1, &count}, true, {}));
         EXPECT_EQ(count, expected) << p.name;
         EXPECT_LE(expected, maxIter) << p.name << " should escape";
     }
@@ -180,7 +180,7 @@ TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
         const RenderInputs in = inputs(kMandelbrot, INT32_MAX);
         const double y = 0;
         std::uint32_t count = 0;
-        ASSERT_TRUE(columnCounts(in, c, &y, 1, &count, true, {}));
+        ASSERT_TRUE(columnCounts(in, {&c, 1, &y, 1, &count}, true, {}));
         EXPECT_EQ(count, 2147483648u) << c;
     }
 }
