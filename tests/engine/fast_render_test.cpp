@@ -1,3 +1,4 @@
+#include "avx512_step.h"
 #include "column_counts.h"
 #include "fractal_inputs.h"
 #include "render.h"
@@ -50,10 +51,18 @@ RenderOptions plain() {
     return options;
 }
 
-RenderOptions fast(int threads) {
+RenderOptions fast(int threads, bool vector) {
     RenderOptions options;
     options.threads = threads;
+    options.vector = vector;
     return options;
+}
+
+// The x87 lanes always; the AVX-512 lanes where the processor has them.
+std::vector<bool> kernels() {
+    if (cpuHasAvx512())
+        return {false, true};
+    return {false};
 }
 
 struct ViewCase {
@@ -91,15 +100,18 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
         const RenderInputs in = inputs(c.type, maxIter, c.jx, c.jy);
         const Calls reference = record(c.view, in, plain());
         ASSERT_EQ(reference.error, "");
-        for (int threads : {1, 2, 3}) {
-            const Calls calls = record(c.view, in, fast(threads));
-            EXPECT_EQ(calls.error, "");
-            EXPECT_TRUE(calls.allOnCallingThread);
-            ASSERT_EQ(calls.sequence.size(), reference.sequence.size());
-            for (std::size_t k = 0; k < calls.sequence.size(); ++k)
-                ASSERT_EQ(calls.sequence[k], reference.sequence[k])
-                    << "call " << k << ", MaxIter " << maxIter << ", " << threads << " threads";
-            ASSERT_EQ(calls.pixelIndex, reference.pixelIndex);
+        for (bool vector : kernels()) {
+            for (int threads : {1, 2, 3}) {
+                const Calls calls = record(c.view, in, fast(threads, vector));
+                EXPECT_EQ(calls.error, "");
+                EXPECT_TRUE(calls.allOnCallingThread);
+                ASSERT_EQ(calls.sequence.size(), reference.sequence.size());
+                for (std::size_t k = 0; k < calls.sequence.size(); ++k)
+                    ASSERT_EQ(calls.sequence[k], reference.sequence[k])
+                        << "call " << k << ", MaxIter " << maxIter << ", " << threads
+                        << " threads, " << (vector ? "AVX-512" : "x87") << " lanes";
+                ASSERT_EQ(calls.pixelIndex, reference.pixelIndex);
+            }
         }
     }
 }
@@ -126,10 +138,12 @@ TEST_P(StopsWherePlainStops, WithTheSameCallsAndMessage) {
     const Calls reference = record(c.view, c.in, plain());
     EXPECT_EQ(reference.error, c.error);
     EXPECT_EQ(reference.pixelIndex.size(), c.pixelsBefore);
-    for (int threads : {1, 2, 3}) {
-        const Calls calls = record(c.view, c.in, fast(threads));
-        EXPECT_EQ(calls.error, c.error);
-        EXPECT_EQ(calls.sequence, reference.sequence) << threads << " threads";
+    for (bool vector : kernels()) {
+        for (int threads : {1, 2, 3}) {
+            const Calls calls = record(c.view, c.in, fast(threads, vector));
+            EXPECT_EQ(calls.error, c.error);
+            EXPECT_EQ(calls.sequence, reference.sequence) << threads << " threads";
+        }
     }
 }
 
