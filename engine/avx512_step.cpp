@@ -275,23 +275,13 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
 
     LaneState lanes{};
     std::uint64_t active = 0; // one bit a lane
-    int nextPixel = 0;
+    PixelQueue pixels(in, block);
 
     // Puts the next pixel that needs steps into lane k, or leaves the lane idle on a harmless
     // orbit at rest.
     const auto load = [&](int k) {
-        while (nextPixel < block.pixels()) {
-            const int pixel = nextPixel++;
-            const double x = block.x(pixel), y = block.y(pixel);
-            if (std::isnan(x) || std::isnan(y)) {
-                block.counts[pixel] = kOverflowCount;
-                continue;
-            }
-            if (in.maxIter < 0) {
-                block.counts[pixel] = 0;
-                continue;
-            }
-            const Orbit start = startOrbit(in, x, y);
+        Orbit start;
+        if (pixels.next(lanes.pixel[k], start)) {
             lanes.zx[k] = start.zx;
             lanes.zy[k] = start.zy;
             lanes.cx[k] = start.cx;
@@ -300,7 +290,6 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
             lanes.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
             lanes.steps[k] = 0;
             lanes.nextSave[k] = 1;
-            lanes.pixel[k] = pixel;
             active |= std::uint64_t{1} << k;
             return;
         }

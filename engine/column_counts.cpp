@@ -21,34 +21,37 @@ struct Lane {
 
 } // namespace
 
+bool PixelQueue::next(int& pixel, Orbit& start) {
+    while (next_ < block_.pixels()) {
+        pixel = next_++;
+        const double x = block_.x(pixel), y = block_.y(pixel);
+        if (std::isnan(x) || std::isnan(y)) {
+            block_.counts[pixel] = kOverflowCount;
+        } else if (in_.maxIter < 0) {
+            block_.counts[pixel] = 0;
+        } else {
+            start = startOrbit(in_, x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool columnCounts(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
                   std::stop_token stop) {
     const EscapeTest test = escapeTest(in);
     const std::int64_t maxIter = in.maxIter;
-    int nextPixel = 0;
+    PixelQueue pixels(in, block);
 
-    // Loads the next pixel that needs steps into the lane; false when the column is used up.
+    // Loads the next pixel that needs steps into the lane; false when the block is used up.
     const auto load = [&](Lane& lane) {
-        while (nextPixel < block.pixels()) {
-            const int pixel = nextPixel++;
-            const double x = block.x(pixel), y = block.y(pixel);
-            if (std::isnan(x) || std::isnan(y)) {
-                block.counts[pixel] = kOverflowCount;
-                continue;
-            }
-            if (maxIter < 0) {
-                block.counts[pixel] = 0;
-                continue;
-            }
-            lane.z = startOrbit(in, x, y);
-            lane.savedX = std::bit_cast<std::uint64_t>(lane.z.zx);
-            lane.savedY = std::bit_cast<std::uint64_t>(lane.z.zy);
-            lane.steps = 0;
-            lane.nextSave = 1;
-            lane.pixel = pixel;
-            return true;
-        }
-        return false;
+        if (!pixels.next(lane.pixel, lane.z))
+            return false;
+        lane.savedX = std::bit_cast<std::uint64_t>(lane.z.zx);
+        lane.savedY = std::bit_cast<std::uint64_t>(lane.z.zy);
+        lane.steps = 0;
+        lane.nextSave = 1;
+        return true;
     };
 
     Lane lanes[kLanes];

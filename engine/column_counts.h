@@ -25,6 +25,21 @@ struct ColumnBlock {
     double y(int pixel) const { return ys[pixel % height]; }
 };
 
+// Hands out a block's pixels in pass order. Those that take no step (an overflowed coordinate,
+// a negative MaxIter) get their count on the way; the others come with their starting orbit.
+class PixelQueue {
+  public:
+    PixelQueue(const RenderInputs& in, const ColumnBlock& block) : in_(in), block_(block) {}
+
+    // The next pixel that needs steps; false when the block is used up.
+    bool next(int& pixel, Orbit& start);
+
+  private:
+    const RenderInputs& in_;
+    const ColumnBlock& block_;
+    int next_ = 0;
+};
+
 // The escape counts of a block: exactly the counts of escapeCount, computed faster. Several pixels
 // are stepped in turn, so the x87 unit works on one while another waits for its result; and an
 // orbit that returns bit for bit to a state it has been in is periodic, so it is counted as staying

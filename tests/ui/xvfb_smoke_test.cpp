@@ -17,8 +17,9 @@ namespace {
 class XServer : public testing::Test {
   protected:
     void SetUp() override {
-        if (QString(XVFB).isEmpty() || QString(XDOTOOL).isEmpty() || QString(IMPORT).isEmpty())
-            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        ASSERT_FALSE(QString(XVFB).isEmpty() || QString(XDOTOOL).isEmpty() ||
+                     QString(IMPORT).isEmpty())
+            << "needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps)";
         xvfb.start(XVFB, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
