@@ -143,23 +143,21 @@ FRACTAL_AVX512 __mmask8 inRange64(__m512d v) {
                         _mm512_cmp_pd_mask(magnitude, splat(0x1p300), _CMP_LE_OQ));
 }
 
-struct NewPoint {
-    __m512d zx;
-    __m512d zy;
-};
-
-FRACTAL_AVX512 NewPoint step64(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __mmask8& unsure) {
-    unsure |=
-        static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cx) & inRange64(cy)));
+// Each component of the new point on its own, so that a lane unsure of one pays for that one.
+FRACTAL_AVX512 __m512d newX64(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cx)));
     const __m512d zero = _mm512_setzero_pd();
     const Pair xx = product64(zx, zx, unsure);
     const Pair yy = product64(zy, zy, unsure);
     const Pair minusYY = {_mm512_sub_pd(zero, yy.hi), _mm512_sub_pd(zero, yy.lo)};
     const Pair difference = sum64(xx, minusYY, unsure);
-    const __m512d newX = double64(sum64(difference, {cx, zero}, unsure));
+    return double64(sum64(difference, {cx, zero}, unsure));
+}
+
+FRACTAL_AVX512 __m512d newY64(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cy)));
     const Pair xy = product64(_mm512_add_pd(zy, zy), zx, unsure);
-    const __m512d newY = double64(sum64(xy, {cy, zero}, unsure));
-    return {newX, newY};
+    return double64(sum64(xy, {cy, _mm512_setzero_pd()}, unsure));
 }
 
 struct VectorStep {
@@ -171,8 +169,6 @@ struct VectorStep {
 
 FRACTAL_AVX512 VectorStep stepVector(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d ox,
                                      __m512d oy, __m512d boundBelow, __m512d boundAbove) {
-    __mmask8 unsure = 0;
-
     // zx' = (zx^2 - zy^2) + cx
     const Pair xx = twoProduct(zx, zx);
     const Pair yy = twoProduct(zy, zy);
@@ -183,25 +179,29 @@ FRACTAL_AVX512 VectorStep stepVector(__m512d zx, __m512d zy, __m512d cx, __m512d
     const __m512d sizeX =
         _mm512_add_pd(_mm512_add_pd(xx.hi, yy.hi),
                       _mm512_add_pd(_mm512_abs_pd(difference.hi), _mm512_abs_pd(sumX.hi)));
-    unsure |= tooLarge(sizeX);
-    __m512d newX = nearestDouble({sumX.hi, tailX}, sizeX, unsure);
+    __mmask8 unsureX = tooLarge(sizeX);
+    __m512d newX = nearestDouble({sumX.hi, tailX}, sizeX, unsureX);
+    if (unsureX != 0) { // cancellation, mostly: the exact path decides
+        __mmask8 stillUnsure = 0;
+        const __m512d exact = newX64(zx, zy, cx, stillUnsure);
+        newX = _mm512_mask_blend_pd(static_cast<__mmask8>(unsureX & ~stillUnsure), newX, exact);
+        unsureX &= stillUnsure;
+    }
 
     // zy' = (2 zy) zx + cy
     const Pair xy = twoProduct(_mm512_add_pd(zy, zy), zx);
     const Pair sumY = twoSum(xy.hi, cy);
     const __m512d tailY = _mm512_add_pd(sumY.lo, xy.lo);
     const __m512d sizeY = _mm512_add_pd(_mm512_abs_pd(xy.hi), _mm512_abs_pd(sumY.hi));
-    unsure |= tooLarge(sizeY);
-    __m512d newY = nearestDouble({sumY.hi, tailY}, sizeY, unsure);
-
-    if (unsure != 0) {
+    __mmask8 unsureY = tooLarge(sizeY);
+    __m512d newY = nearestDouble({sumY.hi, tailY}, sizeY, unsureY);
+    if (unsureY != 0) { // cancellation, mostly: the exact path decides
         __mmask8 stillUnsure = 0;
-        const NewPoint exact = step64(zx, zy, cx, cy, stillUnsure);
-        const auto rescued = static_cast<__mmask8>(unsure & ~stillUnsure);
-        newX = _mm512_mask_blend_pd(rescued, newX, exact.zx);
-        newY = _mm512_mask_blend_pd(rescued, newY, exact.zy);
-        unsure &= stillUnsure;
+        const __m512d exact = newY64(zx, zy, cy, stillUnsure);
+        newY = _mm512_mask_blend_pd(static_cast<__mmask8>(unsureY & ~stillUnsure), newY, exact);
+        unsureY &= stillUnsure;
     }
+    __mmask8 unsure = unsureX | unsureY;
 
     // The test itself needs no exactness away from the bound; near it the lane is unsure.
     const __m512d dx = _mm512_sub_pd(newX, ox);
