@@ -1,8 +1,9 @@
-// The x87 step in AVX-512 double arithmetic. Each new component is first computed as an
-// almost exact double-double. The x87 unit rounds three or four intermediates to 64 bits on the
-// way, which moves the value by less than a known bound; wherever the exact value lies farther
-// than that from the midpoint between two doubles, the x87 result is simply its nearest double.
-// The few lanes closer than that, or outside the range where the error terms stay exact, are
+// The x87 step in AVX-512 double arithmetic, in three tiers. Each new component is first
+// computed as an almost exact double-double. The x87 unit rounds three or four intermediates to
+// 64 bits on the way, which moves the value by less than a known bound; wherever the exact value
+// lies farther than that from the midpoint between two doubles, the x87 result is simply its
+// nearest double. Where it does not (cancellation, mostly), the component is computed again with
+// every intermediate rounded to 64 bits exactly. The rare lane neither tier can vouch for is
 // left to the scalar step.
 #include "avx512_step.h"
 
