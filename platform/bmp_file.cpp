@@ -39,9 +39,9 @@ void checkBmpSize(QSize size) {
 
 namespace {
 
-// Writes the file row by row, so a large picture needs no second copy in memory.
+// Writes the file row by row, so a large picture needs no second copy in memory. The caller
+// has checked the size.
 bool writeBmp(QIODevice& device, const QImage& picture) {
-    checkBmpSize(picture.size());
     const auto width = static_cast<std::uint32_t>(picture.width());
     const auto height = static_cast<std::uint32_t>(picture.height());
     const std::uint32_t rowSize = width * 4; // 32-bit rows need no padding
@@ -85,6 +85,7 @@ bool writeBmp(QIODevice& device, const QImage& picture) {
 } // namespace
 
 QByteArray encodeBmp(const QImage& picture) {
+    checkBmpSize(picture.size());
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     writeBmp(buffer, picture);
