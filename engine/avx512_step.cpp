@@ -58,31 +58,69 @@ FRACTAL_AVX512 Pair twoDifference(__m512d a, __m512d b) {
 }
 
 // a * b = hi + lo exactly while the product stays in the normal range; below it lo may lose
-// bits under 2^-1074.
+// bits under 2^-1074. An overflowed product leaves lo infinite or NaN.
 FRACTAL_AVX512 Pair twoProduct(__m512d a, __m512d b) {
     const __m512d p = _mm512_mul_pd(a, b);
     return {p, _mm512_fmsub_pd(a, b, p)};
 }
 
-// The nearest double of an almost exact value hi + lo, and the lanes where it may differ from
-// the x87 result. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
-// result lies within 2^-64 of size, the sum of the magnitudes it rounded; twice that is the
-// slack, and 2^-1000 more covers error terms lost below the normal range. Rounding is monotonic, so
-// when both ends of that interval round to the same double, so does everything in it, the x87
-// result included, ties and all. A zero is never certain that way, its sign being the x87 unit's to
-// decide, except where every term is zero (size 0): hi then already is the zero IEEE gives.
-FRACTAL_AVX512 __m512d nearestDouble(Pair value, __m512d size, __mmask8& unsure) {
-    const __m512d slack = _mm512_fmadd_pd(size, splat(0x1p-63), splat(0x1p-1000));
-    const __m512d low = _mm512_add_pd(value.hi, _mm512_sub_pd(value.lo, slack));
-    const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
-    const __mmask8 allZero = isZero(size);
-    unsure |= static_cast<__mmask8>(_mm512_cmp_pd_mask(low, high, _CMP_NEQ_UQ) & ~allZero);
-    return _mm512_mask_blend_pd(allZero, low, value.hi);
+// The fast tier. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
+// result lies within 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the
+// step's inputs with room to spare for the double arithmetic that bounds it. 2^-1000 more covers
+// error terms lost below the normal range: it leaves every result that small to the exact tier.
+constexpr double kRounding = 0x1p-64 * (1 + 0x1p-40);
+constexpr double kTiny = 0x1p-1000;
+
+// The part of a component's slack that comes from its c.
+double slackOf(double c) {
+    return std::fabs(c) * kRounding + kTiny;
 }
 
-// Sizes past 2^1000, infinite or NaN mean a product overflowed, or might have.
-FRACTAL_AVX512 __mmask8 tooLarge(__m512d size) {
-    return static_cast<__mmask8>(~_mm512_cmp_pd_mask(size, splat(0x1p1000), _CMP_LE_OQ));
+struct Component {
+    __m512d value;
+    __mmask8 unsure;
+};
+
+// The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
+// hi + lo; unsure where they may differ. Rounding is monotonic, so when both ends of the interval
+// round to the same double, so does everything in it, the x87 result included, ties and all. A
+// zero is never certain that way, its sign being the x87 unit's to decide, except where every
+// input is zero: the slack is 0 there and hi, the zero IEEE gives, comes out untouched.
+FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack) {
+    const __m512d low = _mm512_sub_pd(value.hi, _mm512_sub_pd(slack, value.lo));
+    const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
+    return {low, _mm512_cmp_pd_mask(low, high, _CMP_NEQ_UQ)};
+}
+
+// A double whose magnitude bits are all clear: a zero of either sign.
+FRACTAL_AVX512 __mmask8 allZero(__m512i bits) {
+    return _mm512_testn_epi64_mask(bits, _mm512_set1_epi64(0x7fffffffffffffff));
+}
+
+// zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum; the
+// difference is at most the larger square and the sum that plus |cx|, so their magnitudes add up
+// to at most 3 (zx^2 + zy^2) + |cx|. slackOfC carries the part of c, fixed for an orbit.
+FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slackOfC, Pair xx,
+                               Pair yy) {
+    const Pair difference = twoDifference(xx.hi, yy.hi);
+    const Pair sum = twoSum(difference.hi, cx);
+    const __m512d tail =
+        _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
+    const auto zero = allZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
+    const __m512d slack = _mm512_maskz_fmadd_pd(static_cast<__mmask8>(~zero),
+                                                _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding),
+                                                slackOfC);
+    return nearestDouble({sum.hi, tail}, slack);
+}
+
+// zy' = (2 zy) zx + cy: two roundings, of magnitudes at most 2 |2 zy zx| + |cy| together.
+FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy) {
+    const Pair sum = twoSum(xy.hi, cy);
+    const __m512d tail = _mm512_add_pd(sum.lo, xy.lo);
+    const auto zero = allZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
+    const __m512d slack = _mm512_maskz_fmadd_pd(
+        static_cast<__mmask8>(~zero), _mm512_abs_pd(xy.hi), splat(2 * kRounding), slackOfC);
+    return nearestDouble({sum.hi, tail}, slack);
 }
 
 // The slow path, for lanes where cancellation leaves the fast one unsure: every intermediate
@@ -161,68 +199,74 @@ FRACTAL_AVX512 __m512d newY64(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsu
     return double64(sum64(xy, {cy, _mm512_setzero_pd()}, unsure));
 }
 
-struct VectorStep {
+// The new point of eight orbits, lanes in need only; unsure where neither tier vouches for it.
+struct NewPoint {
     __m512d zx;
     __m512d zy;
-    __mmask8 escaped;
     __mmask8 unsure;
 };
 
-FRACTAL_AVX512 VectorStep stepVector(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d ox,
-                                     __m512d oy, __m512d boundBelow, __m512d boundAbove) {
-    // zx' = (zx^2 - zy^2) + cx
-    const Pair xx = twoProduct(zx, zx);
-    const Pair yy = twoProduct(zy, zy);
-    const Pair difference = twoDifference(xx.hi, yy.hi);
-    const Pair sumX = twoSum(difference.hi, cx);
-    const __m512d tailX =
-        _mm512_add_pd(_mm512_add_pd(difference.lo, sumX.lo), _mm512_sub_pd(xx.lo, yy.lo));
-    const __m512d sizeX =
-        _mm512_add_pd(_mm512_add_pd(xx.hi, yy.hi),
-                      _mm512_add_pd(_mm512_abs_pd(difference.hi), _mm512_abs_pd(sumX.hi)));
-    __mmask8 unsureX = tooLarge(sizeX);
-    __m512d newX = nearestDouble({sumX.hi, tailX}, sizeX, unsureX);
-    if (unsureX != 0) { // cancellation, mostly: the exact path decides
-        __mmask8 stillUnsure = 0;
-        const __m512d exact = newX64(zx, zy, cx, stillUnsure);
-        newX = _mm512_mask_blend_pd(static_cast<__mmask8>(unsureX & ~stillUnsure), newX, exact);
-        unsureX &= stillUnsure;
+FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d slackOfX,
+                                 __m512d slackOfY, Pair xx, Pair yy, __mmask8 needed) {
+    Component x = fastX(zx, zy, cx, slackOfX, xx, yy);
+    Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx));
+    x.unsure &= needed;
+    y.unsure &= needed;
+    if ((x.unsure | y.unsure) != 0) [[unlikely]] { // cancellation, mostly: the exact tier decides
+        if (x.unsure != 0) {
+            __mmask8 stillUnsure = 0;
+            const __m512d exact = newX64(zx, zy, cx, stillUnsure);
+            x.value = _mm512_mask_blend_pd(static_cast<__mmask8>(x.unsure & ~stillUnsure),
+                                           x.value, exact);
+            x.unsure &= stillUnsure;
+        }
+        if (y.unsure != 0) {
+            __mmask8 stillUnsure = 0;
+            const __m512d exact = newY64(zx, zy, cy, stillUnsure);
+            y.value = _mm512_mask_blend_pd(static_cast<__mmask8>(y.unsure & ~stillUnsure),
+                                           y.value, exact);
+            y.unsure &= stillUnsure;
+        }
     }
-
-    // zy' = (2 zy) zx + cy
-    const Pair xy = twoProduct(_mm512_add_pd(zy, zy), zx);
-    const Pair sumY = twoSum(xy.hi, cy);
-    const __m512d tailY = _mm512_add_pd(sumY.lo, xy.lo);
-    const __m512d sizeY = _mm512_add_pd(_mm512_abs_pd(xy.hi), _mm512_abs_pd(sumY.hi));
-    __mmask8 unsureY = tooLarge(sizeY);
-    __m512d newY = nearestDouble({sumY.hi, tailY}, sizeY, unsureY);
-    if (unsureY != 0) { // cancellation, mostly: the exact path decides
-        __mmask8 stillUnsure = 0;
-        const __m512d exact = newY64(zx, zy, cy, stillUnsure);
-        newY = _mm512_mask_blend_pd(static_cast<__mmask8>(unsureY & ~stillUnsure), newY, exact);
-        unsureY &= stillUnsure;
-    }
-    __mmask8 unsure = unsureX | unsureY;
-
-    // The test itself needs no exactness away from the bound; near it the lane is unsure.
-    const __m512d dx = _mm512_sub_pd(newX, ox);
-    const __m512d dy = _mm512_sub_pd(newY, oy);
-    const __m512d distance = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
-    const __mmask8 escaped = _mm512_cmp_pd_mask(distance, boundAbove, _CMP_GT_OQ);
-    const __mmask8 stays = below(distance, boundBelow);
-    unsure |= static_cast<__mmask8>(~(escaped | stays));
-    return {newX, newY, escaped, unsure};
+    return {x.value, y.value, static_cast<__mmask8>(x.unsure | y.unsure)};
 }
 
-// The bound widened both ways by far more than the test's rounding can move the distance.
+// The escape test needs no exactness away from the bound: the distance in double arithmetic is
+// within 2^-50 of the x87 one, so only lanes within 2^-40 of the bound are left unsure.
 struct Bounds {
-    double below;
-    double above;
+    __m512d below;
+    __m512d above;
 };
 
-Bounds boundsOf(const EscapeTest& test) {
+FRACTAL_AVX512 Bounds boundsOf(const EscapeTest& test) {
     const auto bound = static_cast<double>(test.bound);
-    return {bound * (1 - 0x1p-40), bound * (1 + 0x1p-40)};
+    return {splat(bound * (1 - 0x1p-40)), splat(bound * (1 + 0x1p-40))};
+}
+
+// The squared distance of z from the test's centre. Around the origin (Mandelbrot's test) it is
+// the sum of the squares the step computes anyway.
+template <bool kAtOrigin>
+FRACTAL_AVX512 __m512d distance(__m512d zx, __m512d zy, Pair xx, Pair yy, __m512d ox, __m512d oy) {
+    if constexpr (kAtOrigin)
+        return _mm512_add_pd(xx.hi, yy.hi);
+    const __m512d dx = _mm512_sub_pd(zx, ox);
+    const __m512d dy = _mm512_sub_pd(zy, oy);
+    return _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+}
+
+struct PointTest {
+    __mmask8 outside;
+    __mmask8 unsure;
+};
+
+FRACTAL_AVX512 PointTest testPoint(__m512d distance, const Bounds& bounds) {
+    const __mmask8 outside = _mm512_cmp_pd_mask(distance, bounds.above, _CMP_GT_OQ);
+    const __mmask8 inside = below(distance, bounds.below);
+    return {outside, static_cast<__mmask8>(~(outside | inside))};
+}
+
+bool atOrigin(const EscapeTest& test) {
+    return test.ox == 0 && test.oy == 0;
 }
 
 } // namespace
@@ -232,17 +276,37 @@ bool cpuHasAvx512() {
     return __builtin_cpu_supports("avx512f");
 }
 
-__attribute__((target("avx512f"))) LaneStep stepLanes(OrbitLanes& lanes, const EscapeTest& test) {
-    const Bounds bounds = boundsOf(test);
-    const VectorStep result =
-        stepVector(_mm512_load_pd(lanes.zx), _mm512_load_pd(lanes.zy), _mm512_load_pd(lanes.cx),
-                   _mm512_load_pd(lanes.cy), splat(test.ox), splat(test.oy), splat(bounds.below),
-                   splat(bounds.above));
-    const __mmask8 sure = static_cast<__mmask8>(~result.unsure);
-    _mm512_mask_store_pd(lanes.zx, sure, result.zx);
-    _mm512_mask_store_pd(lanes.zy, sure, result.zy);
-    return {static_cast<std::uint8_t>(result.escaped & sure), result.unsure};
+namespace {
+
+template <bool kAtOrigin>
+__attribute__((target("avx512f"))) LaneStep stepLanesAt(OrbitLanes& lanes, const EscapeTest& test) {
+    alignas(64) double slackOfX[8], slackOfY[8];
+    for (int k = 0; k < 8; ++k) {
+        slackOfX[k] = slackOf(lanes.cx[k]);
+        slackOfY[k] = slackOf(lanes.cy[k]);
+    }
+    const __m512d zx = _mm512_load_pd(lanes.zx), zy = _mm512_load_pd(lanes.zy);
+    const NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx), _mm512_load_pd(lanes.cy),
+                                   _mm512_load_pd(slackOfX), _mm512_load_pd(slackOfY),
+                                   twoProduct(zx, zx), twoProduct(zy, zy), 0xff);
+    const __m512d d = distance<kAtOrigin>(next.zx, next.zy, twoProduct(next.zx, next.zx),
+                                          twoProduct(next.zy, next.zy), splat(test.ox),
+                                          splat(test.oy));
+    const PointTest tested = testPoint(d, boundsOf(test));
+    const auto unsure = static_cast<__mmask8>(next.unsure | tested.unsure);
+    const auto sure = static_cast<__mmask8>(~unsure);
+    _mm512_mask_store_pd(lanes.zx, sure, next.zx);
+    _mm512_mask_store_pd(lanes.zy, sure, next.zy);
+    return {static_cast<std::uint8_t>(tested.outside & sure), unsure};
 }
+
+} // namespace
+
+LaneStep stepLanes(OrbitLanes& lanes, const EscapeTest& test) {
+    return atOrigin(test) ? stepLanesAt<true>(lanes, test) : stepLanesAt<false>(lanes, test);
+}
+
+namespace {
 
 // Groups of eight lanes stepped in turn: one group's step is a long chain of dependent
 // operations, so the processor works on the next group while it waits.
@@ -250,47 +314,52 @@ constexpr int kGroups = 4;
 constexpr int kLanes = 8 * kGroups;
 static_assert(kLanes <= 64, "lane masks are 64 bits");
 
+// A lane loaded in round `start` holds in round r the point after r - start steps. Each round
+// first tests that point, then steps it: the test of the origin-centred bound reuses the squares.
 struct alignas(64) LaneState {
     double zx[kLanes];
     double zy[kLanes];
     double cx[kLanes];
     double cy[kLanes];
-    std::int64_t steps[kLanes];
-    std::int64_t nextSave[kLanes]; // Brent: the state is saved at step 1, 2, 4, ...
-    std::uint64_t savedX[kLanes];  // as bits: equal bits, equal futures
+    double slackOfX[kLanes];
+    double slackOfY[kLanes];
+    std::int64_t start[kLanes];
+    std::int64_t saveRound[kLanes]; // Brent: the point is saved after 1, 2, 4, ... steps
+    std::int64_t saveGap[kLanes];
+    std::uint64_t savedX[kLanes]; // as bits: equal bits, equal futures
     std::uint64_t savedY[kLanes];
     int pixel[kLanes];
 };
 
-__attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& in,
-                                                           const ColumnBlock& block,
-                                                           bool detectCycles,
-                                                           std::stop_token stop) {
+template <bool kAtOrigin>
+__attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
+                                                     const ColumnBlock& block, bool detectCycles,
+                                                     std::stop_token stop) {
     constexpr int kRoundsBetweenStopChecks = 1024;
     const EscapeTest test = escapeTest(in);
     const Bounds bounds = boundsOf(test);
     const __m512d ox = splat(test.ox), oy = splat(test.oy);
-    const __m512d below = splat(bounds.below), above = splat(bounds.above);
-    const __m512i maxIter = _mm512_set1_epi64(in.maxIter);
-    const __m512i one = _mm512_set1_epi64(1);
 
     LaneState lanes{};
     std::uint64_t active = 0; // one bit a lane
     PixelQueue pixels(in, block);
 
-    // Puts the next pixel that needs steps into lane k, or leaves the lane idle on a harmless
-    // orbit at rest.
-    const auto load = [&](int k) {
+    // Puts the next pixel that needs steps into lane k from round `round` on, or leaves the lane
+    // idle on an orbit at rest at zero.
+    const auto load = [&](int k, std::int64_t round) {
         Orbit start;
         if (pixels.next(lanes.pixel[k], start)) {
             lanes.zx[k] = start.zx;
             lanes.zy[k] = start.zy;
             lanes.cx[k] = start.cx;
             lanes.cy[k] = start.cy;
+            lanes.slackOfX[k] = slackOf(start.cx);
+            lanes.slackOfY[k] = slackOf(start.cy);
+            lanes.start[k] = round;
+            lanes.saveRound[k] = round;
+            lanes.saveGap[k] = 1;
             lanes.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
             lanes.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
-            lanes.steps[k] = 0;
-            lanes.nextSave[k] = 1;
             active |= std::uint64_t{1} << k;
             return;
         }
@@ -298,12 +367,14 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
         lanes.zx[k] = lanes.zy[k] = lanes.cx[k] = lanes.cy[k] = 0;
     };
     for (int k = 0; k < kLanes; ++k)
-        load(k);
+        load(k, 0);
 
-    for (int round = 0; active != 0; ++round) {
+    for (std::int64_t round = 0; active != 0; ++round) {
         if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
             return false;
-        std::uint64_t finished = 0, overflowed = 0, cycled = 0;
+        const __m512i thisRound = _mm512_set1_epi64(round);
+        const __m512i lastStep = _mm512_set1_epi64(round - in.maxIter); // started before it: done
+        std::uint64_t finished = 0, escaped = 0, overflowed = 0;
         for (int g = 0; g < kGroups; ++g) {
             const int first = 8 * g;
             const auto groupActive = static_cast<__mmask8>(active >> first);
@@ -311,74 +382,97 @@ __attribute__((target("avx512f"))) bool columnCountsAvx512(const RenderInputs& i
                 continue;
             const __m512d zx = _mm512_load_pd(lanes.zx + first);
             const __m512d zy = _mm512_load_pd(lanes.zy + first);
-            VectorStep next = stepVector(zx, zy, _mm512_load_pd(lanes.cx + first),
-                                         _mm512_load_pd(lanes.cy + first), ox, oy, below, above);
+            const Pair xx = twoProduct(zx, zx);
+            const Pair yy = twoProduct(zy, zy);
+
+            // The point from the last round's step; a freshly loaded one has taken no step.
+            const __m512i start = _mm512_load_si512(lanes.start + first);
+            const __mmask8 stepped = _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
+            PointTest tested = testPoint(distance<kAtOrigin>(zx, zy, xx, yy, ox, oy), bounds);
+            tested.outside &= stepped;
+            tested.unsure &= stepped;
+            if (tested.unsure != 0) [[unlikely]] { // near the bound: the x87 test decides
+                for (unsigned bits = tested.unsure; bits != 0; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits);
+                    if (outside(lanes.zx[first + k], lanes.zy[first + k], test))
+                        tested.outside |= static_cast<__mmask8>(1u << k);
+                }
+            }
+            const __mmask8 reachedMaxIter =
+                _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStep);
+            __mmask8 done = tested.outside | reachedMaxIter;
+
+            const auto needed = static_cast<__mmask8>(groupActive & ~done);
+            NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first),
+                                     _mm512_load_pd(lanes.cy + first),
+                                     _mm512_load_pd(lanes.slackOfX + first),
+                                     _mm512_load_pd(lanes.slackOfY + first), xx, yy, needed);
             _mm512_store_pd(lanes.zx + first, next.zx);
             _mm512_store_pd(lanes.zy + first, next.zy);
             __mmask8 groupOverflowed = 0;
-            alignas(64) double oldX[8], oldY[8]; // for the lanes the scalar step takes
-            if (next.unsure & groupActive) {
+            if (next.unsure != 0) [[unlikely]] { // the scalar step takes what is left
+                alignas(64) double oldX[8], oldY[8];
                 _mm512_store_pd(oldX, zx);
                 _mm512_store_pd(oldY, zy);
-            }
-            for (unsigned bits = next.unsure & groupActive; bits != 0; bits &= bits - 1) {
-                const int k = std::countr_zero(bits);
-                const int lane = first + k;
-                Orbit z{oldX[k], oldY[k], lanes.cx[lane], lanes.cy[lane]};
-                const Step result = step(z, test);
-                lanes.zx[lane] = z.zx;
-                lanes.zy[lane] = z.zy;
-                const auto bit = static_cast<__mmask8>(1u << k);
-                next.escaped = static_cast<__mmask8>((next.escaped & ~bit) |
-                                                     (result == Step::Escapes ? bit : 0));
-                groupOverflowed |= result == Step::Overflows ? bit : 0;
-            }
-            if (next.unsure & groupActive) {
+                for (unsigned bits = next.unsure; bits != 0; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits);
+                    const int lane = first + k;
+                    Orbit z{oldX[k], oldY[k], lanes.cx[lane], lanes.cy[lane]};
+                    if (step(z, test) == Step::Overflows)
+                        groupOverflowed |= static_cast<__mmask8>(1u << k);
+                    lanes.zx[lane] = z.zx;
+                    lanes.zy[lane] = z.zy;
+                }
                 next.zx = _mm512_load_pd(lanes.zx + first);
                 next.zy = _mm512_load_pd(lanes.zy + first);
+                done |= groupOverflowed;
             }
 
-            const __mmask8 stays = groupActive & ~next.escaped & ~groupOverflowed;
-            __m512i stepCount = _mm512_load_si512(lanes.steps + first);
-            stepCount = _mm512_mask_add_epi64(stepCount, stays, stepCount, one);
-            _mm512_store_si512(lanes.steps + first, stepCount);
-            __mmask8 done =
-                (groupActive & ~stays) | _mm512_mask_cmpgt_epi64_mask(stays, stepCount, maxIter);
             if (detectCycles) {
-                const __m512i bitsX = _mm512_castpd_si512(next.zx);
-                const __m512i bitsY = _mm512_castpd_si512(next.zy);
-                __m512i keptX = _mm512_load_si512(lanes.savedX + first);
-                __m512i keptY = _mm512_load_si512(lanes.savedY + first);
-                __m512i saveAt = _mm512_load_si512(lanes.nextSave + first);
+                const auto going = static_cast<__mmask8>(groupActive & ~done);
+                const __m512i bitsX = bitsOf(next.zx), bitsY = bitsOf(next.zy);
                 const __mmask8 repeated =
-                    _mm512_mask_cmpeq_epi64_mask(stays & ~done, bitsX, keptX) &
-                    _mm512_cmpeq_epi64_mask(bitsY, keptY);
-                const __mmask8 save = _mm512_mask_cmpeq_epi64_mask(stays, stepCount, saveAt);
-                keptX = _mm512_mask_mov_epi64(keptX, save, bitsX);
-                keptY = _mm512_mask_mov_epi64(keptY, save, bitsY);
-                saveAt = _mm512_mask_slli_epi64(saveAt, save, saveAt, 1);
-                _mm512_store_si512(lanes.savedX + first, keptX);
-                _mm512_store_si512(lanes.savedY + first, keptY);
-                _mm512_store_si512(lanes.nextSave + first, saveAt);
-                done |= repeated;
-                cycled |= std::uint64_t{repeated} << first;
+                    _mm512_mask_cmpeq_epi64_mask(going, bitsX,
+                                                 _mm512_load_si512(lanes.savedX + first)) &
+                    _mm512_cmpeq_epi64_mask(bitsY, _mm512_load_si512(lanes.savedY + first));
+                const __m512i saveRound = _mm512_load_si512(lanes.saveRound + first);
+                const __mmask8 save = _mm512_mask_cmpeq_epi64_mask(going, saveRound, thisRound);
+                if (save != 0) {
+                    const __m512i gap = _mm512_load_si512(lanes.saveGap + first);
+                    _mm512_mask_store_epi64(lanes.savedX + first, save, bitsX);
+                    _mm512_mask_store_epi64(lanes.savedY + first, save, bitsY);
+                    _mm512_mask_store_epi64(lanes.saveRound + first, save,
+                                            _mm512_add_epi64(saveRound, gap));
+                    _mm512_mask_store_epi64(lanes.saveGap + first, save,
+                                            _mm512_add_epi64(gap, gap));
+                }
+                done |= repeated; // periodic: it stays for good
             }
             finished |= std::uint64_t{done} << first;
+            escaped |= std::uint64_t{tested.outside} << first;
             overflowed |= std::uint64_t{groupOverflowed} << first;
         }
 
         for (std::uint64_t bits = finished; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);
-            std::int64_t count = lanes.steps[k];
+            std::int64_t count = std::int64_t{in.maxIter} + 1; // stayed, or periodic
             if (overflowed >> k & 1)
                 count = kOverflowCount;
-            else if (cycled >> k & 1)
-                count = std::int64_t{in.maxIter} + 1;
+            else if (escaped >> k & 1)
+                count = round - lanes.start[k] - 1; // the step that escaped does not count
             block.counts[lanes.pixel[k]] = static_cast<std::uint32_t>(count);
-            load(k);
+            load(k, round + 1);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool columnCountsAvx512(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+                        std::stop_token stop) {
+    return atOrigin(escapeTest(in)) ? countColumns<true>(in, block, detectCycles, stop)
+                                    : countColumns<false>(in, block, detectCycles, stop);
 }
 
 } // namespace fractal

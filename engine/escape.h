@@ -48,6 +48,13 @@ inline double opaque(double value) {
     return value;
 }
 
+// The escape test of a point, in extended arithmetic as every step takes it.
+inline bool outside(double zx, double zy, const EscapeTest& test) {
+    const Extended dx = Extended(zx) - opaque(test.ox);
+    const Extended dy = Extended(zy) - opaque(test.oy);
+    return !(dx * dx + dy * dy <= test.bound);
+}
+
 // One step z -> z^2 + c in extended arithmetic, each component rounded to double as it is
 // stored, then the escape test on the new z. Every path through the engine steps through here.
 inline Step step(Orbit& z, const EscapeTest& test) {
@@ -57,9 +64,7 @@ inline Step step(Orbit& z, const EscapeTest& test) {
     const Extended y = z.zy;
     z.zx = static_cast<double>((x * x - y * y) + z.cx);
     z.zy = static_cast<double>((2 * y) * x + z.cy);
-    const Extended dx = Extended(z.zx) - opaque(test.ox);
-    const Extended dy = Extended(z.zy) - opaque(test.oy);
-    if (dx * dx + dy * dy <= test.bound)
+    if (!outside(z.zx, z.zy, test))
         return Step::Stays;
     // An overflowed component is infinite, so it always lands here, off the hot path.
     return std::isinf(z.zx) || std::isinf(z.zy) ? Step::Overflows : Step::Escapes;

@@ -42,6 +42,8 @@ class Samples {
         }
         case 5: // zeros of either sign, ones and powers of two
             return mandelbrot(special(), special(), special(), special());
+        case 6: // squares below the double range, next to zeros of either sign
+            return mandelbrot(tinyOrZero(), tinyOrZero(), tinyOrZero(), tinyOrZero());
         default: { // Julia, its bound 4 + |c|
             const double jx = uniform(-1.5, 1.5), jy = uniform(-1.5, 1.5);
             RenderInputs in{kJulia, 30, jx, jy, juliaRadius(jx, jy)};
@@ -66,6 +68,10 @@ class Samples {
     double anyScale() {
         return uniform(-1, 1) *
                std::ldexp(1.0, std::uniform_int_distribution<int>(-330, 330)(random_));
+    }
+    double tinyOrZero() {
+        const double scale = std::ldexp(1.0, std::uniform_int_distribution<int>(-1074, -500)(random_));
+        return random_() % 3 == 0 ? (random_() & 1 ? -0.0 : 0.0) : uniform(-1, 1) * scale;
     }
     double special() {
         const double values[] = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, -2.0, 0x1p-30, 1.5, -0.75};
@@ -99,14 +105,14 @@ TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
     for (int call = 0; call < kCalls; ++call) {
         OrbitLanes lanes;
         Sample drawn[8];
-        const int kind = call % 7;
+        const int kind = call % 8;
         // Lanes in one call share the test, as the lanes of one pass do.
         drawn[0] = samples.next(kind);
         for (int k = 0; k < 8; ++k) {
             if (k > 0) {
                 drawn[k] = samples.next(kind);
                 drawn[k].test = drawn[0].test;
-                if (kind == 6) // a Julia orbit's c is the origin the test is built on
+                if (kind == 7) // a Julia orbit's c is the origin the test is built on
                     drawn[k].z.cx = drawn[0].z.cx, drawn[k].z.cy = drawn[0].z.cy;
             }
             lanes.zx[k] = drawn[k].z.zx;
