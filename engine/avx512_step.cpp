@@ -82,45 +82,45 @@ struct Component {
 };
 
 // The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
-// hi + lo; unsure where they may differ. Rounding is monotonic, so when both ends of the interval
+// hi + lo; unsure where they may differ, among the lanes asked about. Rounding is monotonic, so when both ends of the interval
 // round to the same double, so does everything in it, the x87 result included, ties and all. A
 // zero is never certain that way, its sign being the x87 unit's to decide, except where every
 // input is zero: the slack is 0 there and hi, the zero IEEE gives, comes out untouched.
-FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack) {
+FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack, __mmask8 asked) {
     const __m512d low = _mm512_sub_pd(value.hi, _mm512_sub_pd(slack, value.lo));
     const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
-    return {low, _mm512_cmp_pd_mask(low, high, _CMP_NEQ_UQ)};
+    return {low, _mm512_mask_cmp_pd_mask(asked, low, high, _CMP_NEQ_UQ)};
 }
 
-// A double whose magnitude bits are all clear: a zero of either sign.
-FRACTAL_AVX512 __mmask8 allZero(__m512i bits) {
-    return _mm512_testn_epi64_mask(bits, _mm512_set1_epi64(0x7fffffffffffffff));
+// Lanes where some magnitude bit is set: anything but a zero of either sign.
+FRACTAL_AVX512 __mmask8 nonZero(__m512i bits) {
+    return _mm512_test_epi64_mask(bits, _mm512_set1_epi64(0x7fffffffffffffff));
 }
 
 // zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum; the
 // difference is at most the larger square and the sum that plus |cx|, so their magnitudes add up
 // to at most 3 (zx^2 + zy^2) + |cx|. slackOfC carries the part of c, fixed for an orbit.
 FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slackOfC, Pair xx,
-                               Pair yy) {
+                               Pair yy, __mmask8 asked) {
     const Pair difference = twoDifference(xx.hi, yy.hi);
     const Pair sum = twoSum(difference.hi, cx);
     const __m512d tail =
         _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
-    const auto zero = allZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
-    const __m512d slack = _mm512_maskz_fmadd_pd(static_cast<__mmask8>(~zero),
-                                                _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding),
-                                                slackOfC);
-    return nearestDouble({sum.hi, tail}, slack);
+    const __mmask8 inputs = nonZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
+    const __m512d slack =
+        _mm512_maskz_fmadd_pd(inputs, _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding), slackOfC);
+    return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
 // zy' = (2 zy) zx + cy: two roundings, of magnitudes at most 2 |2 zy zx| + |cy| together.
-FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy) {
+FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy,
+                               __mmask8 asked) {
     const Pair sum = twoSum(xy.hi, cy);
     const __m512d tail = _mm512_add_pd(sum.lo, xy.lo);
-    const auto zero = allZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
-    const __m512d slack = _mm512_maskz_fmadd_pd(
-        static_cast<__mmask8>(~zero), _mm512_abs_pd(xy.hi), splat(2 * kRounding), slackOfC);
-    return nearestDouble({sum.hi, tail}, slack);
+    const __mmask8 inputs = nonZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
+    const __m512d slack =
+        _mm512_maskz_fmadd_pd(inputs, _mm512_abs_pd(xy.hi), splat(2 * kRounding), slackOfC);
+    return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
 // The slow path, for lanes where cancellation leaves the fast one unsure: every intermediate
@@ -208,10 +208,8 @@ struct NewPoint {
 
 FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d slackOfX,
                                  __m512d slackOfY, Pair xx, Pair yy, __mmask8 needed) {
-    Component x = fastX(zx, zy, cx, slackOfX, xx, yy);
-    Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx));
-    x.unsure &= needed;
-    y.unsure &= needed;
+    Component x = fastX(zx, zy, cx, slackOfX, xx, yy, needed);
+    Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx), needed);
     if ((x.unsure | y.unsure) != 0) [[unlikely]] { // cancellation, mostly: the exact tier decides
         if (x.unsure != 0) {
             __mmask8 stillUnsure = 0;
@@ -259,10 +257,10 @@ struct PointTest {
     __mmask8 unsure;
 };
 
-FRACTAL_AVX512 PointTest testPoint(__m512d distance, const Bounds& bounds) {
-    const __mmask8 outside = _mm512_cmp_pd_mask(distance, bounds.above, _CMP_GT_OQ);
+FRACTAL_AVX512 PointTest testPoint(__m512d distance, const Bounds& bounds, __mmask8 asked) {
+    const __mmask8 outside = _mm512_mask_cmp_pd_mask(asked, distance, bounds.above, _CMP_GT_OQ);
     const __mmask8 inside = below(distance, bounds.below);
-    return {outside, static_cast<__mmask8>(~(outside | inside))};
+    return {outside, static_cast<__mmask8>(asked & ~(outside | inside))};
 }
 
 bool atOrigin(const EscapeTest& test) {
@@ -292,7 +290,7 @@ __attribute__((target("avx512f"))) LaneStep stepLanesAt(OrbitLanes& lanes, const
     const __m512d d = distance<kAtOrigin>(next.zx, next.zy, twoProduct(next.zx, next.zx),
                                           twoProduct(next.zy, next.zy), splat(test.ox),
                                           splat(test.oy));
-    const PointTest tested = testPoint(d, boundsOf(test));
+    const PointTest tested = testPoint(d, boundsOf(test), 0xff);
     const auto unsure = static_cast<__mmask8>(next.unsure | tested.unsure);
     const auto sure = static_cast<__mmask8>(~unsure);
     _mm512_mask_store_pd(lanes.zx, sure, next.zx);
@@ -331,7 +329,8 @@ struct alignas(64) LaneState {
     int pixel[kLanes];
 };
 
-template <bool kAtOrigin>
+// Mandelbrot orbits start at 0 and are tested around the origin.
+template <bool kMandelbrot>
 __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                                                      const ColumnBlock& block, bool detectCycles,
                                                      std::stop_token stop) {
@@ -374,7 +373,6 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             return false;
         const __m512i thisRound = _mm512_set1_epi64(round);
         const __m512i lastStep = _mm512_set1_epi64(round - in.maxIter); // started before it: done
-        std::uint64_t finished = 0, escaped = 0, overflowed = 0;
         for (int g = 0; g < kGroups; ++g) {
             const int first = 8 * g;
             const auto groupActive = static_cast<__mmask8>(active >> first);
@@ -385,12 +383,18 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             const Pair xx = twoProduct(zx, zx);
             const Pair yy = twoProduct(zy, zy);
 
-            // The point from the last round's step; a freshly loaded one has taken no step.
+            // The point from the last round's step. A fresh lane has taken no step: a Mandelbrot
+            // lane holds 0 then, which the test passes anyway; a Julia lane holds its pixel.
             const __m512i start = _mm512_load_si512(lanes.start + first);
-            const __mmask8 stepped = _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
-            PointTest tested = testPoint(distance<kAtOrigin>(zx, zy, xx, yy, ox, oy), bounds);
-            tested.outside &= stepped;
-            tested.unsure &= stepped;
+            const __mmask8 stepped = kMandelbrot
+                                         ? groupActive
+                                         : _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
+            PointTest tested =
+                testPoint(distance<kMandelbrot>(zx, zy, xx, yy, ox, oy), bounds, stepped);
+            NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first),
+                                     _mm512_load_pd(lanes.cy + first),
+                                     _mm512_load_pd(lanes.slackOfX + first),
+                                     _mm512_load_pd(lanes.slackOfY + first), xx, yy, groupActive);
             if (tested.unsure != 0) [[unlikely]] { // near the bound: the x87 test decides
                 for (unsigned bits = tested.unsure; bits != 0; bits &= bits - 1) {
                     const int k = std::countr_zero(bits);
@@ -402,30 +406,24 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                 _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStep);
             __mmask8 done = tested.outside | reachedMaxIter;
 
-            const auto needed = static_cast<__mmask8>(groupActive & ~done);
-            NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first),
-                                     _mm512_load_pd(lanes.cy + first),
-                                     _mm512_load_pd(lanes.slackOfX + first),
-                                     _mm512_load_pd(lanes.slackOfY + first), xx, yy, needed);
-            _mm512_store_pd(lanes.zx + first, next.zx);
-            _mm512_store_pd(lanes.zy + first, next.zy);
-            __mmask8 groupOverflowed = 0;
-            if (next.unsure != 0) [[unlikely]] { // the scalar step takes what is left
-                alignas(64) double oldX[8], oldY[8];
-                _mm512_store_pd(oldX, zx);
-                _mm512_store_pd(oldY, zy);
-                for (unsigned bits = next.unsure; bits != 0; bits &= bits - 1) {
+            // The scalar step takes what neither tier could, in place of the old point.
+            const auto leftOver = static_cast<__mmask8>(next.unsure & ~done);
+            _mm512_mask_store_pd(lanes.zx + first, static_cast<__mmask8>(~leftOver), next.zx);
+            _mm512_mask_store_pd(lanes.zy + first, static_cast<__mmask8>(~leftOver), next.zy);
+            __mmask8 overflowed = 0;
+            if (leftOver != 0) [[unlikely]] {
+                for (unsigned bits = leftOver; bits != 0; bits &= bits - 1) {
                     const int k = std::countr_zero(bits);
                     const int lane = first + k;
-                    Orbit z{oldX[k], oldY[k], lanes.cx[lane], lanes.cy[lane]};
+                    Orbit z{lanes.zx[lane], lanes.zy[lane], lanes.cx[lane], lanes.cy[lane]};
                     if (step(z, test) == Step::Overflows)
-                        groupOverflowed |= static_cast<__mmask8>(1u << k);
+                        overflowed |= static_cast<__mmask8>(1u << k);
                     lanes.zx[lane] = z.zx;
                     lanes.zy[lane] = z.zy;
                 }
                 next.zx = _mm512_load_pd(lanes.zx + first);
                 next.zy = _mm512_load_pd(lanes.zy + first);
-                done |= groupOverflowed;
+                done |= overflowed;
             }
 
             if (detectCycles) {
@@ -448,20 +446,18 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                 }
                 done |= repeated; // periodic: it stays for good
             }
-            finished |= std::uint64_t{done} << first;
-            escaped |= std::uint64_t{tested.outside} << first;
-            overflowed |= std::uint64_t{groupOverflowed} << first;
-        }
 
-        for (std::uint64_t bits = finished; bits != 0; bits &= bits - 1) {
-            const int k = std::countr_zero(bits);
-            std::int64_t count = std::int64_t{in.maxIter} + 1; // stayed, or periodic
-            if (overflowed >> k & 1)
-                count = kOverflowCount;
-            else if (escaped >> k & 1)
-                count = round - lanes.start[k] - 1; // the step that escaped does not count
-            block.counts[lanes.pixel[k]] = static_cast<std::uint32_t>(count);
-            load(k, round + 1);
+            for (unsigned bits = done; bits != 0; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                const int lane = first + k;
+                std::int64_t count = std::int64_t{in.maxIter} + 1; // stayed, or periodic
+                if (overflowed >> k & 1)
+                    count = kOverflowCount;
+                else if (tested.outside >> k & 1)
+                    count = round - lanes.start[lane] - 1; // the escaping step does not count
+                block.counts[lanes.pixel[lane]] = static_cast<std::uint32_t>(count);
+                load(lane, round + 1);
+            }
         }
     }
     return true;
@@ -471,8 +467,8 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
 
 bool columnCountsAvx512(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
                         std::stop_token stop) {
-    return atOrigin(escapeTest(in)) ? countColumns<true>(in, block, detectCycles, stop)
-                                    : countColumns<false>(in, block, detectCycles, stop);
+    return in.type == kMandelbrot ? countColumns<true>(in, block, detectCycles, stop)
+                                  : countColumns<false>(in, block, detectCycles, stop);
 }
 
 } // namespace fractal

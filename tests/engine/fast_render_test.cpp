@@ -88,6 +88,7 @@ const ViewCase kViews[] = {
     {"CollapsedToAPoint", zoomed(kMandelbrot, 300, 250, 300, 250), kMandelbrot, 0, 0},
     {"CollapsedRealAxis", zoomed(kJulia, 200, 0, 200, 400), kJulia, -0.8, 0.156},
     {"ZoomedOut", zoomed(kMandelbrot, -500, -400, 1000, 800), kMandelbrot, 0, 0},
+    {"JuliaCircleZoomedOut", zoomed(kJulia, -500, -400, 1000, 800), kJulia, 0, 0},
 };
 
 } // namespace
