@@ -1,10 +1,13 @@
 // Whole renders of the Mandelbrot preset: ns per escape step (the steps the plain loop takes),
-// for the plain loop and the fast pass, and the speed-up between them.
+// for the plain loop and the fast pass, and the speed-up between them. Each figure is the fastest
+// render of the run: on a shared machine that is the one the neighbours disturbed least.
 #include "render.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -65,15 +68,15 @@ void renderPreset(benchmark::State& state) {
     const auto mode = static_cast<Mode>(state.range(1));
     const RenderOptions options = optionsFor(mode);
     std::int64_t sum = 0;
-    std::chrono::duration<double, std::nano> elapsed{0};
+    std::chrono::duration<double, std::nano> fastest{INFINITY};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         renderView(
             view, in, [](int) {}, [&](int, int, TColor color) { sum += color; }, options);
-        elapsed += std::chrono::steady_clock::now() - start;
+        fastest = std::min<decltype(fastest)>(fastest, std::chrono::steady_clock::now() - start);
     }
     benchmark::DoNotOptimize(sum);
-    const double ns = elapsed.count() / static_cast<double>(state.iterations()) / stepsOf(view, in);
+    const double ns = fastest.count() / stepsOf(view, in);
     state.counters["ns_per_step"] = ns;
     state.SetLabel(kModeNames[mode]);
     nsPerStep[{in.maxIter, mode}] = ns;

@@ -9,8 +9,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #define FRACTAL_AVX512 __attribute__((target("avx512f"), always_inline)) inline
 
@@ -342,6 +344,9 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
     LaneState lanes{};
     std::uint64_t active = 0; // one bit a lane
     PixelQueue pixels(in, block);
+    // No lane reaches MaxIter before this round, so no round before it needs to look.
+    const std::int64_t roundsToMaxIter = std::int64_t{in.maxIter} + 1;
+    std::int64_t deadline = 0;
 
     // Puts the next pixel that needs steps into lane k from round `round` on, or leaves the lane
     // idle on an orbit at rest at zero.
@@ -355,6 +360,7 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             lanes.slackOfX[k] = slackOf(start.cx);
             lanes.slackOfY[k] = slackOf(start.cy);
             lanes.start[k] = round;
+            deadline = std::min(deadline, round + roundsToMaxIter);
             lanes.saveRound[k] = round;
             lanes.saveGap[k] = 1;
             lanes.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
@@ -372,7 +378,13 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
         if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
             return false;
         const __m512i thisRound = _mm512_set1_epi64(round);
-        const __m512i lastStep = _mm512_set1_epi64(round - in.maxIter); // started before it: done
+        const bool maxIterDue = round >= deadline;
+        if (maxIterDue) { // which lanes is known below; the next such round is found here
+            deadline = INT64_MAX;
+            for (std::uint64_t bits = active; bits != 0; bits &= bits - 1)
+                deadline = std::min(deadline, lanes.start[std::countr_zero(bits)] + roundsToMaxIter);
+        }
+        const __m512i lastStart = _mm512_set1_epi64(round - in.maxIter); // before it: done
         for (int g = 0; g < kGroups; ++g) {
             const int first = 8 * g;
             const auto groupActive = static_cast<__mmask8>(active >> first);
@@ -402,9 +414,9 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                         tested.outside |= static_cast<__mmask8>(1u << k);
                 }
             }
-            const __mmask8 reachedMaxIter =
-                _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStep);
-            __mmask8 done = tested.outside | reachedMaxIter;
+            __mmask8 done = tested.outside;
+            if (maxIterDue) [[unlikely]]
+                done |= _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStart);
 
             // The scalar step takes what neither tier could, in place of the old point.
             const auto leftOver = static_cast<__mmask8>(next.unsure & ~done);
