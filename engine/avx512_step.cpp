@@ -94,9 +94,10 @@ FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack, __mmask8 asked
     return {low, _mm512_mask_cmp_pd_mask(asked, low, high, _CMP_NEQ_UQ)};
 }
 
-// Lanes where some magnitude bit is set: anything but a zero of either sign.
+// Lanes where the bits of several doubles, ORed, are not a zero of either sign: where any of
+// them is not.
 FRACTAL_AVX512 __mmask8 nonZero(__m512i bits) {
-    return _mm512_test_epi64_mask(bits, _mm512_set1_epi64(0x7fffffffffffffff));
+    return _mm512_cmp_pd_mask(_mm512_castsi512_pd(bits), _mm512_setzero_pd(), _CMP_NEQ_UQ);
 }
 
 // zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum; the
@@ -259,10 +260,15 @@ struct PointTest {
     __mmask8 unsure;
 };
 
+// Most points are plainly inside: one comparison clears them.
+FRACTAL_AVX512 __mmask8 notPlainlyInside(__m512d distance, const Bounds& bounds, __mmask8 asked) {
+    return _mm512_mask_cmp_pd_mask(asked, distance, bounds.below, _CMP_NLT_UQ);
+}
+
+// Of the lanes asked about, those plainly outside, and the rest: near the bound, unsure.
 FRACTAL_AVX512 PointTest testPoint(__m512d distance, const Bounds& bounds, __mmask8 asked) {
     const __mmask8 outside = _mm512_mask_cmp_pd_mask(asked, distance, bounds.above, _CMP_GT_OQ);
-    const __mmask8 inside = below(distance, bounds.below);
-    return {outside, static_cast<__mmask8>(asked & ~(outside | inside))};
+    return {outside, static_cast<__mmask8>(asked & ~outside)};
 }
 
 bool atOrigin(const EscapeTest& test) {
@@ -292,7 +298,8 @@ __attribute__((target("avx512f"))) LaneStep stepLanesAt(OrbitLanes& lanes, const
     const __m512d d = distance<kAtOrigin>(next.zx, next.zy, twoProduct(next.zx, next.zx),
                                           twoProduct(next.zy, next.zy), splat(test.ox),
                                           splat(test.oy));
-    const PointTest tested = testPoint(d, boundsOf(test), 0xff);
+    const Bounds bounds = boundsOf(test);
+    const PointTest tested = testPoint(d, bounds, notPlainlyInside(d, bounds, 0xff));
     const auto unsure = static_cast<__mmask8>(next.unsure | tested.unsure);
     const auto sure = static_cast<__mmask8>(~unsure);
     _mm512_mask_store_pd(lanes.zx, sure, next.zx);
@@ -401,15 +408,17 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             const __mmask8 stepped = kMandelbrot
                                          ? groupActive
                                          : _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
-            PointTest tested =
-                testPoint(distance<kMandelbrot>(zx, zy, xx, yy, ox, oy), bounds, stepped);
+            const __m512d d = distance<kMandelbrot>(zx, zy, xx, yy, ox, oy);
+            const __mmask8 nearOrOutside = notPlainlyInside(d, bounds, stepped);
             NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first),
                                      _mm512_load_pd(lanes.cy + first),
                                      _mm512_load_pd(lanes.slackOfX + first),
                                      _mm512_load_pd(lanes.slackOfY + first), xx, yy, groupActive);
-            if (tested.unsure != 0) [[unlikely]] { // near the bound: the x87 test decides
+            PointTest tested{0, 0};
+            if (nearOrOutside != 0) [[unlikely]] {
+                tested = testPoint(d, bounds, nearOrOutside);
                 for (unsigned bits = tested.unsure; bits != 0; bits &= bits - 1) {
-                    const int k = std::countr_zero(bits);
+                    const int k = std::countr_zero(bits); // near the bound: the x87 test decides
                     if (outside(lanes.zx[first + k], lanes.zy[first + k], test))
                         tested.outside |= static_cast<__mmask8>(1u << k);
                 }
@@ -420,10 +429,14 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
 
             // The scalar step takes what neither tier could, in place of the old point.
             const auto leftOver = static_cast<__mmask8>(next.unsure & ~done);
-            _mm512_mask_store_pd(lanes.zx + first, static_cast<__mmask8>(~leftOver), next.zx);
-            _mm512_mask_store_pd(lanes.zy + first, static_cast<__mmask8>(~leftOver), next.zy);
             __mmask8 overflowed = 0;
-            if (leftOver != 0) [[unlikely]] {
+            if (leftOver == 0) [[likely]] {
+                _mm512_store_pd(lanes.zx + first, next.zx);
+                _mm512_store_pd(lanes.zy + first, next.zy);
+            } else {
+                const auto sure = static_cast<__mmask8>(~leftOver);
+                _mm512_mask_store_pd(lanes.zx + first, sure, next.zx);
+                _mm512_mask_store_pd(lanes.zy + first, sure, next.zy);
                 for (unsigned bits = leftOver; bits != 0; bits &= bits - 1) {
                     const int k = std::countr_zero(bits);
                     const int lane = first + k;
