@@ -89,6 +89,7 @@ BENCHMARK(renderPreset)
                    {kPlain, kX87OneThread, kX87AllCores, kVectorNoCycles, kVectorOneThread,
                     kVectorAllCores}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime() // the calling thread mostly waits for the workers
     ->MinTime(1.0);
 
 int main(int argc, char** argv) {
