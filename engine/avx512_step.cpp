@@ -84,10 +84,11 @@ struct Component {
 };
 
 // The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
-// hi + lo; unsure where they may differ, among the lanes asked about. Rounding is monotonic, so when both ends of the interval
-// round to the same double, so does everything in it, the x87 result included, ties and all. A
-// zero is never certain that way, its sign being the x87 unit's to decide, except where every
-// input is zero: the slack is 0 there and hi, the zero IEEE gives, comes out untouched.
+// hi + lo; unsure where they may differ, among the lanes asked about. Rounding is monotonic, so
+// when both ends of the interval round to the same double, so does everything in it, the x87
+// result included, ties and all. A zero is never certain that way, its sign being the x87 unit's
+// to decide, except where the inputs make every term an exact zero: the slack is 0 there and hi,
+// the zero IEEE gives by the same sign rules, comes out untouched.
 FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack, __mmask8 asked) {
     const __m512d low = _mm512_sub_pd(value.hi, _mm512_sub_pd(slack, value.lo));
     const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
@@ -109,15 +110,15 @@ FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slack
     const Pair sum = twoSum(difference.hi, cx);
     const __m512d tail =
         _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
-    const __mmask8 inputs = nonZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
+    const __mmask8 inputs =
+        nonZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
     const __m512d slack =
         _mm512_maskz_fmadd_pd(inputs, _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding), slackOfC);
     return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
 // zy' = (2 zy) zx + cy: two roundings, of magnitudes at most 2 |2 zy zx| + |cy| together.
-FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy,
-                               __mmask8 asked) {
+FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy, __mmask8 asked) {
     const Pair sum = twoSum(xy.hi, cy);
     const __m512d tail = _mm512_add_pd(sum.lo, xy.lo);
     const __mmask8 inputs = nonZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
@@ -217,15 +218,15 @@ FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy,
         if (x.unsure != 0) {
             __mmask8 stillUnsure = 0;
             const __m512d exact = newX64(zx, zy, cx, stillUnsure);
-            x.value = _mm512_mask_blend_pd(static_cast<__mmask8>(x.unsure & ~stillUnsure),
-                                           x.value, exact);
+            x.value = _mm512_mask_blend_pd(static_cast<__mmask8>(x.unsure & ~stillUnsure), x.value,
+                                           exact);
             x.unsure &= stillUnsure;
         }
         if (y.unsure != 0) {
             __mmask8 stillUnsure = 0;
             const __m512d exact = newY64(zx, zy, cy, stillUnsure);
-            y.value = _mm512_mask_blend_pd(static_cast<__mmask8>(y.unsure & ~stillUnsure),
-                                           y.value, exact);
+            y.value = _mm512_mask_blend_pd(static_cast<__mmask8>(y.unsure & ~stillUnsure), y.value,
+                                           exact);
             y.unsure &= stillUnsure;
         }
     }
@@ -295,9 +296,9 @@ __attribute__((target("avx512f"))) LaneStep stepLanesAt(OrbitLanes& lanes, const
     const NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx), _mm512_load_pd(lanes.cy),
                                    _mm512_load_pd(slackOfX), _mm512_load_pd(slackOfY),
                                    twoProduct(zx, zx), twoProduct(zy, zy), 0xff);
-    const __m512d d = distance<kAtOrigin>(next.zx, next.zy, twoProduct(next.zx, next.zx),
-                                          twoProduct(next.zy, next.zy), splat(test.ox),
-                                          splat(test.oy));
+    const __m512d d =
+        distance<kAtOrigin>(next.zx, next.zy, twoProduct(next.zx, next.zx),
+                            twoProduct(next.zy, next.zy), splat(test.ox), splat(test.oy));
     const Bounds bounds = boundsOf(test);
     const PointTest tested = testPoint(d, bounds, notPlainlyInside(d, bounds, 0xff));
     const auto unsure = static_cast<__mmask8>(next.unsure | tested.unsure);
@@ -360,16 +361,24 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
     const auto load = [&](int k, std::int64_t round) {
         Orbit start;
         if (pixels.next(lanes.pixel[k], start)) {
+            int taken = 0;
+            if constexpr (kMandelbrot) {
+                // The first step from 0 lands on c itself, a zero as +0 since that is what
+                // (+0) + c gives: the lane starts there, so its first round tests it.
+                start.zx = start.cx + 0.0;
+                start.zy = start.cy + 0.0;
+                taken = 1;
+            }
             lanes.zx[k] = start.zx;
             lanes.zy[k] = start.zy;
             lanes.cx[k] = start.cx;
             lanes.cy[k] = start.cy;
             lanes.slackOfX[k] = slackOf(start.cx);
             lanes.slackOfY[k] = slackOf(start.cy);
-            lanes.start[k] = round;
-            deadline = std::min(deadline, round + roundsToMaxIter);
-            lanes.saveRound[k] = round;
-            lanes.saveGap[k] = 1;
+            lanes.start[k] = round - taken;
+            deadline = std::min(deadline, lanes.start[k] + roundsToMaxIter);
+            lanes.saveRound[k] = round; // saved after `taken` steps, next after twice as many
+            lanes.saveGap[k] = taken + 1;
             lanes.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
             lanes.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
             active |= std::uint64_t{1} << k;
@@ -386,11 +395,8 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             return false;
         const __m512i thisRound = _mm512_set1_epi64(round);
         const bool maxIterDue = round >= deadline;
-        if (maxIterDue) { // which lanes is known below; the next such round is found here
-            deadline = INT64_MAX;
-            for (std::uint64_t bits = active; bits != 0; bits &= bits - 1)
-                deadline = std::min(deadline, lanes.start[std::countr_zero(bits)] + roundsToMaxIter);
-        }
+        if (maxIterDue)
+            deadline = INT64_MAX; // found again below, group by group
         const __m512i lastStart = _mm512_set1_epi64(round - in.maxIter); // before it: done
         for (int g = 0; g < kGroups; ++g) {
             const int first = 8 * g;
@@ -402,18 +408,18 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             const Pair xx = twoProduct(zx, zx);
             const Pair yy = twoProduct(zy, zy);
 
-            // The point from the last round's step. A fresh lane has taken no step: a Mandelbrot
-            // lane holds 0 then, which the test passes anyway; a Julia lane holds its pixel.
+            // The point from the last round's step. A Mandelbrot lane starts on its first step;
+            // a fresh Julia lane holds its pixel, which no step has reached.
             const __m512i start = _mm512_load_si512(lanes.start + first);
-            const __mmask8 stepped = kMandelbrot
-                                         ? groupActive
-                                         : _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
+            const __mmask8 stepped =
+                kMandelbrot ? groupActive
+                            : _mm512_mask_cmplt_epi64_mask(groupActive, start, thisRound);
             const __m512d d = distance<kMandelbrot>(zx, zy, xx, yy, ox, oy);
             const __mmask8 nearOrOutside = notPlainlyInside(d, bounds, stepped);
-            NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first),
-                                     _mm512_load_pd(lanes.cy + first),
-                                     _mm512_load_pd(lanes.slackOfX + first),
-                                     _mm512_load_pd(lanes.slackOfY + first), xx, yy, groupActive);
+            NewPoint next =
+                newPoint(zx, zy, _mm512_load_pd(lanes.cx + first), _mm512_load_pd(lanes.cy + first),
+                         _mm512_load_pd(lanes.slackOfX + first),
+                         _mm512_load_pd(lanes.slackOfY + first), xx, yy, groupActive);
             PointTest tested{0, 0};
             if (nearOrOutside != 0) [[unlikely]] {
                 tested = testPoint(d, bounds, nearOrOutside);
@@ -424,8 +430,13 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                 }
             }
             __mmask8 done = tested.outside;
-            if (maxIterDue) [[unlikely]]
+            if (maxIterDue) [[unlikely]] {
                 done |= _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStart);
+                const auto going = static_cast<__mmask8>(groupActive & ~done);
+                if (going != 0) // the lanes loaded in place of the others bring their own
+                    deadline = std::min<std::int64_t>(
+                        deadline, _mm512_mask_reduce_min_epi64(going, start) + roundsToMaxIter);
+            }
 
             // The scalar step takes what neither tier could, in place of the old point.
             const auto leftOver = static_cast<__mmask8>(next.unsure & ~done);
@@ -460,15 +471,12 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
                     _mm512_cmpeq_epi64_mask(bitsY, _mm512_load_si512(lanes.savedY + first));
                 const __m512i saveRound = _mm512_load_si512(lanes.saveRound + first);
                 const __mmask8 save = _mm512_mask_cmpeq_epi64_mask(going, saveRound, thisRound);
-                if (save != 0) {
-                    const __m512i gap = _mm512_load_si512(lanes.saveGap + first);
-                    _mm512_mask_store_epi64(lanes.savedX + first, save, bitsX);
-                    _mm512_mask_store_epi64(lanes.savedY + first, save, bitsY);
-                    _mm512_mask_store_epi64(lanes.saveRound + first, save,
-                                            _mm512_add_epi64(saveRound, gap));
-                    _mm512_mask_store_epi64(lanes.saveGap + first, save,
-                                            _mm512_add_epi64(gap, gap));
-                }
+                const __m512i gap = _mm512_load_si512(lanes.saveGap + first);
+                _mm512_mask_store_epi64(lanes.savedX + first, save, bitsX);
+                _mm512_mask_store_epi64(lanes.savedY + first, save, bitsY);
+                _mm512_mask_store_epi64(lanes.saveRound + first, save,
+                                        _mm512_add_epi64(saveRound, gap));
+                _mm512_mask_store_epi64(lanes.saveGap + first, save, _mm512_add_epi64(gap, gap));
                 done |= repeated; // periodic: it stays for good
             }
 

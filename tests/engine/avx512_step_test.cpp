@@ -70,7 +70,8 @@ class Samples {
                std::ldexp(1.0, std::uniform_int_distribution<int>(-330, 330)(random_));
     }
     double tinyOrZero() {
-        const double scale = std::ldexp(1.0, std::uniform_int_distribution<int>(-1074, -500)(random_));
+        const double scale =
+            std::ldexp(1.0, std::uniform_int_distribution<int>(-1074, -500)(random_));
         return random_() % 3 == 0 ? (random_() & 1 ? -0.0 : 0.0) : uniform(-1, 1) * scale;
     }
     double special() {
