@@ -432,10 +432,11 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             __mmask8 done = tested.outside;
             if (maxIterDue) [[unlikely]] {
                 done |= _mm512_mask_cmplt_epi64_mask(stepped & ~tested.outside, start, lastStart);
-                const auto going = static_cast<__mmask8>(groupActive & ~done);
-                if (going != 0) // the lanes loaded in place of the others bring their own
-                    deadline = std::min<std::int64_t>(
-                        deadline, _mm512_mask_reduce_min_epi64(going, start) + roundsToMaxIter);
+                // The lanes loaded in place of the others bring their own deadlines.
+                const auto going = static_cast<unsigned>(groupActive & ~done);
+                for (unsigned bits = going; bits != 0; bits &= bits - 1)
+                    deadline = std::min(deadline, lanes.start[first + std::countr_zero(bits)] +
+                                                      roundsToMaxIter);
             }
 
             // The scalar step takes what neither tier could, in place of the old point.
