@@ -68,9 +68,11 @@ FRACTAL_AVX512 Pair twoProduct(__m512d a, __m512d b) {
 
 // The fast tier. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
 // result lies within 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the
-// step's inputs with room to spare for the double arithmetic that bounds it. 2^-1000 more covers
-// error terms lost below the normal range: it leaves every result that small to the exact tier.
-constexpr double kRounding = 0x1p-64 * (1 + 0x1p-40);
+// step's inputs. The double arithmetic that forms the tail, the bound and the interval errs by
+// about 2^-105 of those magnitudes; the factor 1 + 2^-20 covers that many times over. 2^-1000
+// more covers error terms lost below the normal range: it leaves every result that small to the
+// exact tier.
+constexpr double kRounding = 0x1p-64 * (1 + 0x1p-20);
 constexpr double kTiny = 0x1p-1000;
 
 // The part of a component's slack that comes from its c.
