@@ -324,8 +324,9 @@ constexpr int kGroups = 4;
 constexpr int kLanes = 8 * kGroups;
 static_assert(kLanes <= 64, "lane masks are 64 bits");
 
-// A lane loaded in round `start` holds in round r the point after r - start steps. Each round
-// first tests that point, then steps it: the test of the origin-centred bound reuses the squares.
+// A lane whose orbit counts from round `start` holds in round r the point after r - start steps.
+// Each round first tests that point, then steps it: the test around the origin reuses the
+// squares the step needs.
 struct alignas(64) LaneState {
     double zx[kLanes];
     double zy[kLanes];
