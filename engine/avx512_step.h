@@ -1,10 +1,8 @@
 #pragma once
 
-#include "column_counts.h"
 #include "escape.h"
 
 #include <cstdint>
-#include <stop_token>
 
 namespace fractal {
 
@@ -21,7 +19,7 @@ struct LaneStep {
     std::uint8_t unsure;  // bit k: lane k was left as it was, for step() to take
 };
 
-// True when this processor runs AVX-512F, which the two functions below need.
+// True when this processor runs AVX-512F, which stepLanes and columnCountsAvx512 need.
 bool cpuHasAvx512();
 
 // One step of eight orbits in AVX-512 double arithmetic that reproduces step() bit for bit:
@@ -29,9 +27,5 @@ bool cpuHasAvx512();
 // Lanes outside the range where that is proven (huge, tiny, far apart in scale, near the escape
 // bound) are marked unsure instead.
 LaneStep stepLanes(OrbitLanes& lanes, const EscapeTest& test);
-
-// columnCounts on eight AVX-512 lanes; the same contract and the same counts.
-bool columnCountsAvx512(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
-                        std::stop_token stop);
 
 } // namespace fractal

@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "avx512_column_counts.h"
 #include "avx512_step.h"
 #include "column_counts.h"
 

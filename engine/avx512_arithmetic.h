@@ -1,0 +1,278 @@
+#pragma once
+
+// The pieces of the x87 step in AVX-512 double arithmetic, shared by the one-step contract and
+// the render loop. There are three tiers. Each new component is first computed as an almost exact
+// double-double. The x87 unit rounds three or four intermediates to 64 bits on the way, which
+// moves the value by less than a known bound; wherever the exact value lies farther than that
+// from the midpoint between two doubles, the x87 result is simply its nearest double. Where it
+// does not (cancellation, mostly), the component is computed again with every intermediate
+// rounded to 64 bits exactly. The rare lane neither tier can vouch for is left to the scalar step.
+#include "escape.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+
+#define FRACTAL_AVX512 __attribute__((target("avx512f"), always_inline)) inline
+
+namespace fractal::avx512 {
+
+struct Pair {
+    __m512d hi;
+    __m512d lo;
+};
+
+FRACTAL_AVX512 __m512d splat(double value) {
+    return _mm512_set1_pd(value);
+}
+
+FRACTAL_AVX512 __m512i bitsOf(__m512d v) {
+    return _mm512_castpd_si512(v);
+}
+
+FRACTAL_AVX512 __mmask8 isZero(__m512d v) {
+    return _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_EQ_OQ);
+}
+
+FRACTAL_AVX512 __mmask8 below(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ);
+}
+
+// a + b = hi + lo exactly, for any a and b.
+FRACTAL_AVX512 Pair twoSum(__m512d a, __m512d b) {
+    const __m512d s = _mm512_add_pd(a, b);
+    const __m512d bb = _mm512_sub_pd(s, a);
+    const __m512d error =
+        _mm512_add_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b, bb));
+    return {s, error};
+}
+
+// a - b = hi + lo exactly, for any a and b.
+FRACTAL_AVX512 Pair twoDifference(__m512d a, __m512d b) {
+    const __m512d s = _mm512_sub_pd(a, b);
+    const __m512d bb = _mm512_sub_pd(s, a);
+    const __m512d error =
+        _mm512_sub_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_add_pd(b, bb));
+    return {s, error};
+}
+
+// a * b = hi + lo exactly while the product stays in the normal range; below it lo may lose
+// bits under 2^-1074. An overflowed product leaves lo infinite or NaN.
+FRACTAL_AVX512 Pair twoProduct(__m512d a, __m512d b) {
+    const __m512d p = _mm512_mul_pd(a, b);
+    return {p, _mm512_fmsub_pd(a, b, p)};
+}
+
+// The fast tier. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
+// result lies within 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the
+// step's inputs. The double arithmetic that forms the tail, the bound and the interval errs by
+// about 2^-105 of those magnitudes; the factor 1 + 2^-20 covers that many times over. 2^-1000
+// more covers error terms lost below the normal range: it leaves every result that small to the
+// exact tier.
+inline constexpr double kRounding = 0x1p-64 * (1 + 0x1p-20);
+inline constexpr double kTiny = 0x1p-1000;
+
+// The part of a component's slack that comes from its c.
+inline double slackOf(double c) {
+    return std::fabs(c) * kRounding + kTiny;
+}
+
+struct Component {
+    __m512d value;
+    __mmask8 unsure;
+};
+
+// The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
+// hi + lo; unsure where they may differ, among the lanes asked about. Rounding is monotonic, so
+// when both ends of the interval round to the same double, so does everything in it, the x87
+// result included, ties and all. A zero is never certain that way, its sign being the x87 unit's
+// to decide, except where the inputs make every term an exact zero: the slack is 0 there and hi,
+// the zero IEEE gives by the same sign rules, comes out untouched.
+FRACTAL_AVX512 Component nearestDouble(Pair value, __m512d slack, __mmask8 asked) {
+    const __m512d low = _mm512_sub_pd(value.hi, _mm512_sub_pd(slack, value.lo));
+    const __m512d high = _mm512_add_pd(value.hi, _mm512_add_pd(value.lo, slack));
+    return {low, _mm512_mask_cmp_pd_mask(asked, low, high, _CMP_NEQ_UQ)};
+}
+
+// Lanes where the bits of several doubles, ORed, are not a zero of either sign: where any of
+// them is not.
+FRACTAL_AVX512 __mmask8 nonZero(__m512i bits) {
+    return _mm512_cmp_pd_mask(_mm512_castsi512_pd(bits), _mm512_setzero_pd(), _CMP_NEQ_UQ);
+}
+
+// zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum; the
+// difference is at most the larger square and the sum that plus |cx|, so their magnitudes add up
+// to at most 3 (zx^2 + zy^2) + |cx|. slackOfC carries the part of c, fixed for an orbit.
+FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slackOfC, Pair xx,
+                               Pair yy, __mmask8 asked) {
+    const Pair difference = twoDifference(xx.hi, yy.hi);
+    const Pair sum = twoSum(difference.hi, cx);
+    const __m512d tail =
+        _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
+    const __mmask8 inputs =
+        nonZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
+    const __m512d slack =
+        _mm512_maskz_fmadd_pd(inputs, _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding), slackOfC);
+    return nearestDouble({sum.hi, tail}, slack, asked);
+}
+
+// zy' = (2 zy) zx + cy: two roundings, of magnitudes at most 2 |2 zy zx| + |cy| together.
+FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy, __mmask8 asked) {
+    const Pair sum = twoSum(xy.hi, cy);
+    const __m512d tail = _mm512_add_pd(sum.lo, xy.lo);
+    const __mmask8 inputs = nonZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
+    const __m512d slack =
+        _mm512_maskz_fmadd_pd(inputs, _mm512_abs_pd(xy.hi), splat(2 * kRounding), slackOfC);
+    return nearestDouble({sum.hi, tail}, slack, asked);
+}
+
+// The slow path, for lanes where cancellation leaves the fast one unsure: every intermediate
+// rounded to 64 bits exactly, as the x87 unit rounds it. A 64-bit value is held as hi + lo.
+
+FRACTAL_AVX512 __m512d exponentOf(__m512d v) {
+    // The masked form with an explicit source: GCC 12 warns about the plain one's.
+    return _mm512_mask_getexp_pd(_mm512_setzero_pd(), 0xff, v);
+}
+
+// The tail lo of an exact value hi + lo (hi its nearest double), rounded to the 64-bit grid
+// of the value, ties to even. The grid is 2^(e - 63) for hi's exponent e: adding and taking
+// away 1.5 * 2^(e - 11), whose last bit is worth exactly that, rounds to it, and since hi is a
+// multiple of twice the grid, the parity the addition keeps is the parity of the 64-bit result.
+// When hi is a power of two and the tail points down the value lies in the binade below, with
+// a grid half as wide: such lanes (rare) are marked unsure rather than handled.
+FRACTAL_AVX512 __m512d roundTail64(__m512d hi, __m512d lo, __mmask8& unsure) {
+    const __mmask8 powerOfTwo =
+        _mm512_testn_epi64_mask(bitsOf(hi), _mm512_set1_epi64(0x000fffffffffffff));
+    unsure |= static_cast<__mmask8>(powerOfTwo & ~isZero(lo));
+    const __m512d binade =
+        _mm512_castsi512_pd(_mm512_and_si512(bitsOf(hi), _mm512_set1_epi64(0x7ff0000000000000)));
+    const __m512d grid = _mm512_mul_pd(binade, splat(0x1.8p-11));
+    return _mm512_sub_pd(_mm512_add_pd(lo, grid), grid);
+}
+
+// The 64-bit rounding of a * b. A zero product stays the zero IEEE gives.
+FRACTAL_AVX512 Pair product64(__m512d a, __m512d b, __mmask8& unsure) {
+    const Pair exact = twoProduct(a, b);
+    return {exact.hi, roundTail64(exact.hi, exact.lo, unsure)};
+}
+
+// The 64-bit rounding of a + b, hi being its nearest double. The exact sum fits a pair only
+// when the two are within about 40 binary orders of each other (or one is zero); other lanes
+// are marked unsure.
+FRACTAL_AVX512 Pair sum64(Pair a, Pair b, __mmask8& unsure) {
+    const __m512d gap = _mm512_sub_pd(exponentOf(a.hi), exponentOf(b.hi));
+    const __mmask8 bothNonZero = static_cast<__mmask8>(~isZero(a.hi) & ~isZero(b.hi));
+    unsure |=
+        bothNonZero & (_mm512_cmp_pd_mask(gap, splat(40.0), _CMP_GT_OQ) | below(gap, splat(-40.0)));
+    const Pair heads = twoSum(a.hi, b.hi);
+    const __m512d tails = _mm512_add_pd(heads.lo, _mm512_add_pd(a.lo, b.lo));
+    const Pair exact = twoSum(heads.hi, tails);
+    // An exact zero takes the sign of the heads' sum, as the x87 unit gives it.
+    const __m512d hi = _mm512_mask_blend_pd(isZero(exact.hi), exact.hi, heads.hi);
+    return {hi, roundTail64(exact.hi, exact.lo, unsure)};
+}
+
+// The double a 64-bit value rounds to: one correctly rounded addition of its two parts.
+FRACTAL_AVX512 __m512d double64(Pair value) {
+    const __m512d sum = _mm512_add_pd(value.hi, value.lo);
+    return _mm512_mask_blend_pd(isZero(value.lo), sum, value.hi); // keeps a zero's sign
+}
+
+// Zero, or within 2^-300 .. 2^300: no product or error term then leaves the normal range.
+FRACTAL_AVX512 __mmask8 inRange64(__m512d v) {
+    const __m512d magnitude = _mm512_abs_pd(v);
+    return isZero(v) | (_mm512_cmp_pd_mask(magnitude, splat(0x1p-300), _CMP_GE_OQ) &
+                        _mm512_cmp_pd_mask(magnitude, splat(0x1p300), _CMP_LE_OQ));
+}
+
+// Each component of the new point on its own, so that a lane unsure of one pays for that one.
+FRACTAL_AVX512 __m512d newX64(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cx)));
+    const __m512d zero = _mm512_setzero_pd();
+    const Pair xx = product64(zx, zx, unsure);
+    const Pair yy = product64(zy, zy, unsure);
+    const Pair minusYY = {_mm512_sub_pd(zero, yy.hi), _mm512_sub_pd(zero, yy.lo)};
+    const Pair difference = sum64(xx, minusYY, unsure);
+    return double64(sum64(difference, {cx, zero}, unsure));
+}
+
+FRACTAL_AVX512 __m512d newY64(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cy)));
+    const Pair xy = product64(_mm512_add_pd(zy, zy), zx, unsure);
+    return double64(sum64(xy, {cy, _mm512_setzero_pd()}, unsure));
+}
+
+// The new point of eight orbits, lanes in need only; unsure where neither tier vouches for it.
+struct NewPoint {
+    __m512d zx;
+    __m512d zy;
+    __mmask8 unsure;
+};
+
+FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d slackOfX,
+                                 __m512d slackOfY, Pair xx, Pair yy, __mmask8 needed) {
+    Component x = fastX(zx, zy, cx, slackOfX, xx, yy, needed);
+    Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx), needed);
+    if ((x.unsure | y.unsure) != 0) [[unlikely]] { // cancellation, mostly: the exact tier decides
+        if (x.unsure != 0) {
+            __mmask8 stillUnsure = 0;
+            const __m512d exact = newX64(zx, zy, cx, stillUnsure);
+            x.value = _mm512_mask_blend_pd(static_cast<__mmask8>(x.unsure & ~stillUnsure), x.value,
+                                           exact);
+            x.unsure &= stillUnsure;
+        }
+        if (y.unsure != 0) {
+            __mmask8 stillUnsure = 0;
+            const __m512d exact = newY64(zx, zy, cy, stillUnsure);
+            y.value = _mm512_mask_blend_pd(static_cast<__mmask8>(y.unsure & ~stillUnsure), y.value,
+                                           exact);
+            y.unsure &= stillUnsure;
+        }
+    }
+    return {x.value, y.value, static_cast<__mmask8>(x.unsure | y.unsure)};
+}
+
+// The escape test needs no exactness away from the bound: the distance in double arithmetic is
+// within 2^-50 of the x87 one, so only lanes within 2^-40 of the bound are left unsure.
+struct Bounds {
+    __m512d below;
+    __m512d above;
+};
+
+FRACTAL_AVX512 Bounds boundsOf(const EscapeTest& test) {
+    const auto bound = static_cast<double>(test.bound);
+    return {splat(bound * (1 - 0x1p-40)), splat(bound * (1 + 0x1p-40))};
+}
+
+// The squared distance of z from the test's centre. Around the origin (Mandelbrot's test) it is
+// the sum of the squares the step computes anyway.
+template <bool kAtOrigin>
+FRACTAL_AVX512 __m512d distance(__m512d zx, __m512d zy, Pair xx, Pair yy, __m512d ox, __m512d oy) {
+    if constexpr (kAtOrigin)
+        return _mm512_add_pd(xx.hi, yy.hi);
+    const __m512d dx = _mm512_sub_pd(zx, ox);
+    const __m512d dy = _mm512_sub_pd(zy, oy);
+    return _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+}
+
+struct PointTest {
+    __mmask8 outside;
+    __mmask8 unsure;
+};
+
+// Most points are plainly inside: one comparison clears them.
+FRACTAL_AVX512 __mmask8 notPlainlyInside(__m512d distance, const Bounds& bounds, __mmask8 asked) {
+    return _mm512_mask_cmp_pd_mask(asked, distance, bounds.below, _CMP_NLT_UQ);
+}
+
+// Of the lanes asked about, those plainly outside, and the rest: near the bound, unsure.
+FRACTAL_AVX512 PointTest testPoint(__m512d distance, const Bounds& bounds, __mmask8 asked) {
+    const __mmask8 outside = _mm512_mask_cmp_pd_mask(asked, distance, bounds.above, _CMP_GT_OQ);
+    return {outside, static_cast<__mmask8>(asked & ~outside)};
+}
+
+inline bool atOrigin(const EscapeTest& test) {
+    return test.ox == 0 && test.oy == 0;
+}
+
+} // namespace fractal::avx512
