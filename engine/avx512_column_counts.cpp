@@ -163,8 +163,10 @@ __attribute__((target("avx512f"))) bool countColumns(const RenderInputs& in,
             if (detectCycles) {
                 const auto going = static_cast<__mmask8>(groupActive & ~done);
                 const __m512i bitsX = bitsOf(next.zx), bitsY = bitsOf(next.zy);
+                // A return to a tested point repeats its fate; a Julia lane's first point is
+                // never tested, so its first step is not compared with it.
                 const __mmask8 repeated =
-                    _mm512_mask_cmpeq_epi64_mask(going, bitsX,
+                    _mm512_mask_cmpeq_epi64_mask(going & stepped, bitsX,
                                                  _mm512_load_si512(lanes.savedX + first)) &
                     _mm512_cmpeq_epi64_mask(bitsY, _mm512_load_si512(lanes.savedY + first));
                 const __m512i saveRound = _mm512_load_si512(lanes.saveRound + first);

@@ -1,3 +1,4 @@
+#include "avx512_column_counts.h"
 #include "avx512_step.h"
 #include "column_counts.h"
 #include "fractal_inputs.h"
@@ -8,6 +9,7 @@
 #include <cfloat>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace fractal;
@@ -162,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   inputs(kJulia, 30), "Floating point overflow", 258 * 400}),
     [](const auto& info) { return info.param.name; });
 
+// The count of one pixel from each lane kernel this processor runs, cycle detection on.
+std::vector<std::pair<std::string, std::uint32_t>> countsOf(const RenderInputs& in, double x,
+                                                            double y) {
+    std::vector<std::pair<std::string, std::uint32_t>> counts;
+    for (bool vector : kernels()) {
+        std::uint32_t count = 0;
+        const auto kernel = vector ? columnCountsAvx512 : columnCounts;
+        EXPECT_TRUE(kernel(in, {&x, 1, &y, 1, &count}, true, {}));
+        counts.emplace_back(vector ? "AVX-512" : "x87", count);
+    }
+    return counts;
+}
+
 TEST(CycleDetection, NeverStopsAPixelThatEscapesLate) {
     // Points just outside the set, whose orbits linger near a cycle before they leave.
     const struct {
@@ -181,11 +196,19 @@ TEST(CycleDetection, NeverStopsAPixelThatEscapesLate) {
         const RenderInputs in = inputs(p.type, maxIter, p.jx, p.jy);
         const std::int64_t expected =
             escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), maxIter);
-        std::uint32_t count = 0;
-        ASSERT_TRUE(columnCounts(in, {&p.x, 1, &p.y, 1, &count}, true, {}));
-        EXPECT_EQ(count, expected) << p.name;
         EXPECT_LE(expected, maxIter) << p.name << " should escape";
+        for (const auto& [kernel, count] : countsOf(in, p.x, p.y))
+            EXPECT_EQ(count, expected) << p.name << ", " << kernel << " lanes";
     }
+}
+
+TEST(CycleDetection, TestsAPointBeforeCallingItPeriodic) {
+    // 3 is a fixed point of z^2 - 6, so the first step returns to it bit for bit; but it lies
+    // outside the bound 4 + 6, so that step escapes.
+    const RenderInputs in = inputs(kJulia, 30, -6, 0);
+    ASSERT_EQ(escapeCount(startOrbit(in, 3, 0), escapeTest(in), 30), 0);
+    for (const auto& [kernel, count] : countsOf(in, 3, 0))
+        EXPECT_EQ(count, 0u) << kernel << " lanes";
 }
 
 TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
@@ -193,9 +216,7 @@ TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
     // minutes.
     for (double c : {0.0, -1.0, -2.0, -0.1, 0.2}) {
         const RenderInputs in = inputs(kMandelbrot, INT32_MAX);
-        const double y = 0;
-        std::uint32_t count = 0;
-        ASSERT_TRUE(columnCounts(in, {&c, 1, &y, 1, &count}, true, {}));
-        EXPECT_EQ(count, 2147483648u) << c;
+        for (const auto& [kernel, count] : countsOf(in, c, 0))
+            EXPECT_EQ(count, 2147483648u) << c << ", " << kernel << " lanes";
     }
 }
