@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstdint>
 
 #define FRACTAL_AVX512 __attribute__((target("avx512f"), always_inline)) inline
 
@@ -47,13 +48,9 @@ FRACTAL_AVX512 Pair twoSum(__m512d a, __m512d b) {
     return {s, error};
 }
 
-// a - b = hi + lo exactly, for any a and b.
-FRACTAL_AVX512 Pair twoDifference(__m512d a, __m512d b) {
-    const __m512d s = _mm512_sub_pd(a, b);
-    const __m512d bb = _mm512_sub_pd(s, a);
-    const __m512d error =
-        _mm512_sub_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_add_pd(b, bb));
-    return {s, error};
+// -v, sign bit and all.
+FRACTAL_AVX512 __m512d negated(__m512d v) {
+    return _mm512_castsi512_pd(_mm512_xor_si512(bitsOf(v), _mm512_set1_epi64(INT64_MIN)));
 }
 
 // a * b = hi + lo exactly while the product stays in the normal range; below it lo may lose
@@ -105,7 +102,7 @@ FRACTAL_AVX512 __mmask8 nonZero(__m512i bits) {
 // to at most 3 (zx^2 + zy^2) + |cx|. slackOfC carries the part of c, fixed for an orbit.
 FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slackOfC, Pair xx,
                                Pair yy, __mmask8 asked) {
-    const Pair difference = twoDifference(xx.hi, yy.hi);
+    const Pair difference = twoSum(xx.hi, negated(yy.hi));
     const Pair sum = twoSum(difference.hi, cx);
     const __m512d tail =
         _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
@@ -191,7 +188,7 @@ FRACTAL_AVX512 __m512d newX64(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsu
     const __m512d zero = _mm512_setzero_pd();
     const Pair xx = product64(zx, zx, unsure);
     const Pair yy = product64(zy, zy, unsure);
-    const Pair minusYY = {_mm512_sub_pd(zero, yy.hi), _mm512_sub_pd(zero, yy.lo)};
+    const Pair minusYY = {negated(yy.hi), negated(yy.lo)};
     const Pair difference = sum64(xx, minusYY, unsure);
     return double64(sum64(difference, {cx, zero}, unsure));
 }
