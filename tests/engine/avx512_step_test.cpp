@@ -5,7 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 using namespace fractal;
 
@@ -95,11 +98,42 @@ bool onAMidpoint(const Orbit& z) {
     return sum != 0 && (mantissa & 0x7ff) == 0x400;
 }
 
+// The flags the operating system lists for the processor.
+bool cpuinfoLists(const std::string& flag) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        for (std::string word; words >> word;) {
+            if (word == flag)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// The vector step runs only on AVX-512F, so the comparison below exists only where it can run.
+class MatchesTheScalarStep : public testing::Test {
+  public:
+    void TestBody() override;
+};
+
+[[maybe_unused]] const bool kComparisonRegistered =
+    cpuHasAvx512() &&
+    testing::RegisterTest("Avx512Step", "MatchesTheScalarStepBitForBit", nullptr, nullptr, __FILE__,
+                          __LINE__, [] { return new MatchesTheScalarStep; });
+
 } // namespace
 
-TEST(Avx512Step, MatchesTheScalarStepBitForBit) {
-    if (!cpuHasAvx512())
-        GTEST_SKIP() << "this processor lacks AVX-512F: the vector step never runs here";
+TEST(ProcessorCheck, FindsAvx512WhereverTheProcessorHasIt) {
+    // A check that said no on an AVX-512 processor would leave the vector step unused and its
+    // comparison with the scalar step unregistered, with no failure anywhere else.
+    EXPECT_EQ(cpuHasAvx512(), cpuinfoLists("avx512f"));
+}
+
+void MatchesTheScalarStep::TestBody() {
     Samples samples(20261215);
     constexpr int kCalls = 1 << 19; // eight lanes each
     long sure = 0, unsure = 0, midpoints = 0, escapes = 0;
