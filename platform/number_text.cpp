@@ -26,16 +26,18 @@ int hexDigit(QChar c) {
 }
 
 std::optional<int> readHex(QStringView digits) {
-    if (digits.isEmpty() || digits.size() > 8)
+    if (digits.isEmpty())
         return std::nullopt;
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (QChar c : digits) {
         const int digit = hexDigit(c);
         if (digit < 0)
             return std::nullopt;
-        value = value << 4 | static_cast<std::uint32_t>(digit);
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+        if (value > UINT32_MAX)
+            return std::nullopt;
     }
-    return static_cast<int>(value);
+    return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
 std::optional<int> readDecimal(QStringView text) {

@@ -9,7 +9,8 @@
 namespace fractal {
 
 // Integer text as the platform reads it: leading spaces, then a sign and decimal digits within
-// 32 bits, or hexadecimal digits after "$", "x" or "0x" (up to 8 of them, read as 32 bits).
+// 32 bits, or hexadecimal digits after "$", "x" or "0x" whose value fits in 32 bits (read as
+// a signed 32-bit number).
 // Nothing may follow.
 std::optional<int> strToInt(QStringView text);
 
