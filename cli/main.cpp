@@ -56,10 +56,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
 
     try {
-        const ParsedArguments parsed = parseArguments(QCoreApplication::arguments());
+        QStringList arguments;
+        for (int k = 0; k < argc; ++k)
+            arguments.append(QString::fromLatin1(argv[k]));
+        const ParsedArguments parsed = parseArguments(arguments);
         if (!parsed.job) {
-            std::fprintf(stderr, "fractal-render: %s\n\n%s", qPrintable(parsed.usageError),
-                         qPrintable(parsed.helpText));
+            std::fprintf(stderr, "fractal-render: %s\n\n%s",
+                         parsed.usageError.toLatin1().constData(),
+                         parsed.helpText.toLatin1().constData());
             return kUsageError;
         }
         run(*parsed.job);
@@ -68,6 +72,9 @@ int main(int argc, char* argv[]) {
         return kRenderFailed;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s\n", errorBoxText("Out of memory").c_str());
+        return kRenderFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
         return kRenderFailed;
     }
     return 0;

@@ -27,8 +27,8 @@ std::optional<ZoomRect> parseZoom(const QString& text) {
 ParsedArguments parseArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Renders the Mandelbrot set or a filled Julia set to a 500x400 BMP file, pixel for "
-        "pixel as the Fractal window draws it.");
+        "Renders the Mandelbrot set or a filled Julia set to a BMP file, pixel for pixel as the "
+        "Fractal window draws it.");
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption type("type", "mandelbrot (default) or julia.", "type", "mandelbrot");
@@ -43,8 +43,10 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     const QCommandLineOption size(
         "size", "Picture size (default 500x400); zoom rectangles stay in 500x400 pixels.", "WxH",
         "500x400");
-    const QCommandLineOption threads("threads", "Threads that compute (default: every core).", "n",
-                                     "0");
+    const QCommandLineOption threads("threads",
+                                     "Threads that compute, up to " + QString::number(kMaxThreads) +
+                                         " (default: every core).",
+                                     "n", "0");
     const QCommandLineOption plain(
         "plain", "Compute one pixel at a time on one thread, the reference the fast path equals.");
     const QCommandLineOption output({"o", "output"}, "The BMP file to write.", "file");
@@ -97,14 +99,17 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         result.usageError = "Not a size WxH: " + parser.value(size);
 
     const auto threadCount = strToInt(parser.value(threads));
-    if (threadCount && *threadCount >= 0)
+    if (threadCount && *threadCount > kMaxThreads)
+        result.usageError = "Too many threads: " + parser.value(threads) + " (at most " +
+                            QString::number(kMaxThreads) + ")";
+    else if (threadCount && *threadCount >= 0)
         job.options.threads = *threadCount;
     else
         result.usageError = "Not a thread count: " + parser.value(threads);
     job.options.plain = parser.isSet(plain);
 
-    job.output = parser.value(output);
-    if (job.output.isEmpty())
+    job.output = parser.value(output).toLatin1().toStdString();
+    if (job.output.empty())
         result.usageError = "No output file: give -o FILE.bmp";
 
     if (result.usageError.isEmpty())

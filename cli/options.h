@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fractal {
@@ -24,8 +25,11 @@ struct RenderJob {
     RenderInputs inputs; // jr is left for the render to compute
     RenderOptions options;
     std::vector<ZoomRect> zooms;
-    QString output;
+    std::string output; // the file name's bytes
 };
+
+// More threads than this would only wait on each other.
+inline constexpr int kMaxThreads = 1024;
 
 // What the command line asks for, or the reason it makes no sense. --help and --version are
 // handled here and end the process, as QCommandLineParser does.
@@ -35,6 +39,8 @@ struct ParsedArguments {
     QString helpText;
 };
 
+// The arguments carry the command line's bytes one to a character (Latin-1), so that a file
+// name is kept byte for byte whatever its encoding; messages give the bytes back the same way.
 ParsedArguments parseArguments(const QStringList& arguments);
 
 } // namespace fractal

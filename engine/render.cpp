@@ -8,6 +8,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -138,8 +139,16 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
         }
     };
     std::vector<std::jthread> workers; // stopped and joined however the pass ends
-    for (int k = threadCount(options.threads); k > 0; --k)
-        workers.emplace_back(work);
+    workers.reserve(static_cast<std::size_t>(threadCount(options.threads)));
+    try {
+        while (workers.size() < workers.capacity())
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The system ran out of threads: the ones that started do the work, or with none this
+        // thread does it before handing the columns over.
+        if (workers.empty())
+            work(std::stop_token{});
+    }
 
     ProgressSteps positions(size);
     const ColorTable colors(in.maxIter);

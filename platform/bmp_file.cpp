@@ -1,9 +1,7 @@
 #include "bmp_file.h"
 
 #include "error.h"
-
-#include <QBuffer>
-#include <QSaveFile>
+#include "output_file.h"
 
 #include <cstdint>
 #include <string>
@@ -39,9 +37,9 @@ void checkBmpSize(QSize size) {
 
 namespace {
 
-// Writes the file row by row, so a large picture needs no second copy in memory. The caller
-// has checked the size.
-bool writeBmp(QIODevice& device, const QImage& picture) {
+// Writes the file row by row through put(bytes, size), so a large picture needs no second copy
+// in memory. The caller has checked the size.
+template <typename Put> void writeBmp(const QImage& picture, Put put) {
     const auto width = static_cast<std::uint32_t>(picture.width());
     const auto height = static_cast<std::uint32_t>(picture.height());
     const std::uint32_t rowSize = width * 4; // 32-bit rows need no padding
@@ -66,8 +64,7 @@ bool writeBmp(QIODevice& device, const QImage& picture) {
     put32(out, 0); // biYPelsPerMeter
     put32(out, 0); // biClrUsed
     put32(out, 0); // biClrImportant
-    if (device.write(header, sizeof header) != qint64{sizeof header})
-        return false;
+    put(header, sizeof header);
 
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     QByteArray row(static_cast<qsizetype>(rowSize), Qt::Uninitialized);
@@ -76,29 +73,26 @@ bool writeBmp(QIODevice& device, const QImage& picture) {
         out = row.data();
         for (std::uint32_t x = 0; x < width; ++x)
             put32(out, pixels[x] & 0x00ffffff); // blue, green, red, then a zero byte
-        if (device.write(row) != row.size())
-            return false;
+        put(row.constData(), rowSize);
     }
-    return true;
 }
 
 } // namespace
 
 QByteArray encodeBmp(const QImage& picture) {
     checkBmpSize(picture.size());
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    writeBmp(buffer, picture);
-    return buffer.data();
+    QByteArray bmp;
+    writeBmp(picture, [&](const char* bytes, std::size_t size) {
+        bmp.append(bytes, static_cast<qsizetype>(size));
+    });
+    return bmp;
 }
 
-void saveBmp(const QImage& picture, const QString& fileName) {
+void saveBmp(const QImage& picture, const std::string& fileName) {
     checkBmpSize(picture.size());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error("Cannot create file " + fileName.toStdString());
-    if (!writeBmp(file, picture) || !file.commit())
-        throw Error("Stream write error"); // QSaveFile drops its temporary file
+    OutputFile file(fileName);
+    writeBmp(picture, [&](const char* bytes, std::size_t size) { file.write(bytes, size); });
+    file.commit();
 }
 
 } // namespace fractal

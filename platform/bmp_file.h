@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-#include <QString>
+
+#include <string>
 
 namespace fractal {
 
@@ -14,8 +15,8 @@ QByteArray encodeBmp(const QImage& picture);
 // Throws Error when a picture of this size cannot be a BMP file: its size fields are 32 bits.
 void checkBmpSize(QSize size);
 
-// Replaces fileName atomically, so a failed save leaves any earlier file as it was. Throws
+// Saves to the file the name's bytes lead to, as OutputFile does. Throws
 // Error("Cannot create file <name>") or Error("Stream write error").
-void saveBmp(const QImage& picture, const QString& fileName);
+void saveBmp(const QImage& picture, const std::string& fileName);
 
 } // namespace fractal

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -126,7 +127,7 @@ void TForm1::mouseup2(int x, int y) {
 
 void TForm1::savePicClick() {
     if (SavePicD1->execute())
-        saveBmp(img->picture(), SavePicD1->fileName);
+        saveBmp(img->picture(), QFile::encodeName(SavePicD1->fileName).toStdString());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

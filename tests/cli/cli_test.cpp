@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptySize", {"--size", "0x400"}, 2, "fractal-render: Not a size WxH: 0x400"},
         FailureCase{
             "NegativeThreads", {"--threads", "-1"}, 2, "fractal-render: Not a thread count: -1"},
+        FailureCase{"TooManyThreads",
+                    {"--threads", "1025"},
+                    2,
+                    "fractal-render: Too many threads: 1025 (at most 1024)"},
+        FailureCase{"WiderThanARowHolds",
+                    {"--size", "67108864x1"},
+                    1,
+                    "A picture of 67108864x1 pixels is too wide: a row holds at most 67108863 "
+                    "pixels."},
         FailureCase{"TooLargeForABmpFile",
                     {"--size", "40000x40000"},
                     1,
@@ -190,6 +199,26 @@ TEST_F(FractalRender, AFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(run.err, "Stream write error.\n");
     EXPECT_EQ(readAll(path("out.bmp")), "an older picture");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
+}
+
+TEST_F(FractalRender, RendersWithTheThreadsThatCouldStart) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // A gigabyte of address space holds about a hundred thread stacks, not a thousand.
+    const Outcome run = fractalRender({"--threads", "1024", "-o", path("t.bmp")}, [] {
+        rlimit limit{1000000000, 1000000000};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readAll(path("t.bmp")), expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
+#endif
+}
+
+TEST_F(FractalRender, HexadecimalMaxIterMayHaveLeadingZeros) {
+    const Outcome run = fractalRender({"--maxiter", "$0000000010", "-o", path("h.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readAll(path("h.bmp")), expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 16)));
 }
 
 TEST_F(FractalRender, HelpAndVersion) {

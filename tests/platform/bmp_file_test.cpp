@@ -79,14 +79,14 @@ class SaveBmp : public testing::Test {
 TEST_F(SaveBmp, ReplacesAnExistingFileWhateverItsName) {
     const QString file = path("picture.ico");
     writeFile(file, "an older file");
-    saveBmp(picture(), file);
+    saveBmp(picture(), file.toStdString());
     EXPECT_EQ(readAll(file), encodeBmp(picture()));
 }
 
 TEST_F(SaveBmp, AFileThatCannotBeCreatedNamesTheFile) {
     writeFile(path("plain"), "not a directory");
     const QString file = path("plain") + "/picture.bmp";
-    EXPECT_EQ(errorOf([&] { saveBmp(picture(), file); }),
+    EXPECT_EQ(errorOf([&] { saveBmp(picture(), file.toStdString()); }),
               "Cannot create file " + file.toStdString());
 }
 
@@ -97,7 +97,7 @@ TEST_F(SaveBmp, AShortWriteKeepsTheOldFile) {
     std::string error;
     {
         const FileSizeLimit fullDisk(100000);
-        error = errorOf([&] { saveBmp(picture(), file); });
+        error = errorOf([&] { saveBmp(picture(), file.toStdString()); });
     }
 
     EXPECT_EQ(error, "Stream write error");

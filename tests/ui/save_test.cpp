@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -117,4 +118,14 @@ TEST_F(SavePic, AShortWriteIsReportedAndKeepsTheOldFile) {
     }
     EXPECT_EQ(errors, QStringList{"Stream write error."});
     EXPECT_EQ(readAll(path("picture.bmp")), "the previous picture");
+}
+
+TEST_F(SavePic, ALinkKeepsPointingAtThePictureItSavedTo) {
+    writeFile(path("target.bmp"), "the previous picture");
+    ASSERT_TRUE(QFile::link("target.bmp", path("link.bmp")));
+    answers = {{path("link.bmp")}};
+    clickSave();
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(QFileInfo(path("link.bmp")).isSymLink());
+    EXPECT_EQ(readAll(path("target.bmp")), encodeBmp(picture()));
 }
