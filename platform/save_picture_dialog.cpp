@@ -1,8 +1,12 @@
 #include "save_picture_dialog.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -36,7 +40,32 @@ QWidget* previewStrip(QFileDialog& dialog) {
     return strip;
 }
 
+// With no default extension the name is used as typed: choosing a file type only filters the
+// list, where Qt's own dialog would rewrite the name's extension.
+void keepTypedNameOnTypeChange(QFileDialog& dialog) {
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!types || !name)
+        return;
+    QObject::disconnect(types, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int)));
+    QObject::connect(types, &QComboBox::activated, &dialog, [&dialog, types, name](int index) {
+        const QString typed = name->text();
+        dialog.selectNameFilter(types->itemText(index));
+        name->setText(typed);
+    });
+}
+
+// Qt's dialog keeps its history and last folder in the user's settings, where the next run
+// would find them. The program keeps nothing between runs: they go to a folder of this run's.
+void keepSettingsForThisRun() {
+    static const QTemporaryDir folder;
+    static const bool redirected =
+        (QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path()), true);
+    (void)redirected;
+}
+
 bool runFileDialog(SavePictureDialog& state, QWidget* parent) {
+    keepSettingsForThisRun();
     QFileDialog dialog(parent);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -45,6 +74,7 @@ bool runFileDialog(SavePictureDialog& state, QWidget* parent) {
     dialog.selectNameFilter(SavePictureDialog::filters().value(state.filterIndex - 1));
     if (!state.fileName.isEmpty())
         dialog.selectFile(state.fileName);
+    keepTypedNameOnTypeChange(dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(previewStrip(dialog), 0, grid->columnCount(), grid->rowCount(), 1);
 

@@ -3,8 +3,10 @@
 #include "number_text.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fractal {
@@ -25,9 +27,16 @@ QToolButton* arrowButton(QWidget* parent, Qt::ArrowType arrow) {
     return button;
 }
 
-bool acceptsCharacter(QChar c) {
-    const bool control = c.unicode() < 0x20 && c != u'\r' && c != u'\n';
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == decimalSeparator() || control;
+// Editing keys (Delete among them) and chords arrive as control characters, which pass.
+bool acceptsCharacter(uint c) {
+    const bool control = (c < 0x20 || c == 0x7f) && c != U'\r' && c != U'\n';
+    return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' ||
+           c == decimalSeparator().unicode() || control;
+}
+
+bool acceptsText(const QString& typed) {
+    const QList<uint> characters = typed.toUcs4();
+    return std::all_of(characters.begin(), characters.end(), acceptsCharacter);
 }
 
 } // namespace
@@ -53,21 +62,24 @@ void SpinEdit::step(int delta) {
 }
 
 bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_ || event->type() != QEvent::KeyPress)
+    if (watched != edit_)
         return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        step(key->key() == Qt::Key_Up ? 1 : -1);
-        return true;
+    QString typed;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            step(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+        if (!(key->modifiers() & Qt::ControlModifier))
+            typed = key->text();
+    } else if (event->type() == QEvent::InputMethod) {
+        typed = static_cast<QInputMethodEvent*>(event)->commitString(); // composed characters
     }
-    // Control chords (copy, paste, undo...) are control characters, which pass.
-    const QString typed = key->text();
-    const bool chord = key->modifiers() & Qt::ControlModifier;
-    if (!chord && typed.size() == 1 && !acceptsCharacter(typed[0])) {
-        QApplication::beep();
-        return true;
-    }
-    return false;
+    if (acceptsText(typed))
+        return false;
+    QApplication::beep();
+    return true;
 }
 
 void SpinEdit::resizeEvent(QResizeEvent*) {

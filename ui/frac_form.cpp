@@ -48,6 +48,7 @@ QFrame* bevel(QWidget* parent) {
 QPushButton* button(QWidget* parent, const char* caption) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
     b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true); // Enter presses the focused button, as Space does
     return b;
 }
 

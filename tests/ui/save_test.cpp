@@ -2,11 +2,15 @@
 #include "form_fixture.h"
 #include "save_picture_dialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace fractal;
 
@@ -128,4 +132,29 @@ TEST_F(SavePic, ALinkKeepsPointingAtThePictureItSavedTo) {
     EXPECT_EQ(errors, QStringList{});
     EXPECT_TRUE(QFileInfo(path("link.bmp")).isSymLink());
     EXPECT_EQ(readAll(path("target.bmp")), encodeBmp(picture()));
+}
+
+// Qt's own dialog, driven as a user would while it is open.
+TEST(SaveDialog, ChoosingAFileTypeKeepsTheTypedName) {
+    QTemporaryDir dir;
+    QWidget owner;
+    SavePictureDialog dialog(&owner);
+    QString shownAfterTypeChange;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(open);
+        auto* name = open->findChild<QLineEdit*>("fileNameEdit");
+        auto* types = open->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(name && types);
+        name->setText(dir.filePath("band.bmp"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down); // Bitmaps
+        QTest::keyClick(types, Qt::Key_Down); // Icons
+        shownAfterTypeChange = name->text();
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    ASSERT_TRUE(dialog.execute());
+    EXPECT_EQ(shownAfterTypeChange.toStdString(), dir.filePath("band.bmp").toStdString());
+    EXPECT_EQ(dialog.fileName.toStdString(), dir.filePath("band.bmp").toStdString());
+    EXPECT_EQ(dialog.filterIndex, 3);
 }

@@ -70,6 +70,33 @@ TEST_F(SpinEditTest, TypingTakesDigitsSignsAndTheSeparatorOnly) {
     EXPECT_EQ(spin.text(), "12+-,");
 }
 
+TEST_F(SpinEditTest, EditingKeysEditAndOtherCharactersAreRefused) {
+    spin.setText("1234");
+    QLineEdit* edit = spin.lineEdit();
+    edit->setCursorPosition(1);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(spin.text(), "134");
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(spin.text(), "13");
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(spin.text(), "3");
+
+    // Characters beyond the Basic Multilingual Plane, typed or composed, are refused.
+    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
+    QApplication::sendEvent(edit, &emoji);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUcs4(U"\U0001F600"));
+    QApplication::sendEvent(edit, &composed);
+    QInputMethodEvent composedDigit;
+    composedDigit.setCommitString("7");
+    QApplication::sendEvent(edit, &composedDigit);
+    EXPECT_EQ(spin.text(), "73");
+}
+
 TEST_F(SpinEditTest, PastedTextIsNotFilteredAndTextStaysAsTyped) {
     spin.setText("");
     QApplication::clipboard()->setText(" 1x ");

@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 using namespace fractal;
 
@@ -104,6 +107,20 @@ TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
+}
+
+TEST_F(StartUp, EnterAndSpacePressTheFocusedButton) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        picture().fill(Qt::white);
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, key);
+        EXPECT_EQ(picture(), engineRender(preset(kMandelbrot), kMandelbrot, 30)) << key;
+    }
+    form->Button3->setFocus();
+    QTest::keyClick(form->Button3, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
 }
 
 class OriginInTheUsersFormat : public FormTest {
@@ -222,4 +239,33 @@ TEST_F(Render, AnErrorStopsTheRenderAndIsShown) {
 TEST_F(Render, ExitClosesTheWindow) {
     QTest::mouseClick(form->Button3, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
+    fractal::setDecimalSeparator(u'.');
+    TForm1 window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString origin(3000, u'7');
+    window.Edit1->setText(origin + "x");
+    QString shown;
+    QTimer poll; // the render processes events before it fails: wait for the box itself
+    poll.start(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        const QRect screen = box->screen()->availableGeometry();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_TRUE(label);
+        shown = label->text().remove(QChar(0x200b));
+        EXPECT_EQ(box->windowTitle(), "Fractal");
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "text cut off";
+        box->accept();
+    });
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_EQ(shown.toStdString(),
+              ("'" + origin + "x' is not a valid floating point value.").toStdString());
 }
