@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,7 +10,8 @@ Image::Image(QWidget* parent, QSize size) : QWidget(parent), picture_(size, QIma
     picture_.fill(Qt::white);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    window()->installEventFilter(this);
+    // Releases meant for the picture can be sent to other widgets (see takeRelease).
+    qApp->installEventFilter(this);
 }
 
 void Image::paintEvent(QPaintEvent* event) {
@@ -18,8 +20,10 @@ void Image::paintEvent(QPaintEvent* event) {
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         grabMouse();
+        leftPressedHere_ = true;
+    }
     deliver(onMouseDown, event->position().toPoint());
 }
 
@@ -34,8 +38,11 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     if (event->button() == Qt::LeftButton && holding()) {
         releaseMouse();
+        leftPressedHere_ = false;
         deliver(onMouseUp, position);
     } else if (rect().contains(position)) {
+        if (event->button() == Qt::LeftButton)
+            leftPressedHere_ = false;
         deliver(onMouseUp, position);
     }
 }
@@ -47,11 +54,29 @@ void Image::changeEvent(QEvent* event) {
 }
 
 bool Image::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window() &&
-        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate ||
-         event->type() == QEvent::Hide))
+    if (event->type() == QEvent::MouseButtonRelease && watched != this && watched->isWidgetType())
+        takeRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+    else if (watched == window() &&
+             (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate ||
+              event->type() == QEvent::Hide))
         cancelHold();
     return QWidget::eventFilter(watched, event);
+}
+
+// Qt sends a release to the widget that was pressed. A right or middle press elsewhere, or a
+// left press here whose hold was lost, still ends over the picture when released there.
+void Image::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
+    if (receiver->window() != window() || event.timestamp() == lastTakenRelease_)
+        return;
+    if (event.button() == Qt::LeftButton && !leftPressedHere_)
+        return;
+    const QPoint position = mapFromGlobal(event.globalPosition().toPoint());
+    if (!rect().contains(position))
+        return;
+    lastTakenRelease_ = event.timestamp();
+    if (event.button() == Qt::LeftButton)
+        leftPressedHere_ = false;
+    deliver(onMouseUp, position);
 }
 
 void Image::cancelHold() {

@@ -10,8 +10,9 @@ namespace fractal {
 // The picture control: it owns the picture, paints it, and reports the mouse in picture
 // coordinates. A left press holds the mouse until the left release, so its moves and release
 // come from anywhere; other buttons hold nothing, so only what happens over the picture
-// arrives. Moves arrive with no button held too. A left hold lost to a dialog or a disabled
-// window ends in a release at (-1, -1).
+// arrives, whatever was pressed. Moves arrive with no button held too. A left hold lost to a
+// dialog or a disabled window ends in a release at (-1, -1); the real left release follows when
+// it happens over the picture. A left press on another control keeps its release there.
 class Image : public QWidget {
   public:
     using MouseHandler = std::function<void(int x, int y)>;
@@ -37,9 +38,12 @@ class Image : public QWidget {
   private:
     bool holding() const { return mouseGrabber() == this; }
     void cancelHold();
+    void takeRelease(const QWidget* receiver, const QMouseEvent& event);
     void deliver(const MouseHandler& handler, QPoint position);
 
     QImage picture_;
+    bool leftPressedHere_ = false; // until its release reaches the picture
+    quint64 lastTakenRelease_ = 0; // a release passed up to parents arrives once for each
 };
 
 } // namespace fractal

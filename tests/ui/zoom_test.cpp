@@ -166,3 +166,43 @@ TEST_F(Zoom, AFailedRenderLeavesTheLastBand) {
     drawRectangle(expected, {50, 60}, {150, 160}, PenMode::NotXor);
     EXPECT_EQ(picture(), expected);
 }
+
+// Through the window, as the window system hands events over: Qt sends a release to the widget
+// that was pressed.
+class PressedElsewhere : public FormTest {
+  protected:
+    QPoint inWindow(QWidget* widget, QPoint p) { return widget->mapTo(form.get(), p); }
+    void press(QWidget* widget, QPoint p, Qt::MouseButton button) {
+        QTest::mousePress(form->windowHandle(), button, {}, inWindow(widget, p));
+    }
+    void release(QWidget* widget, QPoint p, Qt::MouseButton button) {
+        QTest::mouseRelease(form->windowHandle(), button, {}, inWindow(widget, p));
+    }
+};
+
+TEST_F(PressedElsewhere, RightAndMiddleReleasesOverThePictureZoomFromTheLastPress) {
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        form->view = preset(kMandelbrot);
+        press(form->Button1, {10, 10}, button);
+        release(form->img, {250, 200}, button);
+        EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30))
+            << button;
+    }
+}
+
+TEST_F(PressedElsewhere, ALeftPressOnAControlKeepsItsRelease) {
+    press(form->Button2, {10, 10}, Qt::LeftButton);
+    release(form->img, {250, 200}, Qt::LeftButton);
+    EXPECT_FALSE(form->view.zoomed);
+}
+
+TEST_F(PressedElsewhere, AfterALostHoldTheRealReleaseOverThePictureZooms) {
+    press(form->img, {100, 80}, Qt::LeftButton);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(form.get(), &deactivate); // the hold ends at (-1, -1)
+    View view = zoomed(kMandelbrot, -1, -1, 100, 80);
+    EXPECT_EQ(picture(), engineRender(view, kMandelbrot, 30));
+    release(form->img, {300, 300}, Qt::LeftButton);
+    zoomTo(view, -1, -1, 300, 300);
+    EXPECT_EQ(picture(), engineRender(view, kMandelbrot, 30));
+}
