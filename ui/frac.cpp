@@ -130,12 +130,29 @@ void TForm1::savePicClick() {
         saveBmp(img->picture(), QFile::encodeName(SavePicD1->fileName).toStdString());
 }
 
+// The whole window, frame included, in the middle of the desktop.
+void TForm1::centre() {
+    const QRect desktop = screen()->geometry();
+    const QSize own = frameGeometry().size();
+    move(desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
+         desktop.y() + std::max(0, (desktop.height() - own.height()) / 2));
+}
+
 void TForm1::showEvent(QShowEvent* event) {
-    if (!std::exchange(centred_, true)) {
-        const QRect desktop = screen()->geometry();
-        const QSize own = frameGeometry().size();
-        move(desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
-             desktop.y() + std::max(0, (desktop.height() - own.height()) / 2));
+    if (placement_ == Placement::NotShown) {
+        placement_ = Placement::CentredWithoutFrame;
+        centre();
     }
     QWidget::showEvent(event);
+}
+
+// A window manager tells the frame's size only once it has framed the window, which it does
+// before the window is first painted: centre the framed window then.
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && placement_ == Placement::CentredWithoutFrame) {
+        placement_ = Placement::Centred;
+        if (frameGeometry().size() != size())
+            centre();
+    }
+    return QWidget::event(event);
 }

@@ -67,11 +67,17 @@ class TForm1 : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void createComponents();
     int fractalType() const;
-    bool centred_ = false;
+    void centre();
+    enum class Placement {
+        NotShown,
+        CentredWithoutFrame,
+        Centred
+    } placement_ = Placement::NotShown;
 };
 
 // The application's one instance, made by main().

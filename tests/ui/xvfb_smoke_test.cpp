@@ -17,9 +17,10 @@ namespace {
 class XServer : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(QString(XVFB).isEmpty() || QString(XDOTOOL).isEmpty() ||
-                     QString(IMPORT).isEmpty())
-            << "needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps)";
+        for (const char* tool : {XVFB, XDOTOOL, IMPORT, XWININFO, XPROP, WINDOW_MANAGER})
+            ASSERT_FALSE(QString(tool).isEmpty())
+                << "needs Xvfb, xdotool, ImageMagick's import, x11-utils and openbox "
+                   "(scripts/install-deps)";
         xvfb.start(XVFB, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
@@ -27,12 +28,19 @@ class XServer : public testing::Test {
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("WAYLAND_DISPLAY");
+        // A window manager frames the window, as on a desktop.
+        windowManager.setProcessEnvironment(environment);
+        windowManager.start(WINDOW_MANAGER, {"--sm-disable"});
+        ASSERT_TRUE(windowManager.waitForStarted());
+        QThread::msleep(500);
     }
 
     void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
+        for (QProcess* process : {&program, &windowManager}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
         }
         xvfb.terminate();
         xvfb.waitForFinished();
@@ -83,7 +91,36 @@ class XServer : public testing::Test {
             screenshot().copy(QRect(origin, QSize(604, 440))).save(dir + "/" + name);
     }
 
+    // The first visible window whose name matches, and where its client area lies on the
+    // screen.
+    QString findWindow(const QString& name) {
+        const QString found = QString::fromLatin1(
+            run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}));
+        return found.section('\n', 0, 0);
+    }
+
+    QPoint clientOrigin(const QString& id) {
+        QPoint at;
+        for (const QString& line : QString::fromLatin1(run(XWININFO, {"-id", id})).split('\n')) {
+            if (line.contains("Absolute upper-left X:"))
+                at.setX(line.section(':', 1).trimmed().toInt());
+            if (line.contains("Absolute upper-left Y:"))
+                at.setY(line.section(':', 1).trimmed().toInt());
+        }
+        return at;
+    }
+
+    // left, right, top, bottom
+    QList<int> frameExtents(const QString& id) {
+        const QString property = QString::fromLatin1(run(XPROP, {"-id", id, "_NET_FRAME_EXTENTS"}));
+        QList<int> extents;
+        for (const QString& number : property.section('=', 1).split(',', Qt::SkipEmptyParts))
+            extents << number.trimmed().toInt();
+        return extents;
+    }
+
     QProcess xvfb;
+    QProcess windowManager;
     QProcess program;
     QString display;
     QProcessEnvironment environment;
@@ -97,19 +134,16 @@ TEST_F(XServer, RenderDragAndExit) {
     program.setProcessEnvironment(environment);
     program.start(FRACTAL_WINDOW, {});
     ASSERT_TRUE(program.waitForStarted());
-    window = QString::fromLatin1(run(XDOTOOL, {"search", "--sync", "--name", "^Fractal$"}))
-                 .section('\n', 0, 0);
+    window = findWindow("^Fractal$");
     ASSERT_FALSE(window.isEmpty());
     QThread::msleep(500);
-    const QString geometry =
-        QString::fromLatin1(run(XDOTOOL, {"getwindowgeometry", "--shell", window}));
-    for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith("X="))
-            origin.setX(line.mid(2).toInt());
-        if (line.startsWith("Y="))
-            origin.setY(line.mid(2).toInt());
-    }
-    EXPECT_EQ(origin, QPoint((1024 - 604) / 2, (768 - 440) / 2)); // centred
+    origin = clientOrigin(window);
+    const QList<int> frame = frameExtents(window);
+    ASSERT_EQ(frame.size(), 4) << "the window manager did not frame the window";
+    const QSize outer(frame[0] + 604 + frame[1], frame[2] + 440 + frame[3]);
+    EXPECT_EQ(origin - QPoint(frame[0], frame[2]),
+              QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2))
+        << "the framed window is not centred";
 
     const QImage before = screenshot();
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
