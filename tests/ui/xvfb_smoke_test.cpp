@@ -1,10 +1,14 @@
 // The real program in a real X server: Render, a pointer drag, Exit.
 #include "engine_picture.h"
+#include "files.h"
 
 #include <QColorSpace>
 #include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -185,4 +189,41 @@ TEST_F(XServer, RenderDragAndExit) {
     ASSERT_TRUE(program.waitForFinished(60000)) << "Exit did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(XServer, SaveThroughTheDialogKeepsNothingForTheNextRun) {
+    QTemporaryDir home, config, pictures;
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    program.setProcessEnvironment(environment);
+    program.start(FRACTAL_WINDOW, {});
+    ASSERT_TRUE(program.waitForStarted());
+    window = findWindow("^Fractal$");
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(500);
+
+    click(512 + 44, 40 + 12); // Save Pic
+    ASSERT_FALSE(findWindow("^Save As$").isEmpty()) << "the save dialog did not open";
+    QThread::msleep(500);
+    xdotool({"type", "--delay", "20", pictures.filePath("blank.bmp")});
+    xdotool({"key", "Return"});
+    const QDeadlineTimer deadline(20000);
+    while (!QFile::exists(pictures.filePath("blank.bmp")) && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_EQ(readAll(pictures.filePath("blank.bmp")).size(), 800054);
+
+    click(512 + 44, 304 + 20); // Exit
+    ASSERT_TRUE(program.waitForFinished(20000));
+    // What system libraries keep (the session bus's address, caches) is not the program's.
+    QStringList left;
+    for (const QTemporaryDir* folder : {&home, &config}) {
+        QDirIterator files(folder->path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (!file.contains("/.dbus/") && !file.contains("/.cache/"))
+                left << file;
+        }
+    }
+    EXPECT_EQ(left.join(' ').toStdString(), "");
 }
