@@ -2,6 +2,7 @@
 #include "frac.h"
 
 #include "fonts.h"
+#include "group_box.h"
 #include "image.h"
 #include "number_text.h"
 #include "progress_bar.h"
@@ -40,7 +41,7 @@ QLabel* label(QWidget* parent, const QString& caption, QFont labelFont) {
 
 QFrame* bevel(QWidget* parent) {
     auto* frame = new QFrame(parent);
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken); // dark top-left, light bottom-right
     frame->setLineWidth(1);
     return frame;
 }
@@ -76,7 +77,7 @@ void TForm1::createComponents() {
     SavePicD1 = new SavePictureDialog(this);
     Button2 = place(button(this, "Save Pic"), 512, 40, 89, 25);
 
-    RadioGroup1 = place(new QGroupBox(QStringLiteral("Type"), this), 512, 72, 89, 57);
+    RadioGroup1 = place(new GroupBox(QStringLiteral("Type"), this), 512, 72, 89, 57);
     RadioGroup1Items = new QButtonGroup(RadioGroup1);
     const char* types[] = {"Mandelbrot", "Julia"};
     for (int index = 0; index < 2; ++index) {

@@ -80,6 +80,42 @@ TEST_F(StartUp, CaptionsTextsAndFonts) {
     EXPECT_EQ(form->StaticText3->palette().color(QPalette::WindowText), QColor(128, 0, 0));
 }
 
+TEST_F(StartUp, BevelsAreOnePixelSunkenBoxes) {
+    const QImage shot = form->grab().toImage();
+    const QRgb dark = form->palette().color(QPalette::Dark).rgb();
+    const QRgb light = form->palette().color(QPalette::Light).rgb();
+    const QRgb face = form->palette().color(QPalette::Window).rgb();
+    for (const QFrame* bevel : {form->Bevel1, form->Bevel2}) {
+        const QRect r = bevel->geometry();
+        const int x = r.right() - 4, y = r.bottom() - 4; // clear of the controls inside
+        EXPECT_EQ(shot.pixel(x, r.top()), dark);
+        EXPECT_EQ(shot.pixel(r.left(), y), dark);
+        EXPECT_EQ(shot.pixel(x, r.bottom()), light);
+        EXPECT_EQ(shot.pixel(r.right(), y), light);
+        for (const QPoint inside : {QPoint(x, r.top() + 1), QPoint(r.left() + 1, y),
+                                    QPoint(x, r.bottom() - 1), QPoint(r.right() - 1, y)})
+            EXPECT_EQ(shot.pixel(inside), face) << inside.x() << "," << inside.y();
+    }
+}
+
+TEST_F(StartUp, TheTypeCaptionSitsOnTheFrameLine) {
+    const QImage shot = form->grab().toImage();
+    const QRgb dark = form->palette().color(QPalette::Dark).rgb();
+    const QRect box = form->RadioGroup1->geometry();
+    int line = box.top();
+    while (line < box.bottom() && shot.pixel(box.right() - 4, line) != dark)
+        ++line;
+    const int captionHeight = QFontMetrics(form->RadioGroup1->font()).height();
+    EXPECT_GT(line, box.top() + captionHeight / 4) << "the frame starts above the caption";
+    EXPECT_LT(line, box.top() + captionHeight * 3 / 4) << "the frame starts below the caption";
+    int lineUnderCaption = 0;
+    for (int x = box.left() + 10; x < box.left() + 30; ++x)
+        lineUnderCaption += shot.pixel(x, line) == dark;
+    EXPECT_LT(lineUnderCaption, 20) << "the caption is not cut out of the line";
+    EXPECT_EQ(form->RadioGroup1Items->button(0)->geometry(), QRect(8, 16, 77, 17));
+    EXPECT_EQ(form->RadioGroup1Items->button(1)->geometry(), QRect(8, 34, 77, 17));
+}
+
 TEST_F(StartUp, TheBlankPictureIsWhiteInABlackFrame) {
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 500; ++x) {
