@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "frac.h"
 #include "number_text.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fractal.png")));
     fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+    fractal::installAccessibility();
 
     TForm1 form;
     Form1 = &form;

@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -49,6 +50,10 @@ SpinEdit::SpinEdit(QWidget* parent)
     edit_->installEventFilter(this);
     connect(up_, &QToolButton::clicked, this, [this] { step(1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, value());
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 int SpinEdit::value() const {
@@ -64,6 +69,12 @@ void SpinEdit::step(int delta) {
 bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edit_)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        // A screen reader hears the spin button, not the line edit that is one of its parts.
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        return false;
+    }
     QString typed;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -52,6 +52,15 @@ void TForm1::start() {
     QCoreApplication::processEvents();
 }
 
+// What the picture shows, for a screen reader.
+QString TForm1::pictureDescription(const RenderInputs& in) const {
+    const QString maxIter = QStringLiteral(", MaxIter %1").arg(in.maxIter);
+    if (in.type == kMandelbrot)
+        return QStringLiteral("Mandelbrot set") + maxIter;
+    return QStringLiteral("Julia set of the origin %1, %2").arg(Edit1->text(), Edit2->text()) +
+           maxIter;
+}
+
 int TForm1::fractalType() const {
     return RadioGroup1Items->checkedId();
 }
@@ -82,6 +91,7 @@ void TForm1::main() {
         renderView(
             view, in, [this](int position) { PBar1->setPosition(position); },
             [&picture](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
+        img->setAccessibleDescription(pictureDescription(in));
     }
     QCoreApplication::processEvents();
 }

@@ -15,6 +15,7 @@ namespace fractal {
 class Image;
 class ProgressBar;
 class SpinEdit;
+struct RenderInputs;
 class SavePictureDialog;
 } // namespace fractal
 
@@ -72,6 +73,7 @@ class TForm1 : public QWidget {
   private:
     void createComponents();
     int fractalType() const;
+    QString pictureDescription(const fractal::RenderInputs& in) const;
     void centre();
     enum class Placement {
         NotShown,

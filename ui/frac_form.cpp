@@ -115,6 +115,14 @@ void TForm1::createComponents() {
     StaticText3 = place(staticText(this, "v1.0", namedFont("Impact", 13), QColor(128, 0, 0)), 542,
                         392, 30, 21);
 
+    // What a screen reader says of the controls whose captions stand beside them.
+    img->setAccessibleName(QStringLiteral("Picture"));
+    img->setAccessibleDescription(QStringLiteral("Not rendered yet"));
+    PBar1->setAccessibleName(QStringLiteral("Progress"));
+    SpinEdit1->setAccessibleName(QStringLiteral("MaxIter"));
+    Edit1->setAccessibleName(QStringLiteral("Julia Origin X"));
+    Edit2->setAccessibleName(QStringLiteral("Julia Origin Y"));
+
     // Bevels are drawn beneath the controls they frame.
     Bevel1->lower();
     Bevel2->lower();

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Reads the window through the accessibility bus, as a screen reader does.
+
+Run under dbus-run-session: starts its own X server, the program, and checks the names, roles
+and values a screen reader hears. Arguments: the program, Xvfb.
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+
+def wait_for(what, find, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.2)
+    sys.exit(f"FAIL: {what}")
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name.lower() == name:
+            return app
+    return None
+
+
+def walk(accessible, depth=0):
+    yield accessible, depth
+    for child in accessible:
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def find(app, role, name):
+    for node, _ in walk(app):
+        if node.getRoleName() == role and node.name == name:
+            return node
+    return None
+
+
+def check(app):
+    failures = []
+
+    def expect(condition, message):
+        if not condition:
+            failures.append(message)
+
+    # The controls a user reaches, each with the role and name a reader announces.
+    controls = [("push button", "Render"), ("push button", "Save Pic"), ("push button", "Exit"),
+                ("radio button", "Mandelbrot"), ("radio button", "Julia"),
+                ("spin button", "MaxIter"), ("text", "Julia Origin X"),
+                ("text", "Julia Origin Y"), ("image", "Picture"), ("progress bar", "Progress")]
+    for role, name in controls:
+        expect(find(app, role, name) is not None, f"no {role} named {name!r}")
+    for node, _ in walk(app):
+        if node.getRoleName() in ("push button", "radio button", "spin button", "text",
+                                  "image", "progress bar"):
+            expect(node.name != "", f"an unnamed {node.getRoleName()}")
+
+    spin = find(app, "spin button", "MaxIter")
+    if spin is not None:
+        expect(spin.childCount == 0, "the spin button has parts of its own in the tree")
+        expect(spin.queryValue().currentValue == 30, "the spin button's value is not MaxIter")
+
+    picture = find(app, "image", "Picture")
+    progress = find(app, "progress bar", "Progress")
+    render = find(app, "push button", "Render")
+    if picture is not None and progress is not None and render is not None:
+        render.queryAction().doAction(0)
+        deadline = time.monotonic() + 30
+        while picture.description != "Mandelbrot set, MaxIter 30" and time.monotonic() < deadline:
+            time.sleep(0.2)
+        expect(picture.description == "Mandelbrot set, MaxIter 30",
+               f"after Render the picture says {picture.description!r}")
+        expect(progress.queryValue().currentValue == 100,
+               f"after Render the progress bar says {progress.queryValue().currentValue}")
+    return failures
+
+
+def main():
+    program, xvfb = sys.argv[1], sys.argv[2]
+    read, write = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=[write])
+    os.close(write)
+    display = ":" + os.read(read, 16).decode().strip()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
+    env.pop("WAYLAND_DISPLAY", None)
+    window = subprocess.Popen([program], env=env)
+    try:
+        app = wait_for("the program on the accessibility bus", lambda: application("fractal"))
+        wait_for("the window's controls", lambda: find(app, "push button", "Render"))
+        failures = check(app)
+        if failures:
+            for node, depth in walk(app):
+                print("  " * depth + f"{node.getRoleName()} {node.name!r} {node.description!r}")
+            sys.exit("FAIL: " + "; ".join(failures))
+        print("PASS")
+    finally:
+        window.terminate()
+        window.wait()
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()
