@@ -1,6 +1,6 @@
-#include "accessibility.h"
-#include "frac.h"
-#include "number_text.h"
+#include "platform/accessibility.h"
+#include "platform/number_text.h"
+#include "ui/frac.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 // Whole renders of the Mandelbrot preset: ns per escape step (the steps the plain loop takes),
 // for the plain loop and the fast pass, and the speed-up between them. Each figure is the fastest
 // render of the run: on a shared machine that is the one the neighbours disturbed least.
-#include "render.h"
+#include "engine/render.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
-#include "bmp_file.h"
-#include "error.h"
-#include "error_text.h"
-#include "options.h"
-#include "picture.h"
-#include "render.h"
-#include "terminal_progress.h"
+#include "cli/options.h"
+#include "cli/terminal_progress.h"
+#include "engine/error.h"
+#include "engine/render.h"
+#include "platform/bmp_file.h"
+#include "platform/error_text.h"
+#include "platform/picture.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "cli/options.h"
 
-#include "number_text.h"
+#include "platform/number_text.h"
 
 #include <QCommandLineParser>
 

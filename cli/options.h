@@ -1,8 +1,8 @@
 #pragma once
 
-#include "escape.h"
-#include "render.h"
-#include "view.h"
+#include "engine/escape.h"
+#include "engine/render.h"
+#include "engine/view.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 // from the midpoint between two doubles, the x87 result is simply its nearest double. Where it
 // does not (cancellation, mostly), the component is computed again with every intermediate
 // rounded to 64 bits exactly. The rare lane neither tier can vouch for is left to the scalar step.
-#include "escape.h"
+#include "engine/escape.h"
 
 #include <immintrin.h>
 

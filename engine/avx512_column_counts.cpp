@@ -1,6 +1,6 @@
-#include "avx512_column_counts.h"
+#include "engine/avx512_column_counts.h"
 
-#include "avx512_arithmetic.h"
+#include "engine/avx512_arithmetic.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "column_counts.h"
+#include "engine/column_counts.h"
 
 #include <stop_token>
 

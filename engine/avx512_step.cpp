@@ -1,6 +1,6 @@
-#include "avx512_step.h"
+#include "engine/avx512_step.h"
 
-#include "avx512_arithmetic.h"
+#include "engine/avx512_arithmetic.h"
 
 namespace fractal {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "escape.h"
+#include "engine/escape.h"
 
 #include <cstdint>
 

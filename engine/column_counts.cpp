@@ -1,4 +1,4 @@
-#include "column_counts.h"
+#include "engine/column_counts.h"
 
 #include <bit>
 #include <cmath>

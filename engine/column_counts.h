@@ -1,7 +1,7 @@
 #pragma once
 
-#include "escape.h"
-#include "view.h"
+#include "engine/escape.h"
+#include "engine/view.h"
 
 #include <cstdint>
 #include <stop_token>

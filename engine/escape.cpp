@@ -1,4 +1,4 @@
-#include "escape.h"
+#include "engine/escape.h"
 
 namespace fractal {
 

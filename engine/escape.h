@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extended.h"
-#include "view.h"
+#include "engine/extended.h"
+#include "engine/view.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "render.h"
+#include "engine/render.h"
 
-#include "avx512_column_counts.h"
-#include "avx512_step.h"
-#include "column_counts.h"
+#include "engine/avx512_column_counts.h"
+#include "engine/avx512_step.h"
+#include "engine/column_counts.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "view.h"
+#include "engine/view.h"
 
-#include "extended.h"
+#include "engine/extended.h"
 
 namespace fractal {
 

@@ -1,7 +1,7 @@
-#include "accessibility.h"
+#include "platform/accessibility.h"
 
-#include "image.h"
-#include "spin_edit.h"
+#include "platform/image.h"
+#include "platform/spin_edit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

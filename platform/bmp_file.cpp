@@ -1,7 +1,7 @@
-#include "bmp_file.h"
+#include "platform/bmp_file.h"
 
-#include "error.h"
-#include "output_file.h"
+#include "engine/error.h"
+#include "platform/output_file.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "error_box.h"
+#include "platform/error_box.h"
 
-#include "error_text.h"
+#include "platform/error_text.h"
 
 #include <QApplication>
 #include <QMessageBox>

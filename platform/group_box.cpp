@@ -1,4 +1,4 @@
-#include "group_box.h"
+#include "platform/group_box.h"
 
 #include <QPainter>
 

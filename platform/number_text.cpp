@@ -1,6 +1,6 @@
-#include "number_text.h"
+#include "platform/number_text.h"
 
-#include "error.h"
+#include "engine/error.h"
 
 #include <QLocale>
 

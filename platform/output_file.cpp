@@ -1,6 +1,6 @@
-#include "output_file.h"
+#include "platform/output_file.h"
 
-#include "error.h"
+#include "engine/error.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "picture.h"
+#include "platform/picture.h"
 
-#include "color.h"
-#include "error.h"
+#include "engine/color.h"
+#include "engine/error.h"
 
 #include <limits>
 #include <string>

@@ -1,4 +1,4 @@
-#include "rectangle.h"
+#include "platform/rectangle.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "save_picture_dialog.h"
+#include "platform/save_picture_dialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>

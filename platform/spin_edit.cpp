@@ -1,6 +1,6 @@
-#include "spin_edit.h"
+#include "platform/spin_edit.h"
 
-#include "number_text.h"
+#include "platform/number_text.h"
 
 #include <QAccessible>
 #include <QApplication>

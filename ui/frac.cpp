@@ -1,15 +1,15 @@
-#include "frac.h"
+#include "ui/frac.h"
 
-#include "bmp_file.h"
-#include "error_box.h"
-#include "image.h"
-#include "number_text.h"
-#include "picture.h"
-#include "progress_bar.h"
-#include "rectangle.h"
-#include "render.h"
-#include "save_picture_dialog.h"
-#include "spin_edit.h"
+#include "engine/render.h"
+#include "platform/bmp_file.h"
+#include "platform/error_box.h"
+#include "platform/image.h"
+#include "platform/number_text.h"
+#include "platform/picture.h"
+#include "platform/progress_bar.h"
+#include "platform/rectangle.h"
+#include "platform/save_picture_dialog.h"
+#include "platform/spin_edit.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view.h"
+#include "engine/view.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
 // The form description: every component with its place, size, caption and font.
-#include "frac.h"
+#include "ui/frac.h"
 
-#include "fonts.h"
-#include "group_box.h"
-#include "image.h"
-#include "number_text.h"
-#include "progress_bar.h"
-#include "save_picture_dialog.h"
-#include "spin_edit.h"
-#include "view.h"
+#include "engine/view.h"
+#include "platform/fonts.h"
+#include "platform/group_box.h"
+#include "platform/image.h"
+#include "platform/number_text.h"
+#include "platform/progress_bar.h"
+#include "platform/save_picture_dialog.h"
+#include "platform/spin_edit.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -112,8 +112,9 @@ void TForm1::createComponents() {
         place(staticText(this, "exact to the bit", namedFont("Impact", 12), QColor(0, 0, 128)), 515,
               376, 89, 20);
     Button3 = place(button(this, "Exit"), 512, 304, 89, 41);
-    StaticText3 = place(staticText(this, "v1.0", namedFont("Impact", 13), QColor(128, 0, 0)), 542,
-                        392, 30, 21);
+    StaticText3 = place(
+        staticText(this, "v" FRACTAL_VERSION_SHORT, namedFont("Impact", 13), QColor(128, 0, 0)),
+        542, 392, 30, 21);
 
     // What a screen reader says of the controls whose captions stand beside them.
     img->setAccessibleName(QStringLiteral("Picture"));

@@ -1,6 +1,6 @@
-#include "bmp_file.h"
-#include "engine_picture.h"
-#include "files.h"
+#include "platform/bmp_file.h"
+#include "tests/support/engine_picture.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,7 +224,7 @@ TEST_F(FractalRender, HexadecimalMaxIterMayHaveLeadingZeros) {
 TEST_F(FractalRender, HelpAndVersion) {
     const Outcome version = fractalRender({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "fractal-render 1.0.0.0\n");
+    EXPECT_EQ(version.out, "fractal-render " FRACTAL_VERSION "\n");
     const Outcome help = fractalRender({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--maxiter <n>"));

@@ -1,6 +1,6 @@
-#include "bmp_file.h"
-#include "engine_picture.h"
-#include "files.h"
+#include "platform/bmp_file.h"
+#include "tests/support/engine_picture.h"
+#include "tests/support/files.h"
 
 #include <QFile>
 #include <QProcess>

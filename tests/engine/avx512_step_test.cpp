@@ -1,4 +1,4 @@
-#include "avx512_step.h"
+#include "engine/avx512_step.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "escape.h"
-#include "fractal_inputs.h"
-#include "view.h"
+#include "engine/escape.h"
+#include "engine/view.h"
+#include "tests/support/fractal_inputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "avx512_column_counts.h"
-#include "avx512_step.h"
-#include "column_counts.h"
-#include "fractal_inputs.h"
-#include "render.h"
+#include "engine/avx512_column_counts.h"
+#include "engine/avx512_step.h"
+#include "engine/column_counts.h"
+#include "engine/render.h"
+#include "tests/support/fractal_inputs.h"
 
 #include <gtest/gtest.h>
 

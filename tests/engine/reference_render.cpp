@@ -1,4 +1,4 @@
-#include "reference_render.h"
+#include "tests/engine/reference_render.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "escape.h"
-#include "view.h"
+#include "engine/escape.h"
+#include "engine/view.h"
 
 // A slow second opinion on the picture, written apart from the engine so that a shared mistake
 // is unlikely: every operation is carried out in binary128 software arithmetic, which holds the

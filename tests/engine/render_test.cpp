@@ -1,6 +1,6 @@
-#include "fractal_inputs.h"
-#include "reference_render.h"
-#include "render.h"
+#include "engine/render.h"
+#include "tests/engine/reference_render.h"
+#include "tests/support/fractal_inputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "error.h"
-#include "view.h"
+#include "engine/error.h"
+#include "engine/view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "bmp_file.h"
-#include "error.h"
-#include "files.h"
-#include "fractal_inputs.h"
+#include "engine/error.h"
+#include "platform/bmp_file.h"
+#include "tests/support/files.h"
+#include "tests/support/fractal_inputs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "error.h"
-#include "number_text.h"
+#include "engine/error.h"
+#include "platform/number_text.h"
 
 #include <gtest/gtest.h>
 

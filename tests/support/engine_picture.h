@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fractal_inputs.h"
-#include "picture.h"
-#include "render.h"
+#include "engine/render.h"
+#include "platform/picture.h"
+#include "tests/support/fractal_inputs.h"
 
 #include <QImage>
 

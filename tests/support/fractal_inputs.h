@@ -1,8 +1,8 @@
 #pragma once
 
-#include "error.h"
-#include "escape.h"
-#include "view.h"
+#include "engine/error.h"
+#include "engine/escape.h"
+#include "engine/view.h"
 
 #include <string>
 

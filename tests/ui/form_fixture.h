@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine_picture.h"
-#include "error_box.h"
-#include "files.h"
-#include "frac.h"
-#include "image.h"
-#include "number_text.h"
-#include "picture.h"
-#include "render.h"
-#include "spin_edit.h"
+#include "engine/render.h"
+#include "platform/error_box.h"
+#include "platform/image.h"
+#include "platform/number_text.h"
+#include "platform/picture.h"
+#include "platform/spin_edit.h"
+#include "tests/support/engine_picture.h"
+#include "tests/support/files.h"
+#include "ui/frac.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
-#include "bmp_file.h"
-#include "form_fixture.h"
-#include "save_picture_dialog.h"
+#include "platform/bmp_file.h"
+#include "platform/save_picture_dialog.h"
+#include "tests/ui/form_fixture.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "number_text.h"
-#include "spin_edit.h"
+#include "platform/number_text.h"
+#include "platform/spin_edit.h"
 
 #include <QApplication>
 #include <QClipboard>

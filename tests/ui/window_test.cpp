@@ -1,6 +1,6 @@
-#include "form_fixture.h"
-#include "progress_bar.h"
-#include "spin_edit.h"
+#include "platform/progress_bar.h"
+#include "platform/spin_edit.h"
+#include "tests/ui/form_fixture.h"
 
 #include <QFrame>
 #include <QGroupBox>

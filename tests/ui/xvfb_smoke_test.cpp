@@ -1,6 +1,6 @@
 // The real program in a real X server: Render, a pointer drag, Exit.
-#include "engine_picture.h"
-#include "files.h"
+#include "tests/support/engine_picture.h"
+#include "tests/support/files.h"
 
 #include <QColorSpace>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "form_fixture.h"
-#include "rectangle.h"
+#include "platform/rectangle.h"
+#include "tests/ui/form_fixture.h"
 
 #include <QMouseEvent>
 
