@@ -56,14 +56,20 @@ inline bool outside(double zx, double zy, const EscapeTest& test) {
 }
 
 // One step z -> z^2 + c in extended arithmetic, each component rounded to double as it is
-// stored, then the escape test on the new z. Every path through the engine steps through here.
-inline Step step(Orbit& z, const EscapeTest& test) {
+// stored. Every path through the engine steps through here. An overflow leaves a component
+// infinite.
+inline void advance(Orbit& z) {
     // Each component goes straight to its own double: copying the pair afterwards as one
     // 16-byte block would defeat store forwarding and stall the next step.
     const Extended x = z.zx;
     const Extended y = z.zy;
     z.zx = static_cast<double>((x * x - y * y) + z.cx);
     z.zy = static_cast<double>((2 * y) * x + z.cy);
+}
+
+// A step, then the escape test on the new z.
+inline Step step(Orbit& z, const EscapeTest& test) {
+    advance(z);
     if (!outside(z.zx, z.zy, test))
         return Step::Stays;
     // An overflowed component is infinite, so it always lands here, off the hot path.

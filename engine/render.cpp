@@ -1,8 +1,6 @@
 #include "engine/render.h"
 
-#include "engine/avx512_column_counts.h"
-#include "engine/avx512_step.h"
-#include "engine/column_counts.h"
+#include "engine/kernel_dispatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,7 +118,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     std::atomic<int> nextBlock{0};
     std::atomic<int> lastNeeded{blocks - 1}; // no block past an overflow is needed
 
-    const auto kernel = options.vector && cpuHasAvx512() ? columnCountsAvx512 : columnCounts;
+    const LaneKernel kernel = laneKernel(options.vector);
     const auto work = [&](std::stop_token stop) {
         for (int b = nextBlock++; b <= lastNeeded && !stop.stop_requested(); b = nextBlock++) {
             const int first = b * kBlockColumns;

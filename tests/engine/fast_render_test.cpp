@@ -1,6 +1,4 @@
-#include "engine/avx512_column_counts.h"
-#include "engine/avx512_step.h"
-#include "engine/column_counts.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/render.h"
 #include "tests/support/fractal_inputs.h"
 
@@ -170,8 +168,7 @@ std::vector<std::pair<std::string, std::uint32_t>> countsOf(const RenderInputs& 
     std::vector<std::pair<std::string, std::uint32_t>> counts;
     for (bool vector : kernels()) {
         std::uint32_t count = 0;
-        const auto kernel = vector ? columnCountsAvx512 : columnCounts;
-        EXPECT_TRUE(kernel(in, {&x, 1, &y, 1, &count}, true, {}));
+        EXPECT_TRUE(laneKernel(vector)(in, {&x, 1, &y, 1, &count}, true, {}));
         counts.emplace_back(vector ? "AVX-512" : "x87", count);
     }
     return counts;

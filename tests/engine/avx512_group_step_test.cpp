@@ -1,4 +1,5 @@
-#include "engine/avx512_step.h"
+#include "engine/avx512_lanes.h"
+#include "engine/kernel_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +123,8 @@ class MatchesTheScalarStep : public testing::Test {
 
 [[maybe_unused]] const bool kComparisonRegistered =
     cpuHasAvx512() &&
-    testing::RegisterTest("Avx512Step", "MatchesTheScalarStepBitForBit", nullptr, nullptr, __FILE__,
-                          __LINE__, [] { return new MatchesTheScalarStep; });
+    testing::RegisterTest("Avx512GroupStep", "MatchesTheScalarTestAndStepBitForBit", nullptr,
+                          nullptr, __FILE__, __LINE__, [] { return new MatchesTheScalarStep; });
 
 } // namespace
 
@@ -133,12 +134,14 @@ TEST(ProcessorCheck, FindsAvx512WhereverTheProcessorHasIt) {
     EXPECT_EQ(cpuHasAvx512(), cpuinfoLists("avx512f"));
 }
 
+// The group step the render loop takes, in its order: each lane's point is tested, and the lanes
+// that stay are stepped. Both must be the x87 unit's, bit for bit.
 void MatchesTheScalarStep::TestBody() {
     Samples samples(20261215);
     constexpr int kCalls = 1 << 19; // eight lanes each
-    long sure = 0, unsure = 0, midpoints = 0, escapes = 0;
+    long vector = 0, scalar = 0, midpoints = 0, escapes = 0;
     for (int call = 0; call < kCalls; ++call) {
-        OrbitLanes lanes;
+        Avx512Lanes lanes{};
         Sample drawn[8];
         const int kind = call % 8;
         // Lanes in one call share the test, as the lanes of one pass do.
@@ -155,38 +158,36 @@ void MatchesTheScalarStep::TestBody() {
             lanes.cx[k] = drawn[k].z.cx;
             lanes.cy[k] = drawn[k].z.cy;
         }
-        const LaneStep result = stepLanes(lanes, drawn[0].test);
+        const GroupStep result = stepGroupAvx512(lanes, drawn[0].test);
         for (int k = 0; k < 8; ++k) {
-            Orbit expected = drawn[k].z;
-            midpoints += onAMidpoint(expected);
-            const Step scalar = step(expected, drawn[0].test);
-            if (result.unsure >> k & 1) {
-                ++unsure;
-                ASSERT_TRUE(sameBits(lanes.zx[k], drawn[k].z.zx) &&
-                            sameBits(lanes.zy[k], drawn[k].z.zy))
-                    << "an unsure lane must be left as it was";
-                continue;
+            const Orbit before = drawn[k].z;
+            const std::string where = "call " + std::to_string(call) + " lane " + std::to_string(k);
+            (result.scalar >> k & 1 ? scalar : vector) += 1;
+            const bool out = outside(before.zx, before.zy, drawn[0].test);
+            ASSERT_EQ(result.outside >> k & 1, out ? 1u : 0u) << where;
+            ASSERT_EQ(result.overflowed >> k & 1,
+                      out && (std::isinf(before.zx) || std::isinf(before.zy)) ? 1u : 0u)
+                << where;
+            if (out) {
+                ++escapes;
+                continue; // a lane that stops holds nothing defined
             }
-            ++sure;
-            ASSERT_NE(scalar, Step::Overflows) << "call " << call << " lane " << k;
+            Orbit expected = before;
+            midpoints += onAMidpoint(expected);
+            advance(expected);
             ASSERT_TRUE(sameBits(lanes.zx[k], expected.zx))
-                << "call " << call << " lane " << k << ": z = (" << drawn[k].z.zx << ", "
-                << drawn[k].z.zy << "), c = (" << drawn[k].z.cx << ", " << drawn[k].z.cy << "): zx "
-                << lanes.zx[k] << " != " << expected.zx;
+                << where << ": z = (" << before.zx << ", " << before.zy << "), c = (" << before.cx
+                << ", " << before.cy << "): zx " << lanes.zx[k] << " != " << expected.zx;
             ASSERT_TRUE(sameBits(lanes.zy[k], expected.zy))
-                << "call " << call << " lane " << k << ": zy " << lanes.zy[k]
-                << " != " << expected.zy;
-            const bool escaped = result.escaped >> k & 1;
-            ASSERT_EQ(escaped, scalar == Step::Escapes) << "call " << call << " lane " << k;
-            escapes += escaped;
+                << where << ": zy " << lanes.zy[k] << " != " << expected.zy;
         }
     }
-    // The comparison means something only if the vector step took most lanes itself, and the
-    // draws reached midpoints (which it must leave to the scalar step) and escapes.
-    EXPECT_GT(sure, 8L * kCalls / 2);
-    EXPECT_GT(unsure, 1000);
+    // The comparison means something only if the vector arithmetic decided most lanes itself,
+    // and the draws reached midpoints (which it must leave to the scalar step) and escapes.
+    EXPECT_GT(vector, 8L * kCalls / 2);
+    EXPECT_GT(scalar, 1000);
     EXPECT_GT(midpoints, 1000);
     EXPECT_GT(escapes, 10000);
-    std::printf("sure %ld, unsure %ld, midpoints %ld, escapes %ld\n", sure, unsure, midpoints,
+    std::printf("vector %ld, scalar %ld, midpoints %ld, escapes %ld\n", vector, scalar, midpoints,
                 escapes);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// The pieces of the x87 step in AVX-512 double arithmetic, shared by the one-step contract and
-// the render loop. There are three tiers. Each new component is first computed as an almost exact
-// double-double. The x87 unit rounds three or four intermediates to 64 bits on the way, which
-// moves the value by less than a known bound; wherever the exact value lies farther than that
-// from the midpoint between two doubles, the x87 result is simply its nearest double. Where it
-// does not (cancellation, mostly), the component is computed again with every intermediate
-// rounded to 64 bits exactly. The rare lane neither tier can vouch for is left to the scalar step.
+// The x87 step in AVX-512 double arithmetic, in three tiers. The double-double tier holds a value
+// as an exact sum of two doubles. The fast tier computes each new component that way, almost
+// exactly: the x87 unit rounds three or four intermediates to 64 bits on the way, which moves the
+// value by less than a known slack, so wherever the exact value lies farther than that from the
+// midpoint between two doubles, the x87 result is simply its nearest double. Where it does not
+// (cancellation, mostly), the exact tier computes the component again with every intermediate
+// rounded to 64 bits as the x87 unit rounds it. The rare lane neither tier can vouch for is left
+// to the scalar step.
 #include "engine/escape.h"
 
 #include <immintrin.h>
@@ -18,6 +19,7 @@
 
 namespace fractal::avx512 {
 
+// The double-double tier: a value as hi + lo, hi its nearest double.
 struct Pair {
     __m512d hi;
     __m512d lo;
@@ -123,7 +125,7 @@ FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy
     return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
-// The slow path, for lanes where cancellation leaves the fast one unsure: every intermediate
+// The exact tier, for lanes where cancellation leaves the fast one unsure: every intermediate
 // rounded to 64 bits exactly, as the x87 unit rounds it. A 64-bit value is held as hi + lo.
 
 FRACTAL_AVX512 __m512d exponentOf(__m512d v) {
@@ -148,7 +150,7 @@ FRACTAL_AVX512 __m512d roundTail64(__m512d hi, __m512d lo, __mmask8& unsure) {
 }
 
 // The 64-bit rounding of a * b. A zero product stays the zero IEEE gives.
-FRACTAL_AVX512 Pair product64(__m512d a, __m512d b, __mmask8& unsure) {
+FRACTAL_AVX512 Pair exactProduct(__m512d a, __m512d b, __mmask8& unsure) {
     const Pair exact = twoProduct(a, b);
     return {exact.hi, roundTail64(exact.hi, exact.lo, unsure)};
 }
@@ -156,7 +158,7 @@ FRACTAL_AVX512 Pair product64(__m512d a, __m512d b, __mmask8& unsure) {
 // The 64-bit rounding of a + b, hi being its nearest double. The exact sum fits a pair only
 // when the two are within about 40 binary orders of each other (or one is zero); other lanes
 // are marked unsure.
-FRACTAL_AVX512 Pair sum64(Pair a, Pair b, __mmask8& unsure) {
+FRACTAL_AVX512 Pair exactSum(Pair a, Pair b, __mmask8& unsure) {
     const __m512d gap = _mm512_sub_pd(exponentOf(a.hi), exponentOf(b.hi));
     const __mmask8 bothNonZero = static_cast<__mmask8>(~isZero(a.hi) & ~isZero(b.hi));
     unsure |=
@@ -170,33 +172,33 @@ FRACTAL_AVX512 Pair sum64(Pair a, Pair b, __mmask8& unsure) {
 }
 
 // The double a 64-bit value rounds to: one correctly rounded addition of its two parts.
-FRACTAL_AVX512 __m512d double64(Pair value) {
+FRACTAL_AVX512 __m512d exactToDouble(Pair value) {
     const __m512d sum = _mm512_add_pd(value.hi, value.lo);
     return _mm512_mask_blend_pd(isZero(value.lo), sum, value.hi); // keeps a zero's sign
 }
 
 // Zero, or within 2^-300 .. 2^300: no product or error term then leaves the normal range.
-FRACTAL_AVX512 __mmask8 inRange64(__m512d v) {
+FRACTAL_AVX512 __mmask8 exactInRange(__m512d v) {
     const __m512d magnitude = _mm512_abs_pd(v);
     return isZero(v) | (_mm512_cmp_pd_mask(magnitude, splat(0x1p-300), _CMP_GE_OQ) &
                         _mm512_cmp_pd_mask(magnitude, splat(0x1p300), _CMP_LE_OQ));
 }
 
 // Each component of the new point on its own, so that a lane unsure of one pays for that one.
-FRACTAL_AVX512 __m512d newX64(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsure) {
-    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cx)));
+FRACTAL_AVX512 __m512d exactX(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(exactInRange(zx) & exactInRange(zy) & exactInRange(cx)));
     const __m512d zero = _mm512_setzero_pd();
-    const Pair xx = product64(zx, zx, unsure);
-    const Pair yy = product64(zy, zy, unsure);
+    const Pair xx = exactProduct(zx, zx, unsure);
+    const Pair yy = exactProduct(zy, zy, unsure);
     const Pair minusYY = {negated(yy.hi), negated(yy.lo)};
-    const Pair difference = sum64(xx, minusYY, unsure);
-    return double64(sum64(difference, {cx, zero}, unsure));
+    const Pair difference = exactSum(xx, minusYY, unsure);
+    return exactToDouble(exactSum(difference, {cx, zero}, unsure));
 }
 
-FRACTAL_AVX512 __m512d newY64(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsure) {
-    unsure |= static_cast<__mmask8>(~(inRange64(zx) & inRange64(zy) & inRange64(cy)));
-    const Pair xy = product64(_mm512_add_pd(zy, zy), zx, unsure);
-    return double64(sum64(xy, {cy, _mm512_setzero_pd()}, unsure));
+FRACTAL_AVX512 __m512d exactY(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsure) {
+    unsure |= static_cast<__mmask8>(~(exactInRange(zx) & exactInRange(zy) & exactInRange(cy)));
+    const Pair xy = exactProduct(_mm512_add_pd(zy, zy), zx, unsure);
+    return exactToDouble(exactSum(xy, {cy, _mm512_setzero_pd()}, unsure));
 }
 
 // The new point of eight orbits, lanes in need only; unsure where neither tier vouches for it.
@@ -206,24 +208,27 @@ struct NewPoint {
     __mmask8 unsure;
 };
 
+// A fast component the fast tier was unsure of takes the exact tier's value where that is sure.
+FRACTAL_AVX512 void settle(Component& fast, __m512d exact, __mmask8 exactUnsure) {
+    fast.value =
+        _mm512_mask_blend_pd(static_cast<__mmask8>(fast.unsure & ~exactUnsure), fast.value, exact);
+    fast.unsure &= exactUnsure;
+}
+
 FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d slackOfX,
                                  __m512d slackOfY, Pair xx, Pair yy, __mmask8 needed) {
     Component x = fastX(zx, zy, cx, slackOfX, xx, yy, needed);
     Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx), needed);
     if ((x.unsure | y.unsure) != 0) [[unlikely]] { // cancellation, mostly: the exact tier decides
         if (x.unsure != 0) {
-            __mmask8 stillUnsure = 0;
-            const __m512d exact = newX64(zx, zy, cx, stillUnsure);
-            x.value = _mm512_mask_blend_pd(static_cast<__mmask8>(x.unsure & ~stillUnsure), x.value,
-                                           exact);
-            x.unsure &= stillUnsure;
+            __mmask8 unsure = 0;
+            const __m512d exact = exactX(zx, zy, cx, unsure);
+            settle(x, exact, unsure);
         }
         if (y.unsure != 0) {
-            __mmask8 stillUnsure = 0;
-            const __m512d exact = newY64(zx, zy, cy, stillUnsure);
-            y.value = _mm512_mask_blend_pd(static_cast<__mmask8>(y.unsure & ~stillUnsure), y.value,
-                                           exact);
-            y.unsure &= stillUnsure;
+            __mmask8 unsure = 0;
+            const __m512d exact = exactY(zx, zy, cy, unsure);
+            settle(y, exact, unsure);
         }
     }
     return {x.value, y.value, static_cast<__mmask8>(x.unsure | y.unsure)};

@@ -1,0 +1,86 @@
+#include "engine/x87_lanes.h"
+
+#include <cstddef>
+
+namespace fractal {
+
+namespace {
+
+template <bool kIsMandelbrot> class X87Group {
+  public:
+    static constexpr bool kMandelbrot = kIsMandelbrot;
+    static constexpr int kGroups = 1;
+    using State = Lanes<kGroupLanes * kGroups, std::byte>;
+
+    explicit X87Group(const EscapeTest& test) : test_(test) {}
+
+    void loaded(const State&, int) {}
+
+    GroupStep step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
+        LaneMask out = 0, overflowed = 0;
+        for (int k = 0; k < kGroupLanes; ++k) {
+            const int lane = first + k;
+            if ((tested >> k & 1) && outside(lanes.zx[lane], lanes.zy[lane], test_)) [[unlikely]] {
+                out |= 1u << k;
+                if (std::isinf(lanes.zx[lane]) || std::isinf(lanes.zy[lane]))
+                    overflowed |= 1u << k;
+                continue;
+            }
+            if (stepping >> k & 1) {
+                Orbit z{lanes.zx[lane], lanes.zy[lane], lanes.cx[lane], lanes.cy[lane]};
+                advance(z);
+                lanes.zx[lane] = z.zx;
+                lanes.zy[lane] = z.zy;
+            }
+        }
+        return {out, overflowed, tested | stepping};
+    }
+
+    static LaneMask below(const std::int64_t* values, std::int64_t bound, LaneMask among) {
+        LaneMask result = 0;
+        for (int k = 0; k < kGroupLanes; ++k)
+            result |= static_cast<LaneMask>(values[k] < bound) << k;
+        return result & among;
+    }
+
+    static LaneMask equal(const std::int64_t* values, std::int64_t to, LaneMask among) {
+        LaneMask result = 0;
+        for (int k = 0; k < kGroupLanes; ++k)
+            result |= static_cast<LaneMask>(values[k] == to) << k;
+        return result & among;
+    }
+
+    static LaneMask repeats(const State& lanes, int first, const GroupStep&, LaneMask among) {
+        LaneMask result = 0;
+        for (LaneMask bits = among; bits != 0; bits &= bits - 1) {
+            const int lane = first + std::countr_zero(bits);
+            const bool same = std::bit_cast<std::uint64_t>(lanes.zx[lane]) == lanes.savedX[lane] &&
+                              std::bit_cast<std::uint64_t>(lanes.zy[lane]) == lanes.savedY[lane];
+            result |= static_cast<LaneMask>(same) << (lane - first);
+        }
+        return result;
+    }
+
+    static void save(State& lanes, int first, const GroupStep&, LaneMask where) {
+        for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
+            const int lane = first + std::countr_zero(bits);
+            lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
+            lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
+            lanes.saveRound[lane] += lanes.saveGap[lane];
+            lanes.saveGap[lane] *= 2;
+        }
+    }
+
+  private:
+    EscapeTest test_;
+};
+
+} // namespace
+
+bool columnCountsX87(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+                     std::stop_token stop) {
+    return in.type == kMandelbrot ? countColumns<X87Group<true>>(in, block, detectCycles, stop)
+                                  : countColumns<X87Group<false>>(in, block, detectCycles, stop);
+}
+
+} // namespace fractal
