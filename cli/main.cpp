@@ -4,6 +4,7 @@
 #include "engine/render.h"
 #include "platform/bmp_file.h"
 #include "platform/error_text.h"
+#include "platform/number_text.h"
 #include "platform/picture.h"
 
 #include <QCoreApplication>
@@ -22,19 +23,18 @@ constexpr int kUsageError = 2;
 // The view a Render followed by these drags would draw.
 View zoomedView(const RenderJob& job) {
     View view;
-    applyPreset(view, job.inputs.type);
-    for (ZoomRect r : job.zooms) {
-        if (r.x0 > r.x1)
-            std::swap(r.x0, r.x1);
-        if (r.y0 > r.y1)
-            std::swap(r.y0, r.y1);
+    applyPreset(view, job.type);
+    for (const PixelRect& drag : job.zooms) {
+        const PixelRect r = ordered(drag);
         zoomTo(view, r.x0, r.y0, r.x1, r.y1);
     }
     return view;
 }
 
-void run(RenderJob job) {
-    job.inputs.jr = juliaRadius(job.inputs.jx, job.inputs.jy);
+void run(const RenderJob& job) {
+    const double jx = strToFloat(job.jx, u'.');
+    const double jy = strToFloat(job.jy, u'.');
+    const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
     const View view = zoomedView(job);
     const QSize size(job.options.size.width, job.options.size.height);
     checkBmpSize(size);
@@ -42,7 +42,7 @@ void run(RenderJob job) {
     {
         TerminalProgress bar(stderr);
         renderView(
-            view, job.inputs, [&](int position) { bar.update(position); },
+            view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); }, job.options);
     }
     saveBmp(picture, job.output);
@@ -67,13 +67,10 @@ int main(int argc, char* argv[]) {
             return kUsageError;
         }
         run(*parsed.job);
-    } catch (const Error& error) {
-        std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
-        return kRenderFailed;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s\n", errorBoxText("Out of memory").c_str());
         return kRenderFailed;
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) { // Error, with the user's message, and anything else
         std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
         return kRenderFailed;
     }

@@ -8,7 +8,7 @@ namespace fractal {
 
 namespace {
 
-std::optional<ZoomRect> parseZoom(const QString& text) {
+std::optional<PixelRect> parseZoom(const QString& text) {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4)
         return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<ZoomRect> parseZoom(const QString& text) {
             return std::nullopt;
         corner[k] = *value;
     }
-    return ZoomRect{corner[0], corner[1], corner[2], corner[3]};
+    return PixelRect{corner[0], corner[1], corner[2], corner[3]};
 }
 
 } // namespace
@@ -67,53 +67,54 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         return result;
     }
 
+    // The first usage error ends the reading.
+    const auto usage = [&result](const QString& error) {
+        result.usageError = error;
+        return result;
+    };
     RenderJob job;
     const QString typeName = parser.value(type);
-    if (typeName == "mandelbrot" || typeName == "julia")
-        job.inputs.type = typeName == "julia" ? kJulia : kMandelbrot;
-    else
-        result.usageError = "Unknown type: " + typeName;
+    if (typeName != "mandelbrot" && typeName != "julia")
+        return usage("Unknown type: " + typeName);
+    job.type = typeName == "julia" ? kJulia : kMandelbrot;
 
-    if (const auto value = strToInt(parser.value(maxIter)))
-        job.inputs.maxIter = *value;
-    else
-        result.usageError = "Not an integer: " + parser.value(maxIter);
+    const auto maxIterValue = strToInt(parser.value(maxIter));
+    if (!maxIterValue)
+        return usage("Not an integer: " + parser.value(maxIter));
+    job.maxIter = *maxIterValue;
 
-    // Read as the window reads them, with a point for the separator in every locale.
-    job.inputs.jx = strToFloat(parser.value(jx), u'.');
-    job.inputs.jy = strToFloat(parser.value(jy), u'.');
+    // Read when the render starts, as the window reads them, a failure being the render's.
+    job.jx = parser.value(jx);
+    job.jy = parser.value(jy);
 
     for (const QString& text : parser.values(zoom)) {
-        if (const auto rect = parseZoom(text))
-            job.zooms.push_back(*rect);
-        else
-            result.usageError = "Not a rectangle x0,y0,x1,y1: " + text;
+        const auto rect = parseZoom(text);
+        if (!rect)
+            return usage("Not a rectangle x0,y0,x1,y1: " + text);
+        job.zooms.push_back(*rect);
     }
 
     const QStringList sizeParts = parser.value(size).split(u'x');
     const auto width = strToInt(sizeParts.value(0));
     const auto height = strToInt(sizeParts.value(1));
-    if (sizeParts.size() == 2 && width > 0 && height > 0)
-        job.options.size = {*width, *height};
-    else
-        result.usageError = "Not a size WxH: " + parser.value(size);
+    if (sizeParts.size() != 2 || !(width > 0) || !(height > 0))
+        return usage("Not a size WxH: " + parser.value(size));
+    job.options.size = {*width, *height};
 
     const auto threadCount = strToInt(parser.value(threads));
-    if (threadCount && *threadCount > kMaxThreads)
-        result.usageError = "Too many threads: " + parser.value(threads) + " (at most " +
-                            QString::number(kMaxThreads) + ")";
-    else if (threadCount && *threadCount >= 0)
-        job.options.threads = *threadCount;
-    else
-        result.usageError = "Not a thread count: " + parser.value(threads);
+    if (!threadCount || *threadCount < 0)
+        return usage("Not a thread count: " + parser.value(threads));
+    if (*threadCount > kMaxThreads)
+        return usage("Too many threads: " + parser.value(threads) + " (at most " +
+                     QString::number(kMaxThreads) + ")");
+    job.options.threads = *threadCount;
     job.options.plain = parser.isSet(plain);
 
     job.output = parser.value(output).toLatin1().toStdString();
     if (job.output.empty())
-        result.usageError = "No output file: give -o FILE.bmp";
+        return usage("No output file: give -o FILE.bmp");
 
-    if (result.usageError.isEmpty())
-        result.job = std::move(job);
+    result.job = std::move(job);
     return result;
 }
 

@@ -13,19 +13,14 @@
 
 namespace fractal {
 
-// A pixel rectangle as a drag leaves it: two corners, in any order.
-struct ZoomRect {
-    int x0;
-    int y0;
-    int x1;
-    int y1;
-};
-
 struct RenderJob {
-    RenderInputs inputs; // jr is left for the render to compute
+    int type = kMandelbrot;
+    int maxIter = 30;
+    QString jx; // the origin as typed, with a decimal point
+    QString jy;
     RenderOptions options;
-    std::vector<ZoomRect> zooms;
-    std::string output; // the file name's bytes
+    std::vector<PixelRect> zooms; // corners in any order, as drags leave them
+    std::string output;           // the file name's bytes
 };
 
 // More threads than this would only wait on each other.

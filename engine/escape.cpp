@@ -2,6 +2,10 @@
 
 namespace fractal {
 
+RenderInputs renderInputs(int type, int maxIter, double jx, double jy) {
+    return {type, maxIter, jx, jy, juliaRadius(jx, jy)};
+}
+
 Orbit startOrbit(const RenderInputs& in, double x, double y) {
     if (in.type == kMandelbrot)
         return {0.0, 0.0, x, y};
@@ -19,13 +23,6 @@ std::int64_t escapeCount(Orbit z, const EscapeTest& test, int maxIter) {
     while (count <= maxIter && !escapes(z, test))
         ++count;
     return count;
-}
-
-TColor colorValue(std::int64_t count, int maxIter) {
-    if (maxIter == 0)
-        throw Error(count == 0 ? kInvalidOperation : kDivisionByZero);
-    const Extended value = (1 - Extended(count) / maxIter) * 65535;
-    return static_cast<TColor>(roundEven(value));
 }
 
 int progressValue(int i, int j, PictureSize size) {

@@ -7,10 +7,6 @@
 
 namespace fractal {
 
-// A platform colour: red in bits 0-7, green 8-15, blue 16-23 when non-negative; a negative value
-// names a system colour by its low byte.
-using TColor = std::int32_t;
-
 // What one pass computes besides the view.
 struct RenderInputs {
     int type = 0;     // 0 Mandelbrot, anything else Julia
@@ -35,6 +31,10 @@ struct EscapeTest {
     double oy;
     Extended bound;
 };
+
+// The inputs of a pass from what the user chose, with the origin's modulus, which raises
+// "Floating point overflow" for a huge origin, here as the window computes it.
+RenderInputs renderInputs(int type, int maxIter, double jx, double jy);
 
 Orbit startOrbit(const RenderInputs& in, double x, double y);
 EscapeTest escapeTest(const RenderInputs& in);
@@ -87,9 +87,6 @@ inline bool escapes(Orbit& z, const EscapeTest& test) {
 // Steps taken before escape, at most maxIter + 1 (which means the point stayed). A negative
 // maxIter takes no step and gives 0. Wide enough for maxIter = INT32_MAX.
 std::int64_t escapeCount(Orbit z, const EscapeTest& test, int maxIter);
-
-// round((1 - count / maxIter) * 65535), ties to even; maxIter 0 raises the division error.
-TColor colorValue(std::int64_t count, int maxIter);
 
 // round((400 i + j) / 4 / 500), ties to even: 0 at the first pixel, 100 at the last. For other
 // sizes the same fraction of the pass, (H i + j) * 100 / (W H), which is the same quotient.

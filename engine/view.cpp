@@ -2,6 +2,8 @@
 
 #include "engine/extended.h"
 
+#include <utility>
+
 namespace fractal {
 
 void applyPreset(View& view, int type) {
@@ -30,6 +32,14 @@ double rowY(const View& view, int j, PictureSize size) {
 
 Point pixelPoint(const View& view, int i, int j, PictureSize size) {
     return {columnX(view, i, size), rowY(view, j, size)};
+}
+
+PixelRect ordered(PixelRect rect) {
+    if (rect.x0 > rect.x1)
+        std::swap(rect.x0, rect.x1);
+    if (rect.y0 > rect.y1)
+        std::swap(rect.y0, rect.y1);
+    return rect;
 }
 
 void zoomTo(View& view, int x0, int y0, int x1, int y1) {

@@ -5,7 +5,9 @@ namespace fractal {
 inline constexpr int kWidth = 500;
 inline constexpr int kHeight = 400;
 
-enum FractalType : int { kMandelbrot = 0, kJulia = 1 };
+// The fractal types: the Type group's item index. Any value but 0 renders a Julia set.
+inline constexpr int kMandelbrot = 0;
+inline constexpr int kJulia = 1;
 
 // The rectangle of the plane the picture shows. xmax and ymax are the edges just past the last
 // column and row; the imaginary axis grows downward.
@@ -37,6 +39,17 @@ Point pixelPoint(const View& view, int i, int j, PictureSize size = {});
 // Its two halves: the real part depends on the column alone, the imaginary part on the row.
 double columnX(const View& view, int i, PictureSize size = {});
 double rowY(const View& view, int j, PictureSize size = {});
+
+// A pixel rectangle by two corners, as a drag leaves them.
+struct PixelRect {
+    int x0;
+    int y0;
+    int x1;
+    int y1;
+};
+
+// The same rectangle with x0 <= x1 and y0 <= y1, as zoomTo takes it.
+PixelRect ordered(PixelRect rect);
 
 // Maps the pixel rectangle (x0, y0)-(x1, y1), corners ordered, to the next view and sets
 // zoomed. On overflow the view is left exactly as it was.

@@ -1,7 +1,7 @@
 #include "platform/picture.h"
 
-#include "engine/color.h"
 #include "engine/error.h"
+#include "platform/system_colors.h"
 
 #include <limits>
 #include <string>

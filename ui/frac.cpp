@@ -76,12 +76,11 @@ void TForm1::main() {
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
 
-        RenderInputs in;
-        in.maxIter = SpinEdit1->value();
-        in.jx = strToFloat(Edit1->text(), decimalSeparator());
-        in.jy = strToFloat(Edit2->text(), decimalSeparator());
-        in.jr = juliaRadius(in.jx, in.jy);
-        in.type = fractalType();
+        // Read in this order: the first text that fails is the one reported.
+        const int maxIter = SpinEdit1->value();
+        const double jx = strToFloat(Edit1->text(), decimalSeparator());
+        const double jy = strToFloat(Edit2->text(), decimalSeparator());
+        const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
         applyPreset(view, in.type);
         setWindowTitle(QStringLiteral("Fractal --- processing"));
 
@@ -125,13 +124,13 @@ void TForm1::mousemove(int x, int y) {
 
 void TForm1::mouseup2(int x, int y) {
     drag.dragging = false;
-    drag.x1 = x;
-    drag.y1 = y;
-    if (drag.x0 > drag.x1)
-        std::swap(drag.x0, drag.x1);
-    if (drag.y0 > drag.y1)
-        std::swap(drag.y0, drag.y1);
-    zoomTo(view, drag.x0, drag.y0, drag.x1, drag.y1);
+    // The drag keeps its corners ordered: a later release without a press starts from x0, y0.
+    const PixelRect rect = ordered({drag.x0, drag.y0, x, y});
+    drag.x0 = rect.x0;
+    drag.y0 = rect.y0;
+    drag.x1 = rect.x1;
+    drag.y1 = rect.y1;
+    zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
     main();
 }
 

@@ -1,3 +1,4 @@
+#include "engine/color_value.h"
 #include "engine/escape.h"
 #include "engine/view.h"
 #include "tests/support/fractal_inputs.h"

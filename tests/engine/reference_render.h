@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/color_value.h"
 #include "engine/escape.h"
 #include "engine/view.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cfloat>
 #include <cmath>
 
@@ -134,4 +136,24 @@ TEST(Zoom, OverflowRaisesAndLeavesTheViewAsItWas) {
     view.xmax = DBL_MAX; // the span itself overflows
     EXPECT_THROW(zoomTo(view, 0, 0, 1, 1), Error);
     EXPECT_EQ(view.xmin, -DBL_MAX);
+}
+
+TEST(Ordered, PutsTheSmallerCornerFirstOnEachAxis) {
+    const struct {
+        const char* name;
+        PixelRect drag;
+        PixelRect expected;
+    } cases[] = {
+        {"DownRight", {120, 80, 220, 160}, {120, 80, 220, 160}},
+        {"UpLeft", {220, 160, 120, 80}, {120, 80, 220, 160}},
+        {"UpRight", {120, 160, 220, 80}, {120, 80, 220, 160}},
+        {"OutsideAndNegative", {600, -5, -100, 500}, {-100, -5, 600, 500}},
+        {"AClick", {7, 9, 7, 9}, {7, 9, 7, 9}},
+    };
+    for (const auto& c : cases) {
+        const PixelRect r = ordered(c.drag);
+        EXPECT_EQ(std::tie(r.x0, r.y0, r.x1, r.y1),
+                  std::tie(c.expected.x0, c.expected.y0, c.expected.x1, c.expected.y1))
+            << c.name;
+    }
 }

@@ -1,4 +1,4 @@
-#include "engine/color.h"
+#include "platform/system_colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/escape.h"
+#include "engine/color_value.h"
 
 #include <cstdint>
 
