@@ -1,6 +1,7 @@
 #include "platform/bmp_file.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
+#include "tests/support/table_cases.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,10 +111,6 @@ struct FailureCase {
     const char* firstLine;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Failures : public FractalRender, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, ExitWithTheMessageAndLeaveTheFileAlone) {
@@ -175,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "40000x40000"},
                     1,
                     "A picture of 40000x40000 pixels is too large for a BMP file."}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 TEST_F(FractalRender, WithoutAnOutputFileItShowsUsage) {
     const Outcome run = fractalRender({});

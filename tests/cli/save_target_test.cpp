@@ -1,6 +1,7 @@
 #include "platform/bmp_file.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
+#include "tests/support/table_cases.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,6 +25,8 @@ using namespace fractal;
 using namespace testsupport;
 
 namespace {
+
+using ::PrintTo; // rows declared here are printed by name too
 
 constexpr uid_t kNobody = 65534;
 
@@ -84,10 +87,6 @@ struct TargetCase {
     std::string err;
     std::function<void(Folder&)> check;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 void makeOldFile(Folder& f, const char* name, mode_t mode = 0644, uid_t owner = 0) {
     writeFile(f.path(name), "an older picture");
@@ -218,5 +217,4 @@ TEST_P(SaveTarget, EndsAsItShould) {
     c.check(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveTarget, testing::ValuesIn(kTargets),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Targets, SaveTarget, testing::ValuesIn(kTargets), testsupport::caseName);

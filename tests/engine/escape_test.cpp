@@ -2,6 +2,7 @@
 #include "engine/escape.h"
 #include "engine/view.h"
 #include "tests/support/fractal_inputs.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@ struct PixelCase {
     std::int64_t count;
     TColor color;
 };
-void PrintTo(const PixelCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class PresetPixel : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(PresetPixel, HasItsCountAndColourAtMaxIter30) {
@@ -50,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{"JuliaCentreStays", kJulia, 250, 200, 31, -2184},
                     PixelCase{"JuliaLastPixelEscapesAtOnce", kJulia, 499, 399, 0, 65535},
                     PixelCase{"AnyOtherTypeIsJulia", 7, 250, 200, 31, -2184}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 struct ColorCase {
     const char* name;
@@ -58,10 +55,6 @@ struct ColorCase {
     int maxIter;
     TColor color;
 };
-void PrintTo(const ColorCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ColorValue : public testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorValue, RoundsTheExtendedResultTiesToEven) {
@@ -81,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColorCase{"StayedAtMaxIter2", 3, 2, -32768},
                     ColorCase{"NegativeMaxIterNoStep", 0, -5, 65535},
                     ColorCase{"StayedAtLargestMaxIter", 2147483648LL, INT_MAX, 0}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 TEST(ColorValue, MaxIterZeroDividesByZero) {
     EXPECT_EQ(errorOf([] { colorValue(0, 0); }), "Invalid floating point operation");
@@ -126,10 +119,6 @@ struct ProgressCase {
     const char* name;
     int i, j, position;
 };
-void PrintTo(const ProgressCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Progress : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(Progress, RoundsTiesToEven) {
@@ -144,4 +133,4 @@ INSTANTIATE_TEST_SUITE_P(Pixels, Progress,
                                          ProgressCase{"JustBelow99Point5", 497, 199, 99},
                                          ProgressCase{"NinetyNinePointFiveRoundsUp", 497, 200, 100},
                                          ProgressCase{"Last", 499, 399, 100}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::caseName);

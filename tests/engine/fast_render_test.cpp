@@ -1,6 +1,8 @@
 #include "engine/kernel_dispatch.h"
 #include "engine/render.h"
 #include "tests/support/fractal_inputs.h"
+#include "tests/support/pass_recording.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-// Every call a pass makes, in order, and the thread it came on.
-struct Calls {
-    std::vector<std::int64_t> sequence; // progress as -1 - position, pixels as their colour
-    std::vector<int> pixelIndex;
-    std::string error;
-    bool allOnCallingThread = true;
-};
-
-Calls record(const View& view, const RenderInputs& in, RenderOptions options) {
-    Calls calls;
-    const auto caller = std::this_thread::get_id();
-    try {
-        renderView(
-            view, in,
-            [&](int position) {
-                calls.sequence.push_back(-1 - position);
-                calls.allOnCallingThread &= std::this_thread::get_id() == caller;
-            },
-            [&](int i, int j, TColor color) {
-                calls.sequence.push_back(color);
-                calls.pixelIndex.push_back(i * options.size.height + j);
-                calls.allOnCallingThread &= std::this_thread::get_id() == caller;
-            },
-            options);
-    } catch (const Error& e) {
-        calls.error = e.what();
-    }
-    return calls;
-}
+using ::PrintTo; // rows declared here are printed by name too
 
 RenderOptions plain() {
     RenderOptions options;
@@ -72,10 +46,6 @@ struct ViewCase {
     double jx, jy;
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const ViewCase kViews[] = {
     {"MandelbrotPreset", preset(kMandelbrot), kMandelbrot, -0.5, 0.5},
     {"JuliaPresetConnected", preset(kJulia), kJulia, -0.5, 0.5},
@@ -99,11 +69,11 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
     const ViewCase& c = GetParam();
     for (int maxIter : {1, 2, 30, 257, 1000}) {
         const RenderInputs in = inputs(c.type, maxIter, c.jx, c.jy);
-        const Calls reference = record(c.view, in, plain());
+        const PassRecording reference = record(c.view, in, plain());
         ASSERT_EQ(reference.error, "");
         for (bool vector : kernels()) {
             for (int threads : {1, 2, 3}) {
-                const Calls calls = record(c.view, in, fast(threads, vector));
+                const PassRecording calls = record(c.view, in, fast(threads, vector));
                 EXPECT_EQ(calls.error, "");
                 EXPECT_TRUE(calls.allOnCallingThread);
                 ASSERT_EQ(calls.sequence.size(), reference.sequence.size());
@@ -111,14 +81,13 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
                     ASSERT_EQ(calls.sequence[k], reference.sequence[k])
                         << "call " << k << ", MaxIter " << maxIter << ", " << threads
                         << " threads, " << (vector ? "AVX-512" : "x87") << " lanes";
-                ASSERT_EQ(calls.pixelIndex, reference.pixelIndex);
+                ASSERT_EQ(calls.pixelOrder, reference.pixelOrder);
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, SameAsPlain, testing::ValuesIn(kViews),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Views, SameAsPlain, testing::ValuesIn(kViews), testsupport::caseName);
 
 struct PassErrorCase {
     const char* name;
@@ -128,20 +97,16 @@ struct PassErrorCase {
     std::size_t pixelsBefore; // handed over before the error
 };
 
-void PrintTo(const PassErrorCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class StopsWherePlainStops : public testing::TestWithParam<PassErrorCase> {};
 
 TEST_P(StopsWherePlainStops, WithTheSameCallsAndMessage) {
     const PassErrorCase& c = GetParam();
-    const Calls reference = record(c.view, c.in, plain());
+    const PassRecording reference = record(c.view, c.in, plain());
     EXPECT_EQ(reference.error, c.error);
-    EXPECT_EQ(reference.pixelIndex.size(), c.pixelsBefore);
+    EXPECT_EQ(reference.pixelOrder.size(), c.pixelsBefore);
     for (bool vector : kernels()) {
         for (int threads : {1, 2, 3}) {
-            const Calls calls = record(c.view, c.in, fast(threads, vector));
+            const PassRecording calls = record(c.view, c.in, fast(threads, vector));
             EXPECT_EQ(calls.error, c.error);
             EXPECT_EQ(calls.sequence, reference.sequence) << threads << " threads";
         }
@@ -160,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // z^2 first overflows in column 258, after many pixels were handed over.
                     PassErrorCase{"OverflowHalfwayThroughThePicture", View{0, 2.6e154, -1, 1, true},
                                   inputs(kJulia, 30), "Floating point overflow", 258 * 400}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 // The count of one pixel from each lane kernel this processor runs, cycle detection on.
 std::vector<std::pair<std::string, std::uint32_t>> countsOf(const RenderInputs& in, double x,

@@ -1,6 +1,8 @@
 #include "engine/render.h"
 #include "tests/engine/reference_render.h"
 #include "tests/support/fractal_inputs.h"
+#include "tests/support/pass_recording.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +13,6 @@ using namespace fractal;
 using namespace testsupport;
 
 namespace {
-
-// Everything one pass hands over, in the order it came.
-struct Recording {
-    std::vector<int> progress;
-    std::vector<TColor> colors; // column by column
-    std::vector<int> pixelOrder;
-    std::string error;
-    int progressBeforePixel = 0; // pixels that arrived without a progress call just before
-};
-
-Recording record(const View& view, const RenderInputs& in) {
-    Recording r;
-    bool progressSeen = false;
-    try {
-        renderView(
-            view, in,
-            [&](int position) {
-                r.progress.push_back(position);
-                progressSeen = true;
-            },
-            [&](int i, int j, TColor color) {
-                r.colors.push_back(color);
-                r.pixelOrder.push_back(i * kHeight + j);
-                r.progressBeforePixel += progressSeen ? 0 : 1;
-                progressSeen = false;
-            });
-    } catch (const Error& e) {
-        r.error = e.what();
-    }
-    return r;
-}
 
 std::uint64_t fnv1a(const std::vector<TColor>& colors) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -57,11 +28,11 @@ std::uint64_t fnv1a(const std::vector<TColor>& colors) {
 } // namespace
 
 TEST(RenderPass, CallsBothSinksOncePerPixelColumnByColumn) {
-    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
+    const PassRecording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.colors.size(), 200000u);
     ASSERT_EQ(r.progress.size(), 200000u);
-    EXPECT_EQ(r.progressBeforePixel, 0);
+    EXPECT_EQ(r.pixelsWithoutProgress, 0);
     for (int k = 0; k < 200000; ++k) {
         ASSERT_EQ(r.pixelOrder[k], k);
         ASSERT_EQ(r.progress[k], reference::progress(k / kHeight, k % kHeight)) << k;
@@ -76,15 +47,11 @@ struct PictureCase {
     RenderInputs in;
     int stride; // compare every stride-th pixel; the reference is slow
 };
-void PrintTo(const PictureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WholePicture : public testing::TestWithParam<PictureCase> {};
 
 TEST_P(WholePicture, EqualsTheReferenceArithmetic) {
     const PictureCase& c = GetParam();
-    const Recording r = record(c.view, c.in);
+    const PassRecording r = record(c.view, c.in);
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.colors.size(), 200000u);
     int mismatches = 0;
@@ -110,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 inputs(kMandelbrot, 257), 13},
                     PictureCase{"JuliaBandsOfACollapsedAxis", zoomed(kJulia, 250, 0, 250, 400),
                                 inputs(kJulia, 100, -0.8, 0.156), 11}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 TEST(WholePicture, MandelbrotPresetDigestIsPinned) {
     // Guards the picture itself against a change that both paths above might share.
-    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
+    const PassRecording r = record(preset(kMandelbrot), inputs(kMandelbrot, 30));
     EXPECT_EQ(fnv1a(r.colors), 745892059165466716u);
 }
 
@@ -124,15 +91,11 @@ struct StopCase {
     RenderInputs in;
     const char* error;
 };
-void PrintTo(const StopCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class StopsAtFirstPixel : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StopsAtFirstPixel, AfterProgressZeroAndBeforeAnyPixel) {
     const StopCase& c = GetParam();
-    const Recording r = record(c.view, c.in);
+    const PassRecording r = record(c.view, c.in);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.progress, std::vector<int>{0});
     EXPECT_TRUE(r.colors.empty());
@@ -146,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                              inputs(kMandelbrot, 0), "Floating point division by zero"},
                     StopCase{"HugeJuliaOrigin", preset(kJulia), inputs(kJulia, 30, 2e154, 0),
                              "Floating point overflow"}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 TEST(RenderPass, NegativeMaxIterPaintsEveryPixelAsEscapedAtOnce) {
-    const Recording r = record(preset(kMandelbrot), inputs(kMandelbrot, -3));
+    const PassRecording r = record(preset(kMandelbrot), inputs(kMandelbrot, -3));
     ASSERT_EQ(r.colors.size(), 200000u);
     for (TColor c : r.colors)
         ASSERT_EQ(c, 65535);

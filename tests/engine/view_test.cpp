@@ -1,12 +1,12 @@
 #include "engine/error.h"
 #include "engine/view.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 
 using namespace fractal;
 
@@ -69,10 +69,6 @@ struct ZoomCase {
     double xmin, xmax, ymin, ymax;
     int ulps; // how far each bound may be from the decimal value
 };
-void PrintTo(const ZoomCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Zoom : public testing::TestWithParam<ZoomCase> {};
 
 TEST_P(Zoom, MapsTheRectangleToTheNextView) {
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoomCase{"ClickCollapsesToOnePoint", 120, 80, 120, 80, -1.38, -1.38, -0.72, -0.72, 1},
         ZoomCase{"ZeroWidthCollapsesTheRealAxis", 250, 100, 250, 300, -0.6, -0.6, -0.6, 0.6, 1},
         ZoomCase{"BeyondThePictureZoomsOut", -100, -100, 600, 500, -2.7, 1.5, -1.8, 1.8, 1}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::caseName);
 
 TEST(Zoom, ACollapsedViewStaysCollapsed) {
     View view = mandelbrotPreset();

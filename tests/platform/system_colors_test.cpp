@@ -1,4 +1,5 @@
 #include "platform/system_colors.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,6 @@ struct RgbCase {
     TColor color;
     std::uint32_t rgb;
 };
-void PrintTo(const RgbCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ColorToRgb : public testing::TestWithParam<RgbCase> {};
 
 TEST_P(ColorToRgb, ResolvesLikeTheCanvas) {
@@ -30,4 +27,4 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorToRgb,
                                          RgbCase{"SystemIndex13", -243, 0x0078d7},
                                          RgbCase{"SystemIndex30IsTheLast", -226, 0xf0f0f0},
                                          RgbCase{"SystemIndex31IsBlack", -225, 0x000000}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::caseName);

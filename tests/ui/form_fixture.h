@@ -6,6 +6,7 @@
 #include "platform/number_text.h"
 #include "platform/picture.h"
 #include "platform/spin_edit.h"
+#include "tests/support/decimal_separator.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
 #include "ui/frac.h"
@@ -25,7 +26,7 @@ using namespace testsupport;
 // A fresh window for each test, shown offscreen, with the error box replaced by a recorder.
 class FormTest : public testing::Test {
   protected:
-    explicit FormTest(QChar separator = u'.') { fractal::setDecimalSeparator(separator); }
+    explicit FormTest(QChar separator = u'.') : separator_(separator) {}
 
     void SetUp() override {
         previousPresenter_ =
@@ -50,5 +51,6 @@ class FormTest : public testing::Test {
     std::unique_ptr<TForm1> form;
 
   private:
+    testsupport::DecimalSeparator separator_; // made before the window, which reads it
     fractal::ErrorPresenter previousPresenter_;
 };

@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 #include "platform/spin_edit.h"
+#include "tests/support/decimal_separator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,10 +15,10 @@ using namespace fractal;
 class SpinEditTest : public testing::Test {
   protected:
     SpinEditTest() {
-        setDecimalSeparator(u',');
         spin.show();
         spin.resize(57, 26);
     }
+    testsupport::DecimalSeparator comma{u','};
     QWidget window;
     SpinEdit spin{&window};
 };

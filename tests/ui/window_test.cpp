@@ -278,7 +278,7 @@ TEST_F(Render, ExitClosesTheWindow) {
 }
 
 TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
-    fractal::setDecimalSeparator(u'.');
+    const DecimalSeparator point(u'.');
     TForm1 window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/number_text.h"
+
+namespace testsupport {
+
+// Sets the decimal separator the program reads numbers with, for one test's lifetime.
+class DecimalSeparator {
+  public:
+    explicit DecimalSeparator(QChar separator) : saved_(fractal::decimalSeparator()) {
+        fractal::setDecimalSeparator(separator);
+    }
+    ~DecimalSeparator() { fractal::setDecimalSeparator(saved_); }
+    DecimalSeparator(const DecimalSeparator&) = delete;
+    DecimalSeparator& operator=(const DecimalSeparator&) = delete;
+
+  private:
+    QChar saved_;
+};
+
+} // namespace testsupport
