@@ -118,6 +118,8 @@ bool countColumns(const RenderInputs& in, const ColumnBlock& block, bool detectC
                   std::stop_token stop) {
     constexpr int kLanes = kGroupLanes * Group::kGroups;
     static_assert(kLanes <= 64, "lane masks are 64 bits");
+    // A look at the stop flag every few tens of microseconds: a stopped pass ends at once,
+    // and the look costs nothing measurable.
     constexpr int kRoundsBetweenStopChecks = 1024;
     const EscapeTest test = escapeTest(in);
     Group group(test);

@@ -87,7 +87,9 @@ class ProgressSteps {
 class ColorTable {
   public:
     explicit ColorTable(int maxIter) : maxIter_(maxIter) {
-        // MaxIter 0 raises at the first pixel, which must come after its progress.
+        // MaxIter 0 raises at the first pixel, which must come after its progress. Counts past
+        // 4096 are rare (and the table would cost more to fill than it saves): those are
+        // computed as they come.
         const std::int64_t size = maxIter == 0 ? 0 : std::min<std::int64_t>(maxIter, 4095) + 2;
         for (std::int64_t count = 0; count < size; ++count)
             colors_.push_back(colorValue(count, maxIter));

@@ -1,6 +1,6 @@
 #include "platform/accessibility.h"
 
-#include "platform/image.h"
+#include "platform/image_control.h"
 #include "platform/spin_edit.h"
 
 #include <QAccessible>
@@ -57,7 +57,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return nullptr;
     if (auto* spin = dynamic_cast<SpinEdit*>(object))
         return new SpinEditAccessible(spin);
-    if (auto* image = dynamic_cast<Image*>(object))
+    if (auto* image = dynamic_cast<ImageControl*>(object))
         return new QAccessibleWidget(image, QAccessible::Graphic);
     return nullptr;
 }

@@ -3,7 +3,7 @@
 #include "engine/render.h"
 #include "platform/bmp_file.h"
 #include "platform/error_box.h"
-#include "platform/image.h"
+#include "platform/image_control.h"
 #include "platform/number_text.h"
 #include "platform/picture.h"
 #include "platform/progress_bar.h"
@@ -34,7 +34,8 @@ TForm1::TForm1() {
     bind(Button1, &TForm1::RenderClick);
     bind(Button2, &TForm1::savePicClick);
     bind(Button3, &TForm1::exitclick);
-    const auto bindMouse = [this](Image::MouseHandler& slot, void (TForm1::*handler)(int, int)) {
+    const auto bindMouse = [this](ImageControl::MouseHandler& slot,
+                                  void (TForm1::*handler)(int, int)) {
         slot = [this, handler](int x, int y) { dispatch([=, this] { (this->*handler)(x, y); }); };
     };
     bindMouse(img->onMouseDown, &TForm1::mousedown);

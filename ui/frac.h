@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace fractal {
-class Image;
+class ImageControl;
 class ProgressBar;
 class SpinEdit;
 struct RenderInputs;
@@ -27,7 +27,7 @@ class TForm1 : public QWidget {
     ~TForm1() override;
 
     // Components, named as the window's design names them.
-    fractal::Image* img;
+    fractal::ImageControl* img;
     QPushButton* Button1;
     fractal::ProgressBar* PBar1;
     fractal::SavePictureDialog* SavePicD1;

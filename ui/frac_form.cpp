@@ -4,7 +4,7 @@
 #include "engine/view.h"
 #include "platform/fonts.h"
 #include "platform/group_box.h"
-#include "platform/image.h"
+#include "platform/image_control.h"
 #include "platform/number_text.h"
 #include "platform/progress_bar.h"
 #include "platform/save_picture_dialog.h"
@@ -71,7 +71,7 @@ void TForm1::createComponents() {
     setFixedSize(604, 440);
     setFont(namedFont("MS Sans Serif", 11));
 
-    img = place(new Image(this, QSize(kWidth, kHeight)), 8, 8, kWidth, kHeight);
+    img = place(new ImageControl(this, QSize(kWidth, kHeight)), 8, 8, kWidth, kHeight);
     Button1 = place(button(this, "Render"), 512, 8, 89, 25);
     PBar1 = place(new ProgressBar(this), 6, 416, 593, 16);
     SavePicD1 = new SavePictureDialog(this);

@@ -2,7 +2,7 @@
 
 #include "engine/render.h"
 #include "platform/error_box.h"
-#include "platform/image.h"
+#include "platform/image_control.h"
 #include "platform/number_text.h"
 #include "platform/picture.h"
 #include "platform/spin_edit.h"

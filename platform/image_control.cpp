@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "platform/image_control.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -6,7 +6,8 @@
 
 namespace fractal {
 
-Image::Image(QWidget* parent, QSize size) : QWidget(parent), picture_(size, QImage::Format_RGB32) {
+ImageControl::ImageControl(QWidget* parent, QSize size)
+    : QWidget(parent), picture_(size, QImage::Format_RGB32) {
     picture_.fill(Qt::white);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -14,12 +15,12 @@ Image::Image(QWidget* parent, QSize size) : QWidget(parent), picture_(size, QIma
     qApp->installEventFilter(this);
 }
 
-void Image::paintEvent(QPaintEvent* event) {
+void ImageControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.drawImage(event->rect(), picture_, event->rect());
 }
 
-void Image::mousePressEvent(QMouseEvent* event) {
+void ImageControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         grabMouse();
         leftPressedHere_ = true;
@@ -27,14 +28,14 @@ void Image::mousePressEvent(QMouseEvent* event) {
     deliver(onMouseDown, event->position().toPoint());
 }
 
-void Image::mouseMoveEvent(QMouseEvent* event) {
+void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     // Qt holds the mouse for every button; only a left press should.
     if (holding() || rect().contains(position))
         deliver(onMouseMove, position);
 }
 
-void Image::mouseReleaseEvent(QMouseEvent* event) {
+void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     if (event->button() == Qt::LeftButton && holding()) {
         releaseMouse();
@@ -47,13 +48,13 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void Image::changeEvent(QEvent* event) {
+void ImageControl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         cancelHold();
     QWidget::changeEvent(event);
 }
 
-bool Image::eventFilter(QObject* watched, QEvent* event) {
+bool ImageControl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && watched != this && watched->isWidgetType())
         takeRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
     else if (watched == window() &&
@@ -65,7 +66,7 @@ bool Image::eventFilter(QObject* watched, QEvent* event) {
 
 // Qt sends a release to the widget that was pressed. A right or middle press elsewhere, or a
 // left press here whose hold was lost, still ends over the picture when released there.
-void Image::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
+void ImageControl::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
     if (receiver->window() != window() || event.timestamp() == lastTakenRelease_)
         return;
     if (event.button() == Qt::LeftButton && !leftPressedHere_)
@@ -79,14 +80,16 @@ void Image::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
     deliver(onMouseUp, position);
 }
 
-void Image::cancelHold() {
+void ImageControl::cancelHold() {
     if (!holding())
         return;
     releaseMouse();
     deliver(onMouseUp, QPoint(-1, -1));
 }
 
-void Image::deliver(const MouseHandler& handler, QPoint position) {
+void ImageControl::deliver(const MouseHandler& handler, QPoint position) {
+    // The window's handlers take coordinates as the desktop delivers them: signed 16 bits, so a
+    // hold dragged far outside wraps as it does there.
     if (handler)
         handler(static_cast<qint16>(position.x()), static_cast<qint16>(position.y()));
 }

@@ -13,11 +13,11 @@ namespace fractal {
 // arrives, whatever was pressed. Moves arrive with no button held too. A left hold lost to a
 // dialog or a disabled window ends in a release at (-1, -1); the real left release follows when
 // it happens over the picture. A left press on another control keeps its release there.
-class Image : public QWidget {
+class ImageControl : public QWidget {
   public:
     using MouseHandler = std::function<void(int x, int y)>;
 
-    Image(QWidget* parent, QSize size);
+    ImageControl(QWidget* parent, QSize size);
 
     QImage& picture() { return picture_; }
     // Drawing into picture() reaches the screen after this, when events are next processed.
