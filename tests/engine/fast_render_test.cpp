@@ -104,6 +104,7 @@ TEST_P(StopsWherePlainStops, WithTheSameCallsAndMessage) {
     const PassRecording reference = record(c.view, c.in, plain());
     EXPECT_EQ(reference.error, c.error);
     EXPECT_EQ(reference.pixelOrder.size(), c.pixelsBefore);
+    EXPECT_EQ(reference.progress.size(), c.pixelsBefore + 1); // the failing pixel's came first
     for (bool vector : kernels()) {
         for (int threads : {1, 2, 3}) {
             const PassRecording calls = record(c.view, c.in, fast(threads, vector));

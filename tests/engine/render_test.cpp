@@ -85,32 +85,6 @@ TEST(WholePicture, MandelbrotPresetDigestIsPinned) {
     EXPECT_EQ(fnv1a(r.colors), 745892059165466716u);
 }
 
-struct StopCase {
-    const char* name;
-    View view;
-    RenderInputs in;
-    const char* error;
-};
-class StopsAtFirstPixel : public testing::TestWithParam<StopCase> {};
-
-TEST_P(StopsAtFirstPixel, AfterProgressZeroAndBeforeAnyPixel) {
-    const StopCase& c = GetParam();
-    const PassRecording r = record(c.view, c.in);
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(r.progress, std::vector<int>{0});
-    EXPECT_TRUE(r.colors.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, StopsAtFirstPixel,
-    testing::Values(StopCase{"MaxIterZeroOnAnEscapingPixel", preset(kMandelbrot),
-                             inputs(kMandelbrot, 0), "Invalid floating point operation"},
-                    StopCase{"MaxIterZeroOnAStayingPixel", zoomed(kMandelbrot, 350, 200, 350, 200),
-                             inputs(kMandelbrot, 0), "Floating point division by zero"},
-                    StopCase{"HugeJuliaOrigin", preset(kJulia), inputs(kJulia, 30, 2e154, 0),
-                             "Floating point overflow"}),
-    testsupport::caseName);
-
 TEST(RenderPass, NegativeMaxIterPaintsEveryPixelAsEscapedAtOnce) {
     const PassRecording r = record(preset(kMandelbrot), inputs(kMandelbrot, -3));
     ASSERT_EQ(r.colors.size(), 200000u);

@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Reads the window through the accessibility bus, as a screen reader does.
 
 Run under dbus-run-session: starts its own X server, the program, and checks the names, roles
@@ -51,7 +51,7 @@ def check(app):
         if not condition:
             failures.append(message)
 
-#The controls a user reaches, each with the role and name a reader announces.
+    # The controls a user reaches, each with the role and name a reader announces.
     controls = [("push button", "Render"), ("push button", "Save Pic"), ("push button", "Exit"),
                 ("radio button", "Mandelbrot"), ("radio button", "Julia"),
                 ("spin button", "MaxIter"), ("text", "Julia Origin X"),
