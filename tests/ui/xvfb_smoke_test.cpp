@@ -95,6 +95,17 @@ class XServer : public testing::Test {
             screenshot().copy(QRect(origin, QSize(604, 440))).save(dir + "/" + name);
     }
 
+    // Starts the program and waits for its window, settled where the window manager put it.
+    void startProgram() {
+        program.setProcessEnvironment(environment);
+        program.start(FRACTAL_WINDOW, {});
+        ASSERT_TRUE(program.waitForStarted());
+        window = findWindow("^Fractal$");
+        ASSERT_FALSE(window.isEmpty());
+        QThread::msleep(500);
+        origin = clientOrigin(window);
+    }
+
     // The first visible window whose name matches, and where its client area lies on the
     // screen.
     QString findWindow(const QString& name) {
@@ -135,13 +146,7 @@ class XServer : public testing::Test {
 } // namespace
 
 TEST_F(XServer, RenderDragAndExit) {
-    program.setProcessEnvironment(environment);
-    program.start(FRACTAL_WINDOW, {});
-    ASSERT_TRUE(program.waitForStarted());
-    window = findWindow("^Fractal$");
-    ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(500);
-    origin = clientOrigin(window);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     const QList<int> frame = frameExtents(window);
     ASSERT_EQ(frame.size(), 4) << "the window manager did not frame the window";
     const QSize outer(frame[0] + 604 + frame[1], frame[2] + 440 + frame[3]);
@@ -195,12 +200,7 @@ TEST_F(XServer, SaveThroughTheDialogKeepsNothingForTheNextRun) {
     QTemporaryDir home, config, pictures;
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(environment);
-    program.start(FRACTAL_WINDOW, {});
-    ASSERT_TRUE(program.waitForStarted());
-    window = findWindow("^Fractal$");
-    ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
 
     click(512 + 44, 40 + 12); // Save Pic
     ASSERT_FALSE(findWindow("^Save As$").isEmpty()) << "the save dialog did not open";
