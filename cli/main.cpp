@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <utility>
 
 using namespace fractal;
@@ -20,10 +23,18 @@ namespace {
 constexpr int kRenderFailed = 1;
 constexpr int kUsageError = 2;
 
-// The view a Render followed by these drags would draw.
+// The view these drags would leave, from the given view or after a Render.
 View zoomedView(const RenderJob& job) {
     View view;
-    applyPreset(view, job.type);
+    if (job.view) {
+        view = *job.view;
+        // A bound beyond a double was read as infinite: it fails as an origin beyond one does.
+        for (double bound : {view.xmin, view.xmax, view.ymin, view.ymax})
+            if (std::isinf(bound))
+                throw Error(kOverflow);
+    } else {
+        applyPreset(view, job.type);
+    }
     for (const PixelRect& drag : job.zooms) {
         const PixelRect r = ordered(drag);
         zoomTo(view, r.x0, r.y0, r.x1, r.y1);
@@ -31,11 +42,28 @@ View zoomedView(const RenderJob& job) {
     return view;
 }
 
+// The view as --view takes it, each number the shortest that reads back as the same double.
+std::string viewText(const View& view) {
+    std::string text;
+    for (double bound : {view.xmin, view.xmax, view.ymin, view.ymax}) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, bound).ptr;
+        if (!text.empty())
+            text += ',';
+        text.append(digits, end);
+    }
+    return text;
+}
+
 void run(const RenderJob& job) {
     const double jx = strToFloat(job.jx, u'.');
     const double jy = strToFloat(job.jy, u'.');
     const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
     const View view = zoomedView(job);
+    if (job.printView)
+        std::printf("%s\n", viewText(view).c_str());
+    if (job.output.empty())
+        return;
     const QSize size(job.options.size.width, job.options.size.height);
     checkBmpSize(size);
     QImage picture = newPicture(size);

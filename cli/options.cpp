@@ -22,6 +22,22 @@ std::optional<PixelRect> parseZoom(const QString& text) {
     return PixelRect{corner[0], corner[1], corner[2], corner[3]};
 }
 
+// Four numbers, each read exactly. A number beyond a double reads as infinite, which the render
+// reports as the overflow it is.
+std::optional<View> parseView(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    double bound[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto value = readDouble(parts[k].toStdString());
+        if (!value)
+            return std::nullopt;
+        bound[k] = *value;
+    }
+    return View{bound[0], bound[1], bound[2], bound[3], true};
+}
+
 } // namespace
 
 ParsedArguments parseArguments(const QStringList& arguments) {
@@ -35,6 +51,15 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     const QCommandLineOption maxIter("maxiter", "Iteration limit (default 30).", "n", "30");
     const QCommandLineOption jx("jx", "Julia origin, real part (default -0.5).", "x", "-0.5");
     const QCommandLineOption jy("jy", "Julia origin, imaginary part (default 0.5).", "y", "0.5");
+    const QCommandLineOption view(
+        "view",
+        "Start from this view of the plane instead of the type's preset; each number is read "
+        "exactly.",
+        "xmin,xmax,ymin,ymax");
+    const QCommandLineOption printView(
+        "print-view",
+        "Print the final view, after --view and every --zoom, as a --view argument, each number "
+        "the shortest that reads back the same; without -o, only print.");
     const QCommandLineOption zoom(
         "zoom",
         "Zoom into the pixel rectangle with corners (x0, y0) and (x1, y1), as a mouse drag "
@@ -50,7 +75,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     const QCommandLineOption plain(
         "plain", "Compute one pixel at a time on one thread, the reference the fast path equals.");
     const QCommandLineOption output({"o", "output"}, "The BMP file to write.", "file");
-    parser.addOptions({type, maxIter, jx, jy, zoom, size, threads, plain, output});
+    parser.addOptions({type, maxIter, jx, jy, view, zoom, printView, size, threads, plain, output});
 
     ParsedArguments result;
     result.helpText = parser.helpText();
@@ -87,6 +112,13 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     job.jx = parser.value(jx);
     job.jy = parser.value(jy);
 
+    if (parser.isSet(view)) {
+        job.view = parseView(parser.value(view));
+        if (!job.view)
+            return usage("Not a view xmin,xmax,ymin,ymax: " + parser.value(view));
+    }
+    job.printView = parser.isSet(printView);
+
     for (const QString& text : parser.values(zoom)) {
         const auto rect = parseZoom(text);
         if (!rect)
@@ -111,7 +143,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     job.options.plain = parser.isSet(plain);
 
     job.output = parser.value(output).toLatin1().toStdString();
-    if (job.output.empty())
+    if (job.output.empty() && !job.printView)
         return usage("No output file: give -o FILE.bmp");
 
     result.job = std::move(job);

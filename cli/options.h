@@ -19,8 +19,10 @@ struct RenderJob {
     QString jx; // the origin as typed, with a decimal point
     QString jy;
     RenderOptions options;
+    std::optional<View> view;     // where the zooms start; the type's preset when not given
     std::vector<PixelRect> zooms; // corners in any order, as drags leave them
-    std::string output;           // the file name's bytes
+    bool printView = false;
+    std::string output; // the file name's bytes; empty when the view is only printed
 };
 
 // More threads than this would only wait on each other.

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,12 @@ std::optional<int> readDecimal(QStringView text) {
     return static_cast<int>(value);
 }
 
+// The process locale may not use a point, so numbers with one are read in the C locale.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return locale;
+}
+
 QChar& separatorStorage() {
     static QChar separator = QLocale::system().decimalPoint().at(0);
     return separator;
@@ -111,12 +118,22 @@ double strToFloat(const QString& text, QChar decimalSeparator) {
     if (digits == 0)
         return rest.front() == u'-' ? -0.0 : 0.0; // a lone separator
 
-    // The process locale may not use a point, so read in the C locale explicitly.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string spelled = rest.toString().replace(decimalSeparator, u'.').toStdString();
-    const double value = strtod_l(spelled.c_str(), nullptr, cLocale);
+    const double value = strtod_l(spelled.c_str(), nullptr, cLocale());
     if (std::isinf(value))
         throw Error(kOverflow);
+    return value;
+}
+
+std::optional<double> readDouble(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size() || error == std::errc::invalid_argument)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone there; strtod gives the infinity or the zero.
+        return strtod_l(std::string(text).c_str(), nullptr, cLocale());
+    }
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace fractal {
 
@@ -18,6 +19,11 @@ std::optional<int> strToInt(QStringView text);
 // decimal separator, an optional exponent. A lone separator reads as 0. Throws
 // Error("'<text>' is not a valid floating point value") or Error("Floating point overflow").
 double strToFloat(const QString& text, QChar decimalSeparator);
+
+// A number as the command line writes it, with a point, read with correct rounding to the
+// nearest double: nullopt when the text is not one number; infinite beyond the range of a
+// double, a zero below it.
+std::optional<double> readDouble(std::string_view text);
 
 // The separator of the user's locale, read once at start-up; tests set their own.
 QChar decimalSeparator();

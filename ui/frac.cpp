@@ -156,13 +156,13 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// A window manager tells the frame's size only once it has framed the window, which it does
-// before the window is first painted: centre the framed window then.
+// A window manager tells the frame's size only once it has framed the window, a moment after
+// it is shown: the first event that finds the frame known centres the framed window. Without a
+// window manager there is no frame, and the first centring stands.
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && placement_ == Placement::CentredWithoutFrame) {
+    if (placement_ == Placement::CentredWithoutFrame && frameGeometry().size() != size()) {
         placement_ = Placement::Centred;
-        if (frameGeometry().size() != size())
-            centre();
+        centre();
     }
     return QWidget::event(event);
 }

@@ -1,4 +1,5 @@
 #include "platform/bmp_file.h"
+#include "platform/number_text.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/table_cases.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 using namespace fractal;
@@ -142,6 +145,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--type", "spiral", "--maxiter", "1.5", "--size", "0x0"},
                     2,
                     "fractal-render: Unknown type: spiral"},
+        FailureCase{"ViewWithThreeNumbers",
+                    {"--view", "1,2,3"},
+                    2,
+                    "fractal-render: Not a view xmin,xmax,ymin,ymax: 1,2,3"},
+        FailureCase{"ViewNotANumber",
+                    {"--view", "1,abc,2,3"},
+                    2,
+                    "fractal-render: Not a view xmin,xmax,ymin,ymax: 1,abc,2,3"},
+        FailureCase{"ViewWithAnEmptyField",
+                    {"--view", "1,,2,3"},
+                    2,
+                    "fractal-render: Not a view xmin,xmax,ymin,ymax: 1,,2,3"},
+        FailureCase{"ViewBeyondADouble", {"--view", "1e999,1,2,3"}, 1, "Floating point overflow."},
         FailureCase{"MaxIterWithADecimalPoint",
                     {"--maxiter", "1.5"},
                     2,
@@ -220,6 +236,51 @@ TEST_F(FractalRender, HexadecimalMaxIterMayHaveLeadingZeros) {
     const Outcome run = fractalRender({"--maxiter", "$0000000010", "-o", path("h.bmp")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(readAll(path("h.bmp")), expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 16)));
+}
+
+TEST_F(FractalRender, AViewIsWhereTheZoomsStart) {
+    const Outcome run = fractalRender({"--type", "julia", "--view", "-0.61,-0.37,-0.12,0.04",
+                                       "--zoom", "100,80,300,240", "-o", path("v.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    View view{-0.61, -0.37, -0.12, 0.04, true};
+    zoomTo(view, 100, 80, 300, 240);
+    EXPECT_EQ(readAll(path("v.bmp")), expectedBmp(view, inputs(kJulia, 30)));
+}
+
+// The printed view reads back as the very doubles it came from, and prints the same again.
+TEST_F(FractalRender, PrintedViewsReadBackExactly) {
+    const struct {
+        const char* name;
+        View view;
+    } cases[] = {
+        {"MandelbrotPreset", preset(kMandelbrot)},
+        {"JuliaPreset", preset(kJulia)},
+        {"SpansOf1e-300", {1e-300, 2e-300, -3e-300, -1e-300}},
+        {"SubnormalBounds", {-5e-324, 5e-324, 2.5e-320, 1e-310}},
+        {"NearTheLargestDouble", {-1.7e308, 1.7976931348623157e308, -0.0, 1.7e308}},
+        {"ReversedAndCollapsed", {0.9, -2.1, 0.1, 0.1}},
+    };
+    for (const auto& c : cases) {
+        char given[128];
+        std::snprintf(given, sizeof given, "%.17g,%.17g,%.17g,%.17g", c.view.xmin, c.view.xmax,
+                      c.view.ymin, c.view.ymax);
+        const Outcome first = fractalRender({"--view", given, "--print-view"});
+        ASSERT_EQ(first.exitCode, 0) << c.name << ": " << first.err.toStdString();
+        const QString printed = first.out.trimmed();
+        const QStringList bounds = printed.split(',');
+        ASSERT_EQ(bounds.size(), 4) << c.name;
+        const double expected[] = {c.view.xmin, c.view.xmax, c.view.ymin, c.view.ymax};
+        for (int k = 0; k < 4; ++k) {
+            const auto read = readDouble(bounds[k].toStdString());
+            ASSERT_TRUE(read) << c.name;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*read),
+                      std::bit_cast<std::uint64_t>(expected[k]))
+                << c.name << " bound " << k << ": " << bounds[k].toStdString();
+        }
+        EXPECT_EQ(fractalRender({"--view", printed, "--print-view"}).out.trimmed(), printed)
+            << c.name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()); // without -o nothing is written
 }
 
 TEST_F(FractalRender, HelpAndVersion) {

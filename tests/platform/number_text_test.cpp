@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -99,6 +102,28 @@ TEST(StrToFloat, BeyondADoubleOverflows) {
             ADD_FAILURE() << text << " was accepted";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), "Floating point overflow") << text;
+        }
+    }
+}
+
+TEST(ReadDouble, RoundsCorrectlyAndReadsTheWholeText) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0.1", 0.1},          {"-0", -0.0},
+        {"5e-324", 5e-324},    {"1.7976931348623157e308", DBL_MAX},
+        {"1e999", INFINITY},   {"-1e999", -INFINITY},
+        {"1e-400", 0.0},       {"", std::nullopt},
+        {"abc", std::nullopt}, {"1.5x", std::nullopt},
+        {" 1", std::nullopt},  {"0,5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto read = readDouble(c.text);
+        ASSERT_EQ(read.has_value(), c.value.has_value()) << c.text;
+        if (read) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*c.value))
+                << c.text;
         }
     }
 }

@@ -102,8 +102,14 @@ class XServer : public testing::Test {
         ASSERT_TRUE(program.waitForStarted());
         window = findWindow("^Fractal$");
         ASSERT_FALSE(window.isEmpty());
-        QThread::msleep(500);
-        origin = clientOrigin(window);
+        // Settled: framed, and in the same place for a third of a second.
+        int still = 0;
+        for (const QDeadlineTimer deadline(10000); still < 3 && !deadline.hasExpired();) {
+            QThread::msleep(100);
+            const QPoint now = clientOrigin(window);
+            still = frameExtents(window).size() == 4 && now == origin ? still + 1 : 0;
+            origin = now;
+        }
     }
 
     // The first visible window whose name matches, and where its client area lies on the
