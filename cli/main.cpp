@@ -6,10 +6,10 @@
 #include "platform/error_text.h"
 #include "platform/number_text.h"
 #include "platform/picture.h"
+#include "platform/png_file.h"
 
 #include <QCoreApplication>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -44,15 +44,8 @@ View zoomedView(const RenderJob& job) {
 
 // The view as --view takes it, each number the shortest that reads back as the same double.
 std::string viewText(const View& view) {
-    std::string text;
-    for (double bound : {view.xmin, view.xmax, view.ymin, view.ymax}) {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, bound).ptr;
-        if (!text.empty())
-            text += ',';
-        text.append(digits, end);
-    }
-    return text;
+    return shortestText(view.xmin) + "," + shortestText(view.xmax) + "," + shortestText(view.ymin) +
+           "," + shortestText(view.ymax);
 }
 
 void run(const RenderJob& job) {
@@ -73,7 +66,18 @@ void run(const RenderJob& job) {
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); }, job.options);
     }
-    saveBmp(picture, job.output);
+    if (job.output == "-") {
+        // Standard output takes the BMP; the progress bar stays on the terminal's stderr.
+        const QByteArray bmp = encodeBmp(picture);
+        if (std::fwrite(bmp.constData(), 1, static_cast<std::size_t>(bmp.size()), stdout) !=
+                static_cast<std::size_t>(bmp.size()) ||
+            std::fflush(stdout) != 0)
+            throw Error("Stream write error");
+    } else if (QString::fromLatin1(job.output).endsWith(".png", Qt::CaseInsensitive)) {
+        savePng(picture, job.output);
+    } else {
+        saveBmp(picture, job.output);
+    }
 }
 
 } // namespace

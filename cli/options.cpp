@@ -74,7 +74,11 @@ ParsedArguments parseArguments(const QStringList& arguments) {
                                      "n", "0");
     const QCommandLineOption plain(
         "plain", "Compute one pixel at a time on one thread, the reference the fast path equals.");
-    const QCommandLineOption output({"o", "output"}, "The BMP file to write.", "file");
+    const QCommandLineOption output(
+        {"o", "output"},
+        "The file to write: a PNG when its name ends in .png, a BMP otherwise; - writes the BMP "
+        "to standard output.",
+        "file");
     parser.addOptions({type, maxIter, jx, jy, view, zoom, printView, size, threads, plain, output});
 
     ParsedArguments result;

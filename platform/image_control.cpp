@@ -21,6 +21,12 @@ void ImageControl::paintEvent(QPaintEvent* event) {
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        const auto& handler = event->button() == Qt::BackButton ? onBackButton : onForwardButton;
+        if (handler)
+            handler();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         grabMouse();
         leftPressedHere_ = true;
@@ -36,6 +42,8 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton)
+        return;
     const QPoint position = event->position().toPoint();
     if (event->button() == Qt::LeftButton && holding()) {
         releaseMouse();
@@ -69,7 +77,8 @@ bool ImageControl::eventFilter(QObject* watched, QEvent* event) {
 void ImageControl::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
     if (receiver->window() != window() || event.timestamp() == lastTakenRelease_)
         return;
-    if (event.button() == Qt::LeftButton && !leftPressedHere_)
+    if ((event.button() == Qt::LeftButton && !leftPressedHere_) ||
+        event.button() == Qt::BackButton || event.button() == Qt::ForwardButton)
         return;
     const QPoint position = mapFromGlobal(event.globalPosition().toPoint());
     if (!rect().contains(position))

@@ -26,6 +26,9 @@ class ImageControl : public QWidget {
     MouseHandler onMouseDown;
     MouseHandler onMouseMove;
     MouseHandler onMouseUp;
+    // The mouse's back and forward side buttons, which neither drag nor zoom.
+    std::function<void()> onBackButton;
+    std::function<void()> onForwardButton;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -137,6 +137,11 @@ std::optional<double> readDouble(std::string_view text) {
     return value;
 }
 
+std::string shortestText(double value) {
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 QChar decimalSeparator() {
     return separatorStorage();
 }

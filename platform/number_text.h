@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fractal {
@@ -24,6 +25,9 @@ double strToFloat(const QString& text, QChar decimalSeparator);
 // nearest double: nullopt when the text is not one number; infinite beyond the range of a
 // double, a zero below it.
 std::optional<double> readDouble(std::string_view text);
+
+// The shortest text, with a point, that readDouble reads back as this very double.
+std::string shortestText(double value);
 
 // The separator of the user's locale, read once at start-up; tests set their own.
 QChar decimalSeparator();

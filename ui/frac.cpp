@@ -13,17 +13,27 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 
 #include <utility>
 
 using namespace fractal;
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+std::string renderCommand(const RenderInputs& in, const View& view);
+
+} // namespace
 
 TForm1::TForm1() {
     createComponents();
@@ -41,6 +51,18 @@ TForm1::TForm1() {
     bindMouse(img->onMouseDown, &TForm1::mousedown);
     bindMouse(img->onMouseMove, &TForm1::mousemove);
     bindMouse(img->onMouseUp, &TForm1::mouseup2);
+    const auto bindKeys = [this](QKeySequence keys, void (TForm1::*handler)()) {
+        // The window's own: no focused control takes these keys first.
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
+    };
+    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &TForm1::goBack);
+    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &TForm1::goForward);
+    bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &TForm1::copyAsCommand);
+    img->onBackButton = [this] { dispatch([this] { goBack(); }); };
+    img->onForwardButton = [this] { dispatch([this] { goForward(); }); };
     dispatch([this] { start(); });
 }
 
@@ -61,6 +83,20 @@ QString TForm1::pictureDescription(const RenderInputs& in) const {
     return QStringLiteral("Julia set of the origin %1, %2").arg(Edit1->text(), Edit2->text()) +
            maxIter;
 }
+
+namespace {
+
+// The fractal-render command that writes this picture: every number the shortest that reads
+// back as the same double, so the file is byte for byte the one Save Pic writes.
+std::string renderCommand(const RenderInputs& in, const View& view) {
+    return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
+           " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
+           shortestText(in.jy) + " --view " + shortestText(view.xmin) + "," +
+           shortestText(view.xmax) + "," + shortestText(view.ymin) + "," + shortestText(view.ymax) +
+           " -o fractal.bmp";
+}
+
+} // namespace
 
 int TForm1::fractalType() const {
     return RadioGroup1Items->checkedId();
@@ -83,6 +119,8 @@ void TForm1::main() {
         const double jy = strToFloat(Edit2->text(), decimalSeparator());
         const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
         applyPreset(view, in.type);
+        history_.rendered(view);
+        lastCommand_.reset();
         setWindowTitle(QStringLiteral("Fractal --- processing"));
 
         // No events are processed during the pass: the picture reaches the screen afterwards,
@@ -92,8 +130,32 @@ void TForm1::main() {
             view, in, [this](int position) { PBar1->setPosition(position); },
             [&picture](int i, int j, TColor color) { setPixelColor(picture, i, j, color); });
         img->setAccessibleDescription(pictureDescription(in));
+        lastCommand_ = renderCommand(in, view);
     }
     QCoreApplication::processEvents();
+}
+
+void TForm1::goBack() {
+    showFromHistory(history_.back());
+}
+
+void TForm1::goForward() {
+    showFromHistory(history_.forward());
+}
+
+// A view from the history, rendered with the controls as they are now.
+void TForm1::showFromHistory(const std::optional<View>& next) {
+    if (!next)
+        return;
+    view = *next;
+    view.zoomed = true; // kept, whatever the type
+    main();
+}
+
+// Nothing is copied before a render has drawn a picture.
+void TForm1::copyAsCommand() {
+    if (lastCommand_)
+        QGuiApplication::clipboard()->setText(QString::fromStdString(*lastCommand_));
 }
 
 void TForm1::RenderClick() {

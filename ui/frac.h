@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/view.h"
+#include "ui/view_history.h"
 
 #include <QWidget>
+
+#include <optional>
+#include <string>
 
 class QButtonGroup;
 class QFrame;
@@ -57,6 +61,11 @@ class TForm1 : public QWidget {
     void mousemove(int x, int y);
     void mouseup2(int x, int y);
     void savePicClick();
+    // Beyond the design: back and forward through the views rendered, and the command line that
+    // writes the picture on screen, put on the clipboard.
+    void goBack();
+    void goForward();
+    void copyAsCommand();
 
     // The view the next render draws, and the drag that may change it.
     fractal::View view;
@@ -72,6 +81,7 @@ class TForm1 : public QWidget {
 
   private:
     void createComponents();
+    void showFromHistory(const std::optional<fractal::View>& next);
     int fractalType() const;
     QString pictureDescription(const fractal::RenderInputs& in) const;
     void centre();
@@ -80,6 +90,8 @@ class TForm1 : public QWidget {
         CentredWithoutFrame,
         Centred
     } placement_ = Placement::NotShown;
+    ViewHistory history_;
+    std::optional<std::string> lastCommand_; // the command that writes the picture on screen
 };
 
 // The application's one instance, made by main().

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -281,6 +282,27 @@ TEST_F(FractalRender, PrintedViewsReadBackExactly) {
             << c.name;
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty()); // without -o nothing is written
+}
+
+TEST_F(FractalRender, APngNameWritesAPngOfTheSamePixels) {
+    const QStringList zoomedJulia = {"--type", "julia", "--zoom", "100,80,300,240"};
+    ASSERT_EQ(fractalRender(zoomedJulia + QStringList{"-o", path("p.bmp")}).exitCode, 0);
+    const Outcome run = fractalRender(zoomedJulia + QStringList{"-o", path("p.PNG")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(readAll(path("p.PNG")).startsWith("\x89PNG"));
+    const QImage png(path("p.PNG"), "PNG");
+    const QImage bmp(path("p.bmp"), "BMP");
+    ASSERT_FALSE(png.isNull() || bmp.isNull());
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(FractalRender, ADashWritesTheBmpToStandardOutput) {
+    ASSERT_EQ(fractalRender({"--maxiter", "50", "-o", path("f.bmp")}).exitCode, 0);
+    QProcess process;
+    process.start(FRACTAL_RENDER, {"--maxiter", "50", "-o", "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), readAll(path("f.bmp")));
 }
 
 TEST_F(FractalRender, HelpAndVersion) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/view.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// The views rendered in this run, to go back and forward through as a browser does. It holds
+// views, not pictures, and forgets the oldest past a thousand.
+class ViewHistory {
+  public:
+    static constexpr std::size_t kLimit = 1000;
+
+    // A view was rendered. One other than the current drops the views forward of it.
+    void rendered(const fractal::View& view) {
+        if (!views_.empty() && same(views_[current_], view))
+            return;
+        if (!views_.empty())
+            views_.resize(current_ + 1);
+        views_.push_back(view);
+        if (views_.size() > kLimit)
+            views_.erase(views_.begin());
+        current_ = views_.size() - 1;
+    }
+
+    // The view before or after the current one, which becomes current; none at either end.
+    std::optional<fractal::View> back() {
+        if (views_.empty() || current_ == 0)
+            return std::nullopt;
+        return views_[--current_];
+    }
+    std::optional<fractal::View> forward() {
+        if (current_ + 1 >= views_.size())
+            return std::nullopt;
+        return views_[++current_];
+    }
+
+  private:
+    static bool same(const fractal::View& a, const fractal::View& b) {
+        return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
+    }
+
+    std::vector<fractal::View> views_;
+    std::size_t current_ = 0;
+};
