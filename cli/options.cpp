@@ -4,38 +4,40 @@
 
 #include <QCommandLineParser>
 
+#include <array>
+
 namespace fractal {
 
 namespace {
 
-std::optional<PixelRect> parseZoom(const QString& text) {
+// Four comma-separated numbers, each read by `read`, which gives an optional.
+template <typename Read>
+auto fourNumbers(const QString& text, Read read)
+    -> std::optional<std::array<typename decltype(read(QString()))::value_type, 4>> {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4)
         return std::nullopt;
-    int corner[4];
+    std::array<typename decltype(read(QString()))::value_type, 4> numbers;
     for (int k = 0; k < 4; ++k) {
-        const auto value = strToInt(parts[k].trimmed());
+        const auto value = read(parts[k]);
         if (!value)
             return std::nullopt;
-        corner[k] = *value;
+        numbers[k] = *value;
     }
-    return PixelRect{corner[0], corner[1], corner[2], corner[3]};
+    return numbers;
 }
 
-// Four numbers, each read exactly. A number beyond a double reads as infinite, which the render
+std::optional<PixelRect> parseZoom(const QString& text) {
+    const auto c = fourNumbers(text, [](const QString& part) { return strToInt(part.trimmed()); });
+    return c ? std::optional(PixelRect{(*c)[0], (*c)[1], (*c)[2], (*c)[3]}) : std::nullopt;
+}
+
+// Each number read exactly. A number beyond a double reads as infinite, which the render
 // reports as the overflow it is.
 std::optional<View> parseView(const QString& text) {
-    const QStringList parts = text.split(u',');
-    if (parts.size() != 4)
-        return std::nullopt;
-    double bound[4];
-    for (int k = 0; k < 4; ++k) {
-        const auto value = readDouble(parts[k].toStdString());
-        if (!value)
-            return std::nullopt;
-        bound[k] = *value;
-    }
-    return View{bound[0], bound[1], bound[2], bound[3], true};
+    const auto b =
+        fourNumbers(text, [](const QString& part) { return readDouble(part.toStdString()); });
+    return b ? std::optional(View{(*b)[0], (*b)[1], (*b)[2], (*b)[3], true}) : std::nullopt;
 }
 
 } // namespace
