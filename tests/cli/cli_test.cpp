@@ -15,7 +15,10 @@
 #include <bit>
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fractal;
 using namespace testsupport;
@@ -219,18 +222,29 @@ TEST_F(FractalRender, AFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
 }
 
-TEST_F(FractalRender, RendersWithTheThreadsThatCouldStart) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
-    // A gigabyte of address space holds about a hundred thread stacks, not a thousand.
-    const Outcome run = fractalRender({"--threads", "1024", "-o", path("t.bmp")}, [] {
-        rlimit limit{1000000000, 1000000000};
-        setrlimit(RLIMIT_AS, &limit);
+TEST_F(FractalRender, WithNoThreadToStartTheCallingThreadRenders) {
+    // No thread may start: the process limit allows none beyond the command itself. It does not
+    // bind root, so root runs the command as nobody, from a copy nobody can reach.
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ASSERT_TRUE(QFile::copy(FRACTAL_RENDER, path("fractal-render")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0"); // the leak check needs a thread too
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(99);
+        const rlimit oneProcess{1, 1};
+        setrlimit(RLIMIT_NPROC, &oneProcess);
     });
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(readAll(path("t.bmp")), expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
-#endif
+    process.start(path("fractal-render"), {"--threads", "4", "-o", "-"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(),
+              expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
 }
 
 TEST_F(FractalRender, HexadecimalMaxIterMayHaveLeadingZeros) {

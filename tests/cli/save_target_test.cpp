@@ -20,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace fractal;
 using namespace testsupport;
@@ -199,14 +200,23 @@ const TargetCase kTargets[] = {
      [](Folder&) {}, 1, "Cannot create file none/\xff.bmp.\n", [](Folder&) {}},
 };
 
+// Devices, another owner's file and another user need root to set up: those rows exist where
+// the test runs as root, which is how CI runs it.
+std::vector<TargetCase> targetsThisUserCanMake() {
+    std::vector<TargetCase> rows;
+    for (const TargetCase& c : kTargets) {
+        if (!c.needsRoot || geteuid() == 0)
+            rows.push_back(c);
+    }
+    return rows;
+}
+
 class SaveTarget : public testing::TestWithParam<TargetCase> {};
 
 } // namespace
 
 TEST_P(SaveTarget, EndsAsItShould) {
     const TargetCase& c = GetParam();
-    if (c.needsRoot && geteuid() != 0)
-        GTEST_SKIP() << "needs root to make devices, owners and users";
     Folder folder;
     c.make(folder);
     const QString script = QString("cd \"$1\" && exec ./fractal-render -o \"%1\"")
@@ -217,4 +227,5 @@ TEST_P(SaveTarget, EndsAsItShould) {
     c.check(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SaveTarget, testing::ValuesIn(kTargets), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Targets, SaveTarget, testing::ValuesIn(targetsThisUserCanMake()),
+                         testsupport::caseName);
