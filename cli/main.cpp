@@ -42,12 +42,6 @@ View zoomedView(const RenderJob& job) {
     return view;
 }
 
-// The view as --view takes it, each number the shortest that reads back as the same double.
-std::string viewText(const View& view) {
-    return shortestText(view.xmin) + "," + shortestText(view.xmax) + "," + shortestText(view.ymin) +
-           "," + shortestText(view.ymax);
-}
-
 void run(const RenderJob& job) {
     const double jx = strToFloat(job.jx, u'.');
     const double jy = strToFloat(job.jy, u'.');

@@ -6,6 +6,15 @@
 
 namespace fractal {
 
+namespace {
+
+// The back and forward buttons go through the history; they never drag or zoom.
+bool isSideButton(Qt::MouseButton button) {
+    return button == Qt::BackButton || button == Qt::ForwardButton;
+}
+
+} // namespace
+
 ImageControl::ImageControl(QWidget* parent, QSize size)
     : QWidget(parent), picture_(size, QImage::Format_RGB32) {
     picture_.fill(Qt::white);
@@ -21,7 +30,7 @@ void ImageControl::paintEvent(QPaintEvent* event) {
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+    if (isSideButton(event->button())) {
         const auto& handler = event->button() == Qt::BackButton ? onBackButton : onForwardButton;
         if (handler)
             handler();
@@ -42,7 +51,7 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton)
+    if (isSideButton(event->button()))
         return;
     const QPoint position = event->position().toPoint();
     if (event->button() == Qt::LeftButton && holding()) {
@@ -77,8 +86,7 @@ bool ImageControl::eventFilter(QObject* watched, QEvent* event) {
 void ImageControl::takeRelease(const QWidget* receiver, const QMouseEvent& event) {
     if (receiver->window() != window() || event.timestamp() == lastTakenRelease_)
         return;
-    if ((event.button() == Qt::LeftButton && !leftPressedHere_) ||
-        event.button() == Qt::BackButton || event.button() == Qt::ForwardButton)
+    if ((event.button() == Qt::LeftButton && !leftPressedHere_) || isSideButton(event.button()))
         return;
     const QPoint position = mapFromGlobal(event.globalPosition().toPoint());
     if (!rect().contains(position))

@@ -142,6 +142,11 @@ std::string shortestText(double value) {
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+std::string viewText(const View& view) {
+    return shortestText(view.xmin) + "," + shortestText(view.xmax) + "," + shortestText(view.ymin) +
+           "," + shortestText(view.ymax);
+}
+
 QChar decimalSeparator() {
     return separatorStorage();
 }

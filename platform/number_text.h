@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/view.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -28,6 +30,9 @@ std::optional<double> readDouble(std::string_view text);
 
 // The shortest text, with a point, that readDouble reads back as this very double.
 std::string shortestText(double value);
+
+// A view as fractal-render's --view takes it: its four bounds by shortestText, comma-separated.
+std::string viewText(const View& view);
 
 // The separator of the user's locale, read once at start-up; tests set their own.
 QChar decimalSeparator();

@@ -31,7 +31,13 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-std::string renderCommand(const RenderInputs& in, const View& view);
+// The fractal-render command that writes this picture: every number the shortest that reads
+// back as the same double, so the file is byte for byte the one Save Pic writes.
+std::string renderCommand(const RenderInputs& in, const View& view) {
+    return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
+           " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
+           shortestText(in.jy) + " --view " + viewText(view) + " -o fractal.bmp";
+}
 
 } // namespace
 
@@ -83,20 +89,6 @@ QString TForm1::pictureDescription(const RenderInputs& in) const {
     return QStringLiteral("Julia set of the origin %1, %2").arg(Edit1->text(), Edit2->text()) +
            maxIter;
 }
-
-namespace {
-
-// The fractal-render command that writes this picture: every number the shortest that reads
-// back as the same double, so the file is byte for byte the one Save Pic writes.
-std::string renderCommand(const RenderInputs& in, const View& view) {
-    return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
-           " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
-           shortestText(in.jy) + " --view " + shortestText(view.xmin) + "," +
-           shortestText(view.xmax) + "," + shortestText(view.ymin) + "," + shortestText(view.ymax) +
-           " -o fractal.bmp";
-}
-
-} // namespace
 
 int TForm1::fractalType() const {
     return RadioGroup1Items->checkedId();
