@@ -139,9 +139,10 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
         }
     };
     std::vector<std::jthread> workers; // stopped and joined however the pass ends
-    workers.reserve(static_cast<std::size_t>(threadCount(options.threads)));
+    const auto threads = static_cast<std::size_t>(threadCount(options.threads));
+    workers.reserve(threads);
     try {
-        while (workers.size() < workers.capacity())
+        while (workers.size() < threads)
             workers.emplace_back(work);
     } catch (const std::system_error&) {
         // The system ran out of threads: the ones that started do the work, or with none this
