@@ -31,7 +31,7 @@ int progressValue(int i, int j, PictureSize size) {
 }
 
 double juliaRadius(double jx, double jy) {
-    return storeDouble(std::sqrt(Extended(jx) * jx + Extended(jy) * jy));
+    return storeDouble(squareRoot(Extended(jx) * jx + Extended(jy) * jy));
 }
 
 } // namespace fractal

@@ -1,4 +1,4 @@
-#include "engine/x87_lanes.h"
+#include "engine/scalar_lanes.h"
 
 #include <cstddef>
 
@@ -6,13 +6,13 @@ namespace fractal {
 
 namespace {
 
-template <bool kIsMandelbrot> class X87Group {
+template <bool kIsMandelbrot> class ScalarGroup {
   public:
     static constexpr bool kMandelbrot = kIsMandelbrot;
     static constexpr int kGroups = 1;
     using State = Lanes<kGroupLanes * kGroups, std::byte>;
 
-    explicit X87Group(const EscapeTest& test) : test_(test) {}
+    explicit ScalarGroup(const EscapeTest& test) : test_(test) {}
 
     void loaded(const State&, int) {}
 
@@ -77,10 +77,10 @@ template <bool kIsMandelbrot> class X87Group {
 
 } // namespace
 
-bool columnCountsX87(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
+bool columnCountsScalar(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
                      std::stop_token stop) {
-    return in.type == kMandelbrot ? countColumns<X87Group<true>>(in, block, detectCycles, stop)
-                                  : countColumns<X87Group<false>>(in, block, detectCycles, stop);
+    return in.type == kMandelbrot ? countColumns<ScalarGroup<true>>(in, block, detectCycles, stop)
+                                  : countColumns<ScalarGroup<false>>(in, block, detectCycles, stop);
 }
 
 } // namespace fractal
