@@ -12,12 +12,6 @@ Orbit startOrbit(const RenderInputs& in, double x, double y) {
     return {x, y, in.jx, in.jy};
 }
 
-EscapeTest escapeTest(const RenderInputs& in) {
-    if (in.type == kMandelbrot)
-        return {0.0, 0.0, 4};
-    return {in.jx, in.jy, 4 + Extended(in.jr)};
-}
-
 std::int64_t escapeCount(Orbit z, const EscapeTest& test, int maxIter) {
     std::int64_t count = 0;
     while (count <= maxIter && !escapes(z, test))

@@ -4,6 +4,7 @@
 #include "engine/view.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace fractal {
 
@@ -26,18 +27,34 @@ struct Orbit {
 
 // A point escapes when (zx - ox)^2 + (zy - oy)^2 > bound. For Mandelbrot the centre is 0 and the
 // bound 4; for Julia the centre is c, so the left side is the previous z squared, against 4 + jr.
-struct EscapeTest {
-    double ox;
-    double oy;
-    Extended bound;
+// Real is the extended arithmetic that computes it.
+template <typename Real> struct EscapeTestIn {
+    EscapeTestIn() = default; // Mandelbrot's
+    EscapeTestIn(double ox, double oy, Real bound)
+        : ox(ox), oy(oy), bound(bound), nearBound(static_cast<double>(bound)) {}
+
+    double ox = 0;
+    double oy = 0;
+    Real bound = 4;
+    double nearBound = 4; // for a first look in double arithmetic
 };
+using EscapeTest = EscapeTestIn<Extended>;
+
+template <typename Real> EscapeTestIn<Real> escapeTestIn(const RenderInputs& in) {
+    if (in.type == kMandelbrot)
+        return {0.0, 0.0, Real(4)};
+    return {in.jx, in.jy, Real(4) + Real(in.jr)};
+}
 
 // The inputs of a pass from what the user chose, with the origin's modulus, which raises
 // "Floating point overflow" for a huge origin, here as the window computes it.
 RenderInputs renderInputs(int type, int maxIter, double jx, double jy);
 
 Orbit startOrbit(const RenderInputs& in, double x, double y);
-EscapeTest escapeTest(const RenderInputs& in);
+
+inline EscapeTest escapeTest(const RenderInputs& in) {
+    return escapeTestIn<Extended>(in);
+}
 
 enum class Step { Stays, Escapes, Overflows };
 
@@ -49,22 +66,40 @@ inline double opaque(double value) {
 }
 
 // The escape test of a point, in extended arithmetic as every step takes it.
-inline bool outside(double zx, double zy, const EscapeTest& test) {
-    const Extended dx = Extended(zx) - opaque(test.ox);
-    const Extended dy = Extended(zy) - opaque(test.oy);
+template <typename Real> bool outsideIn(double zx, double zy, const EscapeTestIn<Real>& test) {
+    if constexpr (!std::is_same_v<Real, long double>) {
+        // Software arithmetic is slow: a first look in double arithmetic, which errs by a few
+        // parts in 2^53, settles every point but those within 2^-40 of the bound (and NaNs).
+        const double dx = zx - test.ox, dy = zy - test.oy;
+        const double sum = dx * dx + dy * dy;
+        if (sum < test.nearBound * (1 - 0x1p-40))
+            return false;
+        if (sum > test.nearBound * (1 + 0x1p-40))
+            return true;
+    }
+    const Real dx = Real(zx) - opaque(test.ox);
+    const Real dy = Real(zy) - opaque(test.oy);
     return !(dx * dx + dy * dy <= test.bound);
+}
+
+inline bool outside(double zx, double zy, const EscapeTest& test) {
+    return outsideIn(zx, zy, test);
 }
 
 // One step z -> z^2 + c in extended arithmetic, each component rounded to double as it is
 // stored. Every path through the engine steps through here. An overflow leaves a component
 // infinite.
-inline void advance(Orbit& z) {
+template <typename Real> void advanceIn(Orbit& z) {
     // Each component goes straight to its own double: copying the pair afterwards as one
     // 16-byte block would defeat store forwarding and stall the next step.
-    const Extended x = z.zx;
-    const Extended y = z.zy;
-    z.zx = static_cast<double>((x * x - y * y) + z.cx);
-    z.zy = static_cast<double>((2 * y) * x + z.cy);
+    const Real x = z.zx;
+    const Real y = z.zy;
+    z.zx = static_cast<double>((x * x - y * y) + Real(z.cx));
+    z.zy = static_cast<double>((Real(2) * y) * x + Real(z.cy));
+}
+
+inline void advance(Orbit& z) {
+    advanceIn<Extended>(z);
 }
 
 // A step, then the escape test on the new z.

@@ -14,13 +14,18 @@
 #include <limits>
 #include <utility>
 
+// The operations are small enough to inline and the step is made of them; the rare special
+// operands take a call.
+#define FRACTAL_HOT __attribute__((always_inline)) inline
+#define FRACTAL_COLD __attribute__((noinline, cold))
+
 namespace fractal {
 
 class PortableExtended {
   public:
     PortableExtended() = default;
 
-    PortableExtended(double value) {
+    FRACTAL_HOT PortableExtended(double value) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
         sign_ = static_cast<unsigned>(bits >> 63);
         const auto field = static_cast<int>(bits >> 52 & 0x7ff);
@@ -51,7 +56,7 @@ class PortableExtended {
     PortableExtended(int value) : PortableExtended(std::int64_t{value}) {}
 
     // Rounded to the nearest double, ties to even: subnormal when small, infinite past DBL_MAX.
-    explicit operator double() const {
+    FRACTAL_HOT explicit operator double() const {
         const std::uint64_t signBit = std::uint64_t{sign_} << 63;
         if (!finiteNonzero()) {
             if (exponent_ != kSpecial)
@@ -83,41 +88,55 @@ class PortableExtended {
         return sign_ ? -value : value;
     }
 
-    friend PortableExtended operator-(PortableExtended value) {
+    friend FRACTAL_HOT PortableExtended operator-(PortableExtended value) {
         value.sign_ ^= 1;
         return value;
     }
 
-    friend PortableExtended operator*(PortableExtended a, PortableExtended b) {
-        if (!(a.finiteNonzero() && b.finiteNonzero())) [[unlikely]]
+    friend FRACTAL_HOT PortableExtended operator*(PortableExtended a, PortableExtended b) {
+        if (!(a.mantissa_ & b.mantissa_ & std::uint64_t{1} << 63)) [[unlikely]]
             return multiplySpecial(a, b);
-        const Wide product = Wide{a.mantissa_} * b.mantissa_;
-        return normalizeRound(a.sign_ ^ b.sign_, product, a.exponent_ + b.exponent_);
+        // Two mantissas with their top bits set make 127 or 128 bits: at most one shift.
+        Wide product = Wide{a.mantissa_} * b.mantissa_;
+        const auto shift = static_cast<int>(1 - (product >> 127));
+        product <<= shift;
+        PortableExtended result;
+        result.sign_ = a.sign_ ^ b.sign_;
+        result.exponent_ = a.exponent_ + b.exponent_ + 64 - shift;
+        result.mantissa_ = static_cast<std::uint64_t>(product >> 64);
+        return result.rounded(static_cast<std::uint64_t>(product));
     }
 
-    friend PortableExtended operator+(PortableExtended a, PortableExtended b) {
-        if (!(a.finiteNonzero() && b.finiteNonzero())) [[unlikely]]
+    friend FRACTAL_HOT PortableExtended operator+(PortableExtended a, PortableExtended b) {
+        if (!(a.mantissa_ & b.mantissa_ & std::uint64_t{1} << 63)) [[unlikely]]
             return addSpecial(a, b);
-        if (magnitudeBelow(a, b))
-            std::swap(a, b);
-        // a's mantissa at bits 126..63 leaves a bit for the carry and 63 below for b's tail;
-        // b's bits shifted out beyond those only tell that something was there.
-        const int distance = a.exponent_ - b.exponent_;
-        const Wide high = Wide{a.mantissa_} << 63;
+        // The larger magnitude first. Selects, not branches: which one is larger, and whether
+        // the signs differ, are as good as random from one step to the next.
+        const bool swap = magnitudeBelow(a, b);
+        const std::uint64_t big = swap ? b.mantissa_ : a.mantissa_;
+        const std::uint64_t small = swap ? a.mantissa_ : b.mantissa_;
+        const int exponent = swap ? b.exponent_ : a.exponent_;
+        const unsigned sign = swap ? b.sign_ : a.sign_;
+        const int distance = exponent - (swap ? a.exponent_ : b.exponent_);
+        // The big mantissa at bits 126..63 leaves a bit for the carry and 63 below for the small
+        // one's tail; bits shifted out beyond those only tell that something was there.
         Wide low = 1;
-        if (distance < 127) {
-            const Wide shifted = Wide{b.mantissa_} << 63;
-            low = shifted >> distance;
-            if (distance > 63 && (low << distance) != shifted)
+        if (distance < 127) [[likely]] {
+            low = (Wide{small} << 63) >> distance;
+            const int lost = distance - 63;
+            if (lost > 0 && (small & ((std::uint64_t{1} << lost) - 1)) != 0)
                 low |= 1;
         }
-        const Wide sum = a.sign_ == b.sign_ ? high + low : high - low;
-        if (sum == 0) // x + (-x) is +0 when rounding to nearest
+        const Wide negate = 0 - Wide{a.sign_ != b.sign_};
+        const Wide sum = (Wide{big} << 63) + ((low ^ negate) - negate);
+        if (sum == 0) [[unlikely]] // x + (-x) is +0 when rounding to nearest
             return {};
-        return normalizeRound(a.sign_, sum, a.exponent_ - 63);
+        return normalizeRound(sign, sum, exponent - 63);
     }
 
-    friend PortableExtended operator-(PortableExtended a, PortableExtended b) { return a + -b; }
+    friend FRACTAL_HOT PortableExtended operator-(PortableExtended a, PortableExtended b) {
+        return a + -b;
+    }
 
     friend PortableExtended operator/(PortableExtended a, PortableExtended b) {
         if (!(a.finiteNonzero() && b.finiteNonzero())) [[unlikely]]
@@ -214,21 +233,26 @@ class PortableExtended {
         return value;
     }
 
-    bool finiteNonzero() const { return mantissa_ >> 63 && exponent_ != kSpecial; }
+    // Only these have the mantissa's top bit.
+    bool finiteNonzero() const { return mantissa_ >> 63; }
     bool isZero() const { return mantissa_ == 0 && exponent_ != kSpecial; }
 
     // m shifted right by `count` bits, rounded to nearest, ties to even.
-    static std::uint64_t roundedShift(std::uint64_t m, int count) {
+    FRACTAL_HOT static std::uint64_t roundedShift(std::uint64_t m, int count) {
         if (count > 64)
             return 0;
         const std::uint64_t kept = count == 64 ? 0 : m >> count;
         const std::uint64_t rest = count == 0 ? 0 : m << (64 - count);
-        const bool roundUp = rest >> 63 && ((rest << 1) != 0 || (kept & 1));
-        return kept + roundUp;
+        return kept + roundsUp(kept, rest);
+    }
+
+    // 1 when `kept` followed by the bits of `rest` rounds up to nearest, ties to even.
+    FRACTAL_HOT static std::uint64_t roundsUp(std::uint64_t kept, std::uint64_t rest) {
+        return (rest >> 63) & (static_cast<std::uint64_t>((rest << 1) != 0) | kept);
     }
 
     // The nonzero value bits * 2^exponent rounded to 64 bits.
-    static PortableExtended normalizeRound(unsigned sign, Wide bits, int exponent) {
+    FRACTAL_HOT static PortableExtended normalizeRound(unsigned sign, Wide bits, int exponent) {
         const auto top = static_cast<std::uint64_t>(bits >> 64);
         const int shift = top != 0 ? std::countl_zero(top)
                                    : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
@@ -237,18 +261,23 @@ class PortableExtended {
         result.sign_ = sign;
         result.exponent_ = exponent + 64 - shift;
         result.mantissa_ = static_cast<std::uint64_t>(bits >> 64);
-        const auto rest = static_cast<std::uint64_t>(bits);
-        if (rest >> 63 && ((rest << 1) != 0 || (result.mantissa_ & 1))) {
-            if (++result.mantissa_ == 0) {
-                result.mantissa_ = std::uint64_t{1} << 63;
-                ++result.exponent_;
-            }
+        return result.rounded(static_cast<std::uint64_t>(bits));
+    }
+
+    // This value with the bits of `rest` below its mantissa, rounded to nearest, ties to even.
+    FRACTAL_HOT PortableExtended rounded(std::uint64_t rest) const {
+        PortableExtended result = *this;
+        result.mantissa_ += roundsUp(mantissa_, rest);
+        if (result.mantissa_ == 0) [[unlikely]] { // carried out of the top
+            result.mantissa_ = std::uint64_t{1} << 63;
+            ++result.exponent_;
         }
         return result;
     }
 
-    static bool magnitudeBelow(const PortableExtended& a, const PortableExtended& b) {
-        return a.exponent_ < b.exponent_ || (a.exponent_ == b.exponent_ && a.mantissa_ < b.mantissa_);
+    FRACTAL_HOT static bool magnitudeBelow(const PortableExtended& a, const PortableExtended& b) {
+        return a.exponent_ < b.exponent_ ||
+               (a.exponent_ == b.exponent_ && a.mantissa_ < b.mantissa_);
     }
 
     // -1, 0 or 1 as a is below, equal to or above b; neither is a NaN.
@@ -267,7 +296,7 @@ class PortableExtended {
         return a.sign_ ? -order : order;
     }
 
-    static PortableExtended multiplySpecial(PortableExtended a, PortableExtended b) {
+    FRACTAL_COLD static PortableExtended multiplySpecial(PortableExtended a, PortableExtended b) {
         const unsigned sign = a.sign_ ^ b.sign_;
         if (a.isNan() || b.isNan() || (a.isInfinite() && b.isZero()) ||
             (a.isZero() && b.isInfinite()))
@@ -277,7 +306,7 @@ class PortableExtended {
         return zero(sign);
     }
 
-    static PortableExtended addSpecial(PortableExtended a, PortableExtended b) {
+    FRACTAL_COLD static PortableExtended addSpecial(PortableExtended a, PortableExtended b) {
         if (a.isNan() || b.isNan() || (a.isInfinite() && b.isInfinite() && a.sign_ != b.sign_))
             return nan();
         if (a.isInfinite())
@@ -289,7 +318,7 @@ class PortableExtended {
         return a.isZero() ? b : a;
     }
 
-    static PortableExtended divideSpecial(PortableExtended a, PortableExtended b) {
+    FRACTAL_COLD static PortableExtended divideSpecial(PortableExtended a, PortableExtended b) {
         const unsigned sign = a.sign_ ^ b.sign_;
         if (a.isNan() || b.isNan() || (a.isZero() && b.isZero()) ||
             (a.isInfinite() && b.isInfinite()))
@@ -322,3 +351,6 @@ class PortableExtended {
 };
 
 } // namespace fractal
+
+#undef FRACTAL_HOT
+#undef FRACTAL_COLD

@@ -78,7 +78,7 @@ template <bool kIsMandelbrot> class ScalarGroup {
 } // namespace
 
 bool columnCountsScalar(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
-                     std::stop_token stop) {
+                        std::stop_token stop) {
     return in.type == kMandelbrot ? countColumns<ScalarGroup<true>>(in, block, detectCycles, stop)
                                   : countColumns<ScalarGroup<false>>(in, block, detectCycles, stop);
 }
