@@ -16,7 +16,7 @@ bool cpuHasAvx512() {
 #endif
 }
 
-LaneKernel laneKernel(bool vector) {
+LaneKernel laneKernel([[maybe_unused]] bool vector) {
 #if defined(__x86_64__)
     static const bool avx512 = cpuHasAvx512();
     if (vector && avx512)

@@ -3,6 +3,7 @@
 #include "tests/support/fractal_inputs.h"
 #include "tests/support/pass_recording.h"
 #include "tests/support/table_cases.h"
+#include "tests/support/view_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -38,28 +39,6 @@ std::vector<bool> kernels() {
         return {false, true};
     return {false};
 }
-
-struct ViewCase {
-    const char* name;
-    View view;
-    int type;
-    double jx, jy;
-};
-
-const ViewCase kViews[] = {
-    {"MandelbrotPreset", preset(kMandelbrot), kMandelbrot, -0.5, 0.5},
-    {"JuliaPresetConnected", preset(kJulia), kJulia, -0.5, 0.5},
-    {"JuliaDust", preset(kJulia), kJulia, 0.4, 0.4},
-    {"JuliaDendrite", preset(kJulia), kJulia, 0.0, 1.0},
-    {"SeahorseDeep", View{-0.74364388703, -0.74364385, 0.13182590, 0.13182593, true}, kMandelbrot,
-     0, 0},
-    {"MiniatureCopy", View{-1.7687, -1.7677, -0.0004, 0.0004, true}, kMandelbrot, 0, 0},
-    {"StraddlesTheRealAxis", zoomed(kMandelbrot, 60, 190, 160, 210), kMandelbrot, 0, 0},
-    {"CollapsedToAPoint", zoomed(kMandelbrot, 300, 250, 300, 250), kMandelbrot, 0, 0},
-    {"CollapsedRealAxis", zoomed(kJulia, 200, 0, 200, 400), kJulia, -0.8, 0.156},
-    {"ZoomedOut", zoomed(kMandelbrot, -500, -400, 1000, 800), kMandelbrot, 0, 0},
-    {"JuliaCircleZoomedOut", zoomed(kJulia, -500, -400, 1000, 800), kJulia, 0, 0},
-};
 
 } // namespace
 
