@@ -19,16 +19,16 @@ namespace {
 
 enum Mode {
     kPlain,
-    kX87OneThread,
-    kX87AllCores,
+    kScalarOneThread,
+    kScalarAllCores,
     kVectorNoCycles,
     kVectorOneThread,
     kVectorAllCores,
     kModes
 };
 const char* const kModeNames[] = {"plain",
-                                  "x87 lanes, 1 thread",
-                                  "x87 lanes, all cores",
+                                  "scalar lanes, 1 thread",
+                                  "scalar lanes, all cores",
                                   "AVX-512, 1 thread, no cycles",
                                   "AVX-512, 1 thread",
                                   "AVX-512, all cores"};
@@ -37,7 +37,7 @@ RenderOptions optionsFor(Mode mode) {
     RenderOptions options;
     options.plain = mode == kPlain;
     options.vector = mode >= kVectorNoCycles;
-    options.threads = mode == kX87AllCores || mode == kVectorAllCores ? 0 : 1;
+    options.threads = mode == kScalarAllCores || mode == kVectorAllCores ? 0 : 1;
     options.detectCycles = mode != kVectorNoCycles;
     return options;
 }
@@ -86,7 +86,7 @@ void renderPreset(benchmark::State& state) {
 
 BENCHMARK(renderPreset)
     ->ArgsProduct({{30, 1000, 10000},
-                   {kPlain, kX87OneThread, kX87AllCores, kVectorNoCycles, kVectorOneThread,
+                   {kPlain, kScalarOneThread, kScalarAllCores, kVectorNoCycles, kVectorOneThread,
                     kVectorAllCores}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime() // the calling thread mostly waits for the workers
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nns per escape step (speed-up over plain)\n%-30s", "MaxIter");
+    std::printf("\nns per escape step (speed-up over plain), %s arithmetic\n%-30s",
+                kPortableArithmetic ? "portable" : "x87", "MaxIter");
     for (int maxIter : {30, 1000, 10000})
         std::printf(" %16d", maxIter);
     for (int mode = kPlain; mode < kModes; ++mode) {

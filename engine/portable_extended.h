@@ -99,7 +99,7 @@ class PortableExtended {
         // Two mantissas with their top bits set make 127 or 128 bits: at most one shift.
         Wide product = Wide{a.mantissa_} * b.mantissa_;
         const auto shift = static_cast<int>(1 - (product >> 127));
-        product <<= shift;
+        product += product & (0 - Wide(shift)); // doubled, or not
         PortableExtended result;
         result.sign_ = a.sign_ ^ b.sign_;
         result.exponent_ = a.exponent_ + b.exponent_ + 64 - shift;
@@ -110,14 +110,14 @@ class PortableExtended {
     friend FRACTAL_HOT PortableExtended operator+(PortableExtended a, PortableExtended b) {
         if (!(a.mantissa_ & b.mantissa_ & std::uint64_t{1} << 63)) [[unlikely]]
             return addSpecial(a, b);
-        // The larger magnitude first. Selects, not branches: which one is larger, and whether
-        // the signs differ, are as good as random from one step to the next.
-        const bool swap = magnitudeBelow(a, b);
-        const std::uint64_t big = swap ? b.mantissa_ : a.mantissa_;
-        const std::uint64_t small = swap ? a.mantissa_ : b.mantissa_;
-        const int exponent = swap ? b.exponent_ : a.exponent_;
-        const unsigned sign = swap ? b.sign_ : a.sign_;
-        const int distance = exponent - (swap ? a.exponent_ : b.exponent_);
+        // The larger magnitude first. A branch, not selects: predicted, it lets the processor
+        // go on without waiting for the comparison.
+        if (magnitudeBelow(a, b))
+            std::swap(a, b);
+        const std::uint64_t big = a.mantissa_, small = b.mantissa_;
+        const int exponent = a.exponent_;
+        const unsigned sign = a.sign_;
+        const int distance = exponent - b.exponent_;
         // The big mantissa at bits 126..63 leaves a bit for the carry and 63 below for the small
         // one's tail; bits shifted out beyond those only tell that something was there.
         Wide low = 1;
@@ -127,8 +127,7 @@ class PortableExtended {
             if (lost > 0 && (small & ((std::uint64_t{1} << lost) - 1)) != 0)
                 low |= 1;
         }
-        const Wide negate = 0 - Wide{a.sign_ != b.sign_};
-        const Wide sum = (Wide{big} << 63) + ((low ^ negate) - negate);
+        const Wide sum = a.sign_ == b.sign_ ? (Wide{big} << 63) + low : (Wide{big} << 63) - low;
         if (sum == 0) [[unlikely]] // x + (-x) is +0 when rounding to nearest
             return {};
         return normalizeRound(sign, sum, exponent - 63);
@@ -253,15 +252,20 @@ class PortableExtended {
 
     // The nonzero value bits * 2^exponent rounded to 64 bits.
     FRACTAL_HOT static PortableExtended normalizeRound(unsigned sign, Wide bits, int exponent) {
-        const auto top = static_cast<std::uint64_t>(bits >> 64);
-        const int shift = top != 0 ? std::countl_zero(top)
-                                   : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
-        bits <<= shift;
+        // In 64-bit halves: the top half is zero only after a cancellation of 64 bits or more.
+        auto high = static_cast<std::uint64_t>(bits >> 64);
+        auto low = static_cast<std::uint64_t>(bits);
+        if (high == 0) [[unlikely]] {
+            high = low;
+            low = 0;
+            exponent -= 64;
+        }
+        const int shift = __builtin_clzll(high); // high is not zero: no check needed
         PortableExtended result;
         result.sign_ = sign;
         result.exponent_ = exponent + 64 - shift;
-        result.mantissa_ = static_cast<std::uint64_t>(bits >> 64);
-        return result.rounded(static_cast<std::uint64_t>(bits));
+        result.mantissa_ = high << shift | (low >> 1 >> (63 - shift));
+        return result.rounded(low << shift);
     }
 
     // This value with the bits of `rest` below its mantissa, rounded to nearest, ties to even.

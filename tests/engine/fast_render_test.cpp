@@ -33,7 +33,7 @@ RenderOptions fast(int threads, bool vector) {
     return options;
 }
 
-// The x87 lanes always; the AVX-512 lanes where the processor has them.
+// The scalar lanes always; the AVX-512 lanes where the processor has them.
 std::vector<bool> kernels() {
     if (cpuHasAvx512())
         return {false, true};
@@ -59,7 +59,7 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
                 for (std::size_t k = 0; k < calls.sequence.size(); ++k)
                     ASSERT_EQ(calls.sequence[k], reference.sequence[k])
                         << "call " << k << ", MaxIter " << maxIter << ", " << threads
-                        << " threads, " << (vector ? "AVX-512" : "x87") << " lanes";
+                        << " threads, " << (vector ? "AVX-512" : "scalar") << " lanes";
                 ASSERT_EQ(calls.pixelOrder, reference.pixelOrder);
             }
         }
