@@ -8,7 +8,7 @@ namespace fractal {
 bool cpuHasAvx512();
 
 // The lane kernel for this processor: the AVX-512 lanes where it has them and `vector` allows,
-// the x87 lanes elsewhere.
+// the scalar lanes elsewhere.
 LaneKernel laneKernel(bool vector);
 
 } // namespace fractal
