@@ -104,6 +104,9 @@ class Operands {
         }
     }
 
+    // Any 64-bit integer, of any length.
+    std::int64_t integer() { return static_cast<std::int64_t>(random_()) >> (random_() % 64); }
+
     // A value a few units of the last place from `near`: sums and differences that cancel.
     long double close(long double near) {
         long double value = near;
@@ -165,7 +168,7 @@ TEST(PortableArithmetic, EveryOperationGivesTheX87Result) {
         // And back: a double and an integer convert exactly.
         const double stored = static_cast<double>(a);
         check("from double", same(PortableExtended(stored), static_cast<long double>(stored)));
-        const auto whole = static_cast<std::int64_t>(operands.next(1) * 1e12L);
+        const std::int64_t whole = operands.integer();
         check("from integer", same(PortableExtended(whole), static_cast<long double>(whole)));
     }
 }
