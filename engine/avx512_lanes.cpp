@@ -26,9 +26,7 @@ template <bool kIsMandelbrot> class Avx512Group {
     static constexpr int kGroups = 4;
     using State = Avx512Lanes;
 
-    explicit Avx512Group(const EscapeTest& test)
-        : test_(test), below_(static_cast<double>(test.bound) * (1 - 0x1p-40)),
-          above_(static_cast<double>(test.bound) * (1 + 0x1p-40)) {}
+    explicit Avx512Group(const EscapeTest& test) : test_(test) {}
 
     static void loaded(State& lanes, int lane) {
         lanes.extra.ofX[lane] = slackOf(lanes.cx[lane]);
@@ -41,7 +39,7 @@ template <bool kIsMandelbrot> class Avx512Group {
         const __m512d zy = _mm512_load_pd(lanes.zy + first);
         const Pair xx = twoProduct(zx, zx);
         const Pair yy = twoProduct(zy, zy);
-        const Bounds bounds{splat(below_), splat(above_)};
+        const Bounds bounds{splat(test_.surelyInside), splat(test_.surelyOutside)};
         const __m512d d = distance<kMandelbrot>(zx, zy, xx, yy, splat(test_.ox), splat(test_.oy));
         const __mmask8 nearOrOutside = notPlainlyInside(d, bounds, static_cast<__mmask8>(tested));
         NewPoint next = newPoint(
@@ -120,8 +118,6 @@ template <bool kIsMandelbrot> class Avx512Group {
 
   private:
     EscapeTest test_;
-    double below_; // the escape bound, less and more than the double distance may err
-    double above_;
 };
 
 // The loop and the group step compiled as one, for AVX-512.

@@ -235,16 +235,11 @@ FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy,
 }
 
 // The escape test needs no exactness away from the bound: the distance in double arithmetic is
-// within 2^-50 of the x87 one, so only lanes within 2^-40 of the bound are left unsure.
+// within 2^-50 of the x87 one, so only lanes between the test's sure bounds are left unsure.
 struct Bounds {
     __m512d below;
     __m512d above;
 };
-
-FRACTAL_AVX512 Bounds boundsOf(const EscapeTest& test) {
-    const auto bound = static_cast<double>(test.bound);
-    return {splat(bound * (1 - 0x1p-40)), splat(bound * (1 + 0x1p-40))};
-}
 
 // The squared distance of z from the test's centre. Around the origin (Mandelbrot's test) it is
 // the sum of the squares the step computes anyway.

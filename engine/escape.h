@@ -31,12 +31,18 @@ struct Orbit {
 template <typename Real> struct EscapeTestIn {
     EscapeTestIn() = default; // Mandelbrot's
     EscapeTestIn(double ox, double oy, Real bound)
-        : ox(ox), oy(oy), bound(bound), nearBound(static_cast<double>(bound)) {}
+        : ox(ox), oy(oy), bound(bound), surelyInside(static_cast<double>(bound) * (1 - kSlack)),
+          surelyOutside(static_cast<double>(bound) * (1 + kSlack)) {}
 
     double ox = 0;
     double oy = 0;
     Real bound = 4;
-    double nearBound = 4; // for a first look in double arithmetic
+    // The squared distance in double arithmetic errs by a few parts in 2^53: a point whose
+    // double distance lies below the one is inside, above the other outside, and only those
+    // within 2^-40 of the bound need the extended sum.
+    static constexpr double kSlack = 0x1p-40;
+    double surelyInside = 4 * (1 - kSlack);
+    double surelyOutside = 4 * (1 + kSlack);
 };
 using EscapeTest = EscapeTestIn<Extended>;
 
@@ -68,13 +74,13 @@ inline double opaque(double value) {
 // The escape test of a point, in extended arithmetic as every step takes it.
 template <typename Real> bool outsideIn(double zx, double zy, const EscapeTestIn<Real>& test) {
     if constexpr (!std::is_same_v<Real, long double>) {
-        // Software arithmetic is slow: a first look in double arithmetic, which errs by a few
-        // parts in 2^53, settles every point but those within 2^-40 of the bound (and NaNs).
+        // Software arithmetic is slow: a first look in double arithmetic settles every point
+        // but those near the bound (and NaNs).
         const double dx = zx - test.ox, dy = zy - test.oy;
         const double sum = dx * dx + dy * dy;
-        if (sum < test.nearBound * (1 - 0x1p-40))
+        if (sum < test.surelyInside)
             return false;
-        if (sum > test.nearBound * (1 + 0x1p-40))
+        if (sum > test.surelyOutside)
             return true;
     }
     const Real dx = Real(zx) - opaque(test.ox);

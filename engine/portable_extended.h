@@ -43,16 +43,11 @@ class PortableExtended {
         }
     }
 
-    PortableExtended(std::int64_t value) {
-        sign_ = value < 0;
-        const std::uint64_t magnitude =
-            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        if (magnitude != 0) {
-            const int shift = std::countl_zero(magnitude);
-            mantissa_ = magnitude << shift;
-            exponent_ = -shift;
-        }
-    }
+    PortableExtended(std::int64_t value)
+        : PortableExtended(fromParts(value < 0,
+                                     value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                               : static_cast<std::uint64_t>(value),
+                                     0)) {}
     PortableExtended(int value) : PortableExtended(std::int64_t{value}) {}
 
     // Rounded to the nearest double, ties to even: subnormal when small, infinite past DBL_MAX.
@@ -172,11 +167,8 @@ class PortableExtended {
         PortableExtended result;
         result.exponent_ = (a.exponent_ - shift) / 2;
         result.mantissa_ = root;
-        if (remainder > root && ++result.mantissa_ == 0) {
-            result.mantissa_ = std::uint64_t{1} << 63;
-            ++result.exponent_;
-        }
-        return result;
+        constexpr std::uint64_t kAboveHalf = std::uint64_t{1} << 63 | 1;
+        return result.rounded(remainder > root ? kAboveHalf : 0);
     }
 
     friend bool operator<=(const PortableExtended& a, const PortableExtended& b) {
