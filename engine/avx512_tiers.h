@@ -8,6 +8,7 @@
 // (cancellation, mostly), the exact tier computes the component again with every intermediate
 // rounded to 64 bits as the x87 unit rounds it. The rare lane neither tier can vouch for is left
 // to the scalar step.
+#include "engine/double_step.h"
 #include "engine/escape.h"
 
 #include <immintrin.h>
@@ -62,19 +63,7 @@ FRACTAL_AVX512 Pair twoProduct(__m512d a, __m512d b) {
     return {p, _mm512_fmsub_pd(a, b, p)};
 }
 
-// The fast tier. Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87
-// result lies within 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the
-// step's inputs. The double arithmetic that forms the tail, the bound and the interval errs by
-// about 2^-105 of those magnitudes; the factor 1 + 2^-20 covers that many times over. 2^-1000
-// more covers error terms lost below the normal range: it leaves every result that small to the
-// exact tier.
-inline constexpr double kRounding = 0x1p-64 * (1 + 0x1p-20);
-inline constexpr double kTiny = 0x1p-1000;
-
-// The part of a component's slack that comes from its c.
-inline double slackOf(double c) {
-    return std::fabs(c) * kRounding + kTiny;
-}
+// The fast tier: the slack of engine/double_step.h, eight lanes at a time.
 
 struct Component {
     __m512d value;

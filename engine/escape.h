@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/double_step.h"
 #include "engine/extended.h"
 #include "engine/view.h"
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -96,6 +98,16 @@ inline bool outside(double zx, double zy, const EscapeTest& test) {
 // stored. Every path through the engine steps through here. An overflow leaves a component
 // infinite.
 template <typename Real> void advanceIn(Orbit& z) {
+    if constexpr (!std::is_same_v<Real, long double>) {
+        // Software arithmetic is slow: the step in double arithmetic settles almost every
+        // component, and the exact one computes the orbits it leaves open.
+        const DoubleStep next = stepInDoubles(z.zx, z.zy, z.cx, z.cy);
+        if (!std::isnan(next.zx) && !std::isnan(next.zy)) [[likely]] {
+            z.zx = next.zx;
+            z.zy = next.zy;
+            return;
+        }
+    }
     // Each component goes straight to its own double: copying the pair afterwards as one
     // 16-byte block would defeat store forwarding and stall the next step.
     const Real x = z.zx;

@@ -1,5 +1,6 @@
 // The portable arithmetic against the x87 unit, bit for bit: every operation the engine uses, on
 // operands drawn across the whole range, and whole steps and escape tests.
+#include "engine/double_step.h"
 #include "engine/escape.h"
 #include "engine/portable_extended.h"
 #include "tests/support/step_samples.h"
@@ -176,7 +177,7 @@ TEST(PortableArithmetic, EveryOperationGivesTheX87Result) {
 TEST(PortableArithmetic, EveryStepAndEscapeTestGivesTheX87Result) {
     Samples samples(20261216);
     constexpr int kSteps = 1 << 21;
-    long outsides = 0, overflows = 0;
+    long outsides = 0, overflows = 0, open = 0;
     for (int n = 0; n < kSteps; ++n) {
         const Sample drawn = samples.next(n % 9);
         const EscapeTestIn<long double> hardware(drawn.test.ox, drawn.test.oy,
@@ -189,6 +190,8 @@ TEST(PortableArithmetic, EveryStepAndEscapeTestGivesTheX87Result) {
             << drawn.test.oy << ")";
         outsides += out;
 
+        const DoubleStep quick = stepInDoubles(drawn.z.zx, drawn.z.zy, drawn.z.cx, drawn.z.cy);
+        open += std::isnan(quick.zx) || std::isnan(quick.zy);
         Orbit x87 = drawn.z, soft = drawn.z;
         advanceIn<long double>(x87);
         advanceIn<PortableExtended>(soft);
@@ -200,9 +203,12 @@ TEST(PortableArithmetic, EveryStepAndEscapeTestGivesTheX87Result) {
         // Where the next escape test is close, the exact one decides: compare it there too.
         ASSERT_EQ(outsideIn(x87.zx, x87.zy, test), outsideIn(x87.zx, x87.zy, hardware));
     }
-    // The draws reached both sides of the escape circle and the overflow.
+    // The draws reached both sides of the escape circle and the overflow, and both the step in
+    // double arithmetic and the exact one that takes what it leaves open.
     EXPECT_GT(outsides, kSteps / 20);
     EXPECT_GT(overflows, kSteps / 50);
+    EXPECT_GT(open, kSteps / 20);
+    EXPECT_LT(open, kSteps / 2);
 }
 
 TEST(PortableArithmetic, TheEscapeTestsFirstLookLeavesPointsOnTheCircleToTheExactTest) {
