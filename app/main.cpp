@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Fractal"));
     QApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fractal.png")));
-    fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+    fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0).unicode());
     fractal::installAccessibility();
 
     TForm1 form;

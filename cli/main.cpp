@@ -2,19 +2,20 @@
 #include "cli/terminal_progress.h"
 #include "engine/error.h"
 #include "engine/render.h"
+#include "platform/bitmap.h"
 #include "platform/bmp_file.h"
 #include "platform/error_text.h"
 #include "platform/number_text.h"
-#include "platform/picture.h"
 #include "platform/png_file.h"
 
-#include <QCoreApplication>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 using namespace fractal;
 
@@ -42,54 +43,59 @@ View zoomedView(const RenderJob& job) {
     return view;
 }
 
+bool endsWithPng(std::string_view name) {
+    constexpr std::string_view kSuffix = ".png";
+    return name.size() >= kSuffix.size() &&
+           std::equal(
+               kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
+               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
 void run(const RenderJob& job) {
-    const double jx = strToFloat(job.jx, u'.');
-    const double jy = strToFloat(job.jy, u'.');
+    const double jx = strToFloat(fromLatin1(job.jx), u'.');
+    const double jy = strToFloat(fromLatin1(job.jy), u'.');
     const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
     const View view = zoomedView(job);
     if (job.printView)
         std::printf("%s\n", viewText(view).c_str());
     if (job.output.empty())
         return;
-    const QSize size(job.options.size.width, job.options.size.height);
-    checkBmpSize(size);
-    QImage picture = newPicture(size);
+    checkBmpSize(job.options.size);
+    Bitmap picture(job.options.size);
     {
         TerminalProgress bar(stderr);
         renderView(
             view, in, [&](int position) { bar.update(position); },
-            [&](int i, int j, TColor color) { setPixelColor(picture, i, j, color); }, job.options);
+            [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); }, job.options);
     }
     if (job.output == "-") {
         // Standard output takes the BMP; the progress bar stays on the terminal's stderr.
-        const QByteArray bmp = encodeBmp(picture);
-        if (std::fwrite(bmp.constData(), 1, static_cast<std::size_t>(bmp.size()), stdout) !=
-                static_cast<std::size_t>(bmp.size()) ||
+        const std::string bmp = encodeBmp(picture.rows());
+        if (std::fwrite(bmp.data(), 1, bmp.size(), stdout) != bmp.size() ||
             std::fflush(stdout) != 0)
             throw Error("Stream write error");
-    } else if (QString::fromLatin1(job.output).endsWith(".png", Qt::CaseInsensitive)) {
-        savePng(picture, job.output);
+    } else if (endsWithPng(job.output)) {
+        savePng(picture.rows(), job.output);
     } else {
-        saveBmp(picture, job.output);
+        saveBmp(picture.rows(), job.output);
     }
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("fractal-render");
-    QCoreApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
-
     try {
-        QStringList arguments;
-        for (int k = 0; k < argc; ++k)
-            arguments.append(QString::fromLatin1(argv[k]));
+        std::vector<std::string> arguments(argv, argv + argc);
+        if (arguments.empty())
+            arguments.emplace_back("fractal-render");
         const ParsedArguments parsed = parseArguments(arguments);
+        if (!parsed.answer.empty()) {
+            std::fputs(parsed.answer.c_str(), stdout);
+            return 0;
+        }
         if (!parsed.job) {
-            std::fprintf(stderr, "fractal-render: %s\n\n%s",
-                         parsed.usageError.toLatin1().constData(),
-                         parsed.helpText.toLatin1().constData());
+            std::fprintf(stderr, "fractal-render: %s\n\n%s", parsed.usageError.c_str(),
+                         parsed.helpText.c_str());
             return kUsageError;
         }
         run(*parsed.job);

@@ -4,9 +4,6 @@
 #include "engine/render.h"
 #include "engine/view.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +13,8 @@ namespace fractal {
 struct RenderJob {
     int type = kMandelbrot;
     int maxIter = 30;
-    QString jx; // the origin as typed, with a decimal point
-    QString jy;
+    std::string jx; // the origin as typed, with a decimal point
+    std::string jy;
     RenderOptions options;
     std::optional<View> view;     // where the zooms start; the type's preset when not given
     std::vector<PixelRect> zooms; // corners in any order, as drags leave them
@@ -28,16 +25,18 @@ struct RenderJob {
 // More threads than this would only wait on each other.
 inline constexpr int kMaxThreads = 1024;
 
-// What the command line asks for, or the reason it makes no sense. --help and --version are
-// handled here and end the process, as QCommandLineParser does.
+// What the command line asks for: a render, a text to print and exit (--help, --version), or
+// the reason it makes no sense, to report with the help text.
 struct ParsedArguments {
     std::optional<RenderJob> job;
-    QString usageError;
-    QString helpText;
+    std::string answer;
+    std::string usageError;
+    std::string helpText;
 };
 
-// The arguments carry the command line's bytes one to a character (Latin-1), so that a file
-// name is kept byte for byte whatever its encoding; messages give the bytes back the same way.
-ParsedArguments parseArguments(const QStringList& arguments);
+// The arguments are the command line's bytes, kept as they are, so that a file name is kept
+// byte for byte whatever its encoding; messages give them back the same way. The first is the
+// program's name, as the help's usage line shows it.
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);
 
 } // namespace fractal

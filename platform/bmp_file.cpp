@@ -3,8 +3,10 @@
 #include "engine/error.h"
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fractal {
 
@@ -28,20 +30,19 @@ constexpr std::uint64_t kLargestFile = 0xffffffffu;
 
 } // namespace
 
-void checkBmpSize(QSize size) {
-    const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
+void checkBmpSize(PictureSize size) {
+    const auto pixels = static_cast<std::uint64_t>(size.width) * size.height;
     if (pixels * 4 + kFileHeaderSize + kInfoHeaderSize > kLargestFile)
-        throw Error("A picture of " + std::to_string(size.width()) + "x" +
-                    std::to_string(size.height()) + " pixels is too large for a BMP file");
+        throw Error("A picture of " + std::to_string(size.width) + "x" +
+                    std::to_string(size.height) + " pixels is too large for a BMP file");
 }
 
 namespace {
 
-// Writes the file row by row through put(bytes, size), so a large picture needs no second copy
-// in memory. The caller has checked the size.
-template <typename Put> void writeBmp(const QImage& picture, Put put) {
-    const auto width = static_cast<std::uint32_t>(picture.width());
-    const auto height = static_cast<std::uint32_t>(picture.height());
+// Gives the file row by row to put(bytes, size). The caller has checked the size.
+template <typename Put> void writeBmp(const PixelRows& pixels, Put put) {
+    const auto width = static_cast<std::uint32_t>(pixels.width);
+    const auto height = static_cast<std::uint32_t>(pixels.height);
     const std::uint32_t rowSize = width * 4; // 32-bit rows need no padding
     const std::uint32_t offBits = kFileHeaderSize + kInfoHeaderSize;
     const std::uint32_t imageSize = rowSize * height;
@@ -66,32 +67,47 @@ template <typename Put> void writeBmp(const QImage& picture, Put put) {
     put32(out, 0); // biClrImportant
     put(header, sizeof header);
 
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QByteArray row(static_cast<qsizetype>(rowSize), Qt::Uninitialized);
-    for (int y = image.height() - 1; y >= 0; --y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::vector<char> row(rowSize);
+    for (int y = pixels.height - 1; y >= 0; --y) {
+        const std::uint32_t* pixel = pixels.row(y);
         out = row.data();
         for (std::uint32_t x = 0; x < width; ++x)
-            put32(out, pixels[x] & 0x00ffffff); // blue, green, red, then a zero byte
-        put(row.constData(), rowSize);
+            put32(out, pixel[x] & 0x00ffffff); // blue, green, red, then a zero byte
+        put(row.data(), rowSize);
     }
+}
+
+std::size_t fileSize(const PixelRows& pixels) {
+    return kFileHeaderSize + kInfoHeaderSize +
+           static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4;
 }
 
 } // namespace
 
-QByteArray encodeBmp(const QImage& picture) {
-    checkBmpSize(picture.size());
-    QByteArray bmp;
-    writeBmp(picture, [&](const char* bytes, std::size_t size) {
-        bmp.append(bytes, static_cast<qsizetype>(size));
-    });
+std::string encodeBmp(const PixelRows& pixels) {
+    checkBmpSize({pixels.width, pixels.height});
+    std::string bmp;
+    bmp.reserve(fileSize(pixels));
+    writeBmp(pixels, [&](const char* bytes, std::size_t size) { bmp.append(bytes, size); });
     return bmp;
 }
 
-void saveBmp(const QImage& picture, const std::string& fileName) {
-    checkBmpSize(picture.size());
+void saveBmp(const PixelRows& pixels, const std::string& fileName) {
+    checkBmpSize({pixels.width, pixels.height});
     OutputFile file(fileName);
-    writeBmp(picture, [&](const char* bytes, std::size_t size) { file.write(bytes, size); });
+    // Whole rows gathered into large writes: few system calls, and no second copy of a large
+    // picture.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string chunk;
+    chunk.reserve(std::min<std::size_t>(kChunk, fileSize(pixels)));
+    writeBmp(pixels, [&](const char* bytes, std::size_t size) {
+        if (chunk.size() + size > kChunk && !chunk.empty()) {
+            file.write(chunk.data(), chunk.size());
+            chunk.clear();
+        }
+        chunk.append(bytes, size);
+    });
+    file.write(chunk.data(), chunk.size());
     file.commit();
 }
 

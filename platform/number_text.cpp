@@ -2,8 +2,6 @@
 
 #include "engine/error.h"
 
-#include <QLocale>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,22 +13,26 @@ namespace fractal {
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-int hexDigit(QChar c) {
+int hexDigit(char16_t c) {
     if (isDigit(c))
-        return c.unicode() - u'0';
-    const char16_t lower = c.toLower().unicode();
+        return c - u'0';
+    const char16_t lower = c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
     return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
 }
 
-std::optional<int> readHex(QStringView digits) {
-    if (digits.isEmpty())
+bool isLetter(char16_t c, char16_t lower) {
+    return c == lower || c == lower - u'a' + u'A';
+}
+
+std::optional<int> readHex(std::u16string_view digits) {
+    if (digits.empty())
         return std::nullopt;
     std::uint64_t value = 0;
-    for (QChar c : digits) {
+    for (char16_t c : digits) {
         const int digit = hexDigit(c);
         if (digit < 0)
             return std::nullopt;
@@ -41,19 +43,19 @@ std::optional<int> readHex(QStringView digits) {
     return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
-std::optional<int> readDecimal(QStringView text) {
+std::optional<int> readDecimal(std::u16string_view text) {
     bool negative = false;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+    if (!text.empty() && (text[0] == u'+' || text[0] == u'-')) {
         negative = text[0] == u'-';
-        text = text.mid(1);
+        text.remove_prefix(1);
     }
-    if (text.isEmpty())
+    if (text.empty())
         return std::nullopt;
     std::int64_t magnitude = 0;
-    for (QChar c : text) {
+    for (char16_t c : text) {
         if (!isDigit(c))
             return std::nullopt;
-        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        magnitude = magnitude * 10 + (c - u'0');
         if (magnitude > std::int64_t{1} << 31)
             return std::nullopt;
     }
@@ -69,56 +71,59 @@ locale_t cLocale() {
     return locale;
 }
 
-QChar& separatorStorage() {
-    static QChar separator = QLocale::system().decimalPoint().at(0);
+char16_t& separatorStorage() {
+    static char16_t separator = u'.';
     return separator;
 }
 
 } // namespace
 
-std::optional<int> strToInt(QStringView text) {
-    while (!text.isEmpty() && text[0] == u' ')
-        text = text.mid(1);
-    if (text.startsWith(u'$') || text.startsWith(u'x', Qt::CaseInsensitive))
-        return readHex(text.mid(1));
-    if (text.startsWith(u"0x", Qt::CaseInsensitive))
-        return readHex(text.mid(2));
+std::optional<int> strToInt(std::u16string_view text) {
+    while (!text.empty() && text[0] == u' ')
+        text.remove_prefix(1);
+    if (!text.empty() && (text[0] == u'$' || isLetter(text[0], u'x')))
+        return readHex(text.substr(1));
+    if (text.size() >= 2 && text[0] == u'0' && isLetter(text[1], u'x'))
+        return readHex(text.substr(2));
     return readDecimal(text);
 }
 
-double strToFloat(const QString& text, QChar decimalSeparator) {
-    QStringView rest(text);
-    while (!rest.isEmpty() && rest.front() == u' ')
-        rest = rest.mid(1);
-    while (!rest.isEmpty() && rest.back() == u' ')
-        rest.chop(1);
+double strToFloat(std::u16string_view text, char16_t decimalSeparator) {
+    std::u16string_view rest = text;
+    while (!rest.empty() && rest.front() == u' ')
+        rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == u' ')
+        rest.remove_suffix(1);
 
     // Check the shape here; strtod then rounds the C-locale spelling exactly.
-    const auto at = [&](qsizetype k) { return k < rest.size() ? rest[k] : QChar(); };
-    const auto isSign = [](QChar c) { return c == u'+' || c == u'-'; };
-    qsizetype k = isSign(at(0)) ? 1 : 0;
-    qsizetype digits = 0;
+    const auto at = [&](std::size_t k) { return k < rest.size() ? rest[k] : u'\0'; };
+    const auto isSign = [](char16_t c) { return c == u'+' || c == u'-'; };
+    std::size_t k = isSign(at(0)) ? 1 : 0;
+    std::size_t digits = 0;
     for (; isDigit(at(k)); ++k)
         ++digits;
-    const bool separator = at(k) == decimalSeparator;
+    const bool separator = k < rest.size() && rest[k] == decimalSeparator;
     if (separator)
         ++k;
     for (; isDigit(at(k)); ++k)
         ++digits;
     bool valid = digits > 0 || separator;
-    if (valid && (at(k) == u'e' || at(k) == u'E')) {
+    if (valid && isLetter(at(k), u'e')) {
         k += isSign(at(k + 1)) ? 2 : 1;
-        const qsizetype exponentStart = k;
+        const std::size_t exponentStart = k;
         while (isDigit(at(k)))
             ++k;
         valid = k > exponentStart;
     }
     if (!valid || k != rest.size())
-        throw Error("'" + text.toStdString() + "' is not a valid floating point value");
+        throw Error("'" + toUtf8(text) + "' is not a valid floating point value");
     if (digits == 0)
         return rest.front() == u'-' ? -0.0 : 0.0; // a lone separator
 
-    const std::string spelled = rest.toString().replace(decimalSeparator, u'.').toStdString();
+    // What passed holds only ASCII and the separator.
+    std::string spelled;
+    for (char16_t c : rest)
+        spelled += c == decimalSeparator ? '.' : static_cast<char>(c);
     const double value = strtod_l(spelled.c_str(), nullptr, cLocale());
     if (std::isinf(value))
         throw Error(kOverflow);
@@ -147,11 +152,40 @@ std::string viewText(const View& view) {
            "," + shortestText(view.ymax);
 }
 
-QChar decimalSeparator() {
+std::u16string fromLatin1(std::string_view bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        text[k] = static_cast<unsigned char>(bytes[k]);
+    return text;
+}
+
+std::string toUtf8(std::u16string_view text) {
+    std::string utf8;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        char32_t c = text[k];
+        const bool high = c >= 0xd800 && c < 0xdc00;
+        if (high && k + 1 < text.size() && text[k + 1] >= 0xdc00 && text[k + 1] < 0xe000)
+            c = 0x10000 + ((c - 0xd800) << 10) + (text[++k] - 0xdc00);
+        else if (c >= 0xd800 && c < 0xe000)
+            c = 0xfffd;
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+            continue;
+        }
+        const int tail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+        constexpr unsigned char kLead[] = {0, 0xc0, 0xe0, 0xf0};
+        utf8 += static_cast<char>(kLead[tail] | (c >> 6 * tail));
+        for (int shift = 6 * (tail - 1); shift >= 0; shift -= 6)
+            utf8 += static_cast<char>(0x80 | ((c >> shift) & 0x3f));
+    }
+    return utf8;
+}
+
+char16_t decimalSeparator() {
     return separatorStorage();
 }
 
-void setDecimalSeparator(QChar separator) {
+void setDecimalSeparator(char16_t separator) {
     separatorStorage() = separator;
 }
 

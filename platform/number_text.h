@@ -2,26 +2,25 @@
 
 #include "engine/view.h"
 
-#include <QChar>
-#include <QString>
-#include <QStringView>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace fractal {
 
+// Texts arrive as UTF-16, as the window's controls hold them; the command line's bytes are
+// taken one to a character (fromLatin1), so a file name is kept byte for byte.
+
 // Integer text as the platform reads it: leading spaces, then a sign and decimal digits within
 // 32 bits, or hexadecimal digits after "$", "x" or "0x" whose value fits in 32 bits (read as
 // a signed 32-bit number).
 // Nothing may follow.
-std::optional<int> strToInt(QStringView text);
+std::optional<int> strToInt(std::u16string_view text);
 
 // Floating-point text in the user's format: spaces around, a sign, digits with an optional
 // decimal separator, an optional exponent. A lone separator reads as 0. Throws
 // Error("'<text>' is not a valid floating point value") or Error("Floating point overflow").
-double strToFloat(const QString& text, QChar decimalSeparator);
+double strToFloat(std::u16string_view text, char16_t decimalSeparator);
 
 // A number as the command line writes it, with a point, read with correct rounding to the
 // nearest double: nullopt when the text is not one number; infinite beyond the range of a
@@ -34,8 +33,15 @@ std::string shortestText(double value);
 // A view as fractal-render's --view takes it: its four bounds by shortestText, comma-separated.
 std::string viewText(const View& view);
 
-// The separator of the user's locale, read once at start-up; tests set their own.
-QChar decimalSeparator();
-void setDecimalSeparator(QChar separator);
+// Each byte as the character of that code.
+std::u16string fromLatin1(std::string_view bytes);
+
+// UTF-16 as UTF-8, for messages; a lone surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view text);
+
+// The separator the window reads numbers with: a point until start-up sets the user's; tests
+// set their own.
+char16_t decimalSeparator();
+void setDecimalSeparator(char16_t separator);
 
 } // namespace fractal

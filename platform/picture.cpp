@@ -1,37 +1,44 @@
 #include "platform/picture.h"
 
-#include "engine/error.h"
+#include "platform/bitmap.h"
+#include "platform/bmp_file.h"
 #include "platform/system_colors.h"
-
-#include <limits>
-#include <string>
 
 namespace fractal {
 
 namespace {
 
-// QImage keeps a row's size in bits within an int.
-constexpr int kLongestRow = (std::numeric_limits<int>::max() - 31) / 32;
-
-std::string sizeText(QSize size) {
-    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+// The writers read 0x??RRGGBB words, which is how RGB32 keeps its rows.
+template <typename Use> auto withRows(const QImage& picture, Use use) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    return use(PixelRows{reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                         image.bytesPerLine() / 4, image.width(), image.height()});
 }
 
 } // namespace
 
 QImage newPicture(QSize size) {
-    if (size.width() > kLongestRow)
-        throw Error("A picture of " + sizeText(size) + " pixels is too wide: a row holds at most " +
-                    std::to_string(kLongestRow) + " pixels");
+    const PictureSize pictureSize{size.width(), size.height()};
+    checkPictureWidth(pictureSize);
     QImage picture(size, QImage::Format_RGB32);
     if (picture.isNull())
-        throw Error("Not enough memory for a picture of " + sizeText(size) + " pixels");
+        noMemoryForPicture(pictureSize);
     picture.fill(Qt::white);
     return picture;
 }
 
 void setPixelColor(QImage& picture, int i, int j, TColor color) {
     picture.setPixel(i, j, 0xff000000u | colorToRgb(color));
+}
+
+QByteArray encodeBmp(const QImage& picture) {
+    return withRows(picture, [](const PixelRows& rows) {
+        return QByteArray::fromStdString(fractal::encodeBmp(rows));
+    });
+}
+
+void saveBmp(const QImage& picture, const std::string& fileName) {
+    withRows(picture, [&](const PixelRows& rows) { fractal::saveBmp(rows, fileName); });
 }
 
 } // namespace fractal

@@ -4,15 +4,22 @@
 #include "engine/escape.h"
 #include "engine/view.h"
 
+#include <QByteArray>
 #include <QImage>
+
+#include <string>
 
 namespace fractal {
 
-// The picture a render draws into: 32-bit RGB, white, the window's size unless asked.
-// Throws Error when there is no memory for it.
+// The picture a render draws into in the window: 32-bit RGB, white, the window's size unless
+// asked. Throws Error when there is no memory for it.
 QImage newPicture(QSize size = QSize(kWidth, kHeight));
 
 // Draws a colour value the way the canvas resolves it, system colours included.
 void setPixelColor(QImage& picture, int i, int j, TColor color);
+
+// The picture as a BMP file's bytes, and saved as one, through the file writers.
+QByteArray encodeBmp(const QImage& picture);
+void saveBmp(const QImage& picture, const std::string& fileName);
 
 } // namespace fractal

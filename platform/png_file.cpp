@@ -3,25 +3,88 @@
 #include "engine/error.h"
 #include "platform/output_file.h"
 
-#include <QBuffer>
-#include <QImageWriter>
+#include <png.h>
+
+#include <csetjmp>
+#include <new>
+#include <vector>
 
 namespace fractal {
 
-QByteArray encodePng(const QImage& picture) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32)))
-        throw Error("Stream write error");
-    return png;
+namespace {
+
+struct Sink {
+    std::string bytes;
+    bool outOfMemory = false;
+};
+
+void append(png_structp png, png_bytep data, png_size_t size) {
+    auto& sink = *static_cast<Sink*>(png_get_io_ptr(png));
+    try {
+        sink.bytes.append(reinterpret_cast<const char*>(data), size);
+    } catch (const std::bad_alloc&) {
+        sink.outOfMemory = true;
+    }
+    if (sink.outOfMemory)
+        png_error(png, "out of memory");
 }
 
-void savePng(const QImage& picture, const std::string& fileName) {
-    const QByteArray png = encodePng(picture);
+void flush(png_structp) {}
+
+// Errors end the encoding quietly; the caller reports them.
+[[noreturn]] void fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void ignore(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp, so nothing here may need its destructor run: the rows are
+// the caller's, as is the sink.
+bool encodeInto(Sink& sink, const PixelRows& pixels, unsigned char* row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, append, flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
+                 static_cast<png_uint_32>(pixels.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < pixels.height; ++y) {
+        const std::uint32_t* pixel = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(pixel[x] >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(pixel[x] >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(pixel[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+std::string encodePng(const PixelRows& pixels) {
+    Sink sink;
+    std::vector<unsigned char> row(static_cast<std::size_t>(pixels.width) * 3);
+    const bool encoded = encodeInto(sink, pixels, row.data());
+    if (sink.outOfMemory)
+        throw std::bad_alloc();
+    if (!encoded)
+        throw Error("Stream write error");
+    return std::move(sink.bytes);
+}
+
+void savePng(const PixelRows& pixels, const std::string& fileName) {
+    const std::string png = encodePng(pixels);
     OutputFile file(fileName);
-    file.write(png.constData(), static_cast<std::size_t>(png.size()));
+    file.write(png.data(), png.size());
     file.commit();
 }
 

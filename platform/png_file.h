@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
+#include "platform/bitmap.h"
 
 #include <string>
 
 namespace fractal {
 
-// The picture as a PNG file: the same pixels as its BMP, losslessly.
-QByteArray encodePng(const QImage& picture);
+// The pixels as a PNG file: 8-bit RGB, the same pixels as their BMP, losslessly.
+std::string encodePng(const PixelRows& pixels);
 
 // Saves the PNG as saveBmp saves a BMP. Throws Error("Cannot create file <name>") or
 // Error("Stream write error").
-void savePng(const QImage& picture, const std::string& fileName);
+void savePng(const PixelRows& pixels, const std::string& fileName);
 
 } // namespace fractal

@@ -31,8 +31,7 @@ QToolButton* arrowButton(QWidget* parent, Qt::ArrowType arrow) {
 // Editing keys (Delete among them) and chords arrive as control characters, which pass.
 bool acceptsCharacter(uint c) {
     const bool control = (c < 0x20 || c == 0x7f) && c != U'\r' && c != U'\n';
-    return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' ||
-           c == decimalSeparator().unicode() || control;
+    return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == decimalSeparator() || control;
 }
 
 bool acceptsText(const QString& typed) {
@@ -57,7 +56,7 @@ SpinEdit::SpinEdit(QWidget* parent)
 }
 
 int SpinEdit::value() const {
-    return strToInt(edit_->text()).value_or(0);
+    return strToInt(edit_->text().toStdU16String()).value_or(0);
 }
 
 void SpinEdit::step(int delta) {

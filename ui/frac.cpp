@@ -107,8 +107,8 @@ void TForm1::main() {
 
         // Read in this order: the first text that fails is the one reported.
         const int maxIter = SpinEdit1->value();
-        const double jx = strToFloat(Edit1->text(), decimalSeparator());
-        const double jy = strToFloat(Edit2->text(), decimalSeparator());
+        const double jx = strToFloat(Edit1->text().toStdU16String(), decimalSeparator());
+        const double jy = strToFloat(Edit2->text().toStdU16String(), decimalSeparator());
         const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
         applyPreset(view, in.type);
         history_.rendered(view);

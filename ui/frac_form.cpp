@@ -95,7 +95,7 @@ void TForm1::createComponents() {
     Bevel1 = place(bevel(this), 512, 136, 89, 73);
 
     // The origin is written in the user's own number format, so the first Render works.
-    const QString separator(decimalSeparator());
+    const QString separator(QChar{decimalSeparator()});
     Edit1 = place(new QLineEdit(QStringLiteral("-0") + separator + u'5', this), 544, 248, 49, 21);
     Edit2 = place(new QLineEdit(QStringLiteral("0") + separator + u'5', this), 544, 272, 49, 21);
     Label2 = place(label(this, QStringLiteral("Julia Origin"), namedFont("MS Sans Serif", 16)), 518,

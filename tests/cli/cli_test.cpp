@@ -327,3 +327,50 @@ TEST_F(FractalRender, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--maxiter <n>"));
 }
+
+TEST_F(FractalRender, OptionsTakeTheirValuesInEveryForm) {
+    const QByteArray expected = expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 16));
+    const QStringList forms[] = {
+        {"--maxiter=16", "--output=" + path("f.bmp")},
+        {"--maxiter", "16", "-o" + path("f.bmp")},
+        {"--maxiter", "8", "--maxiter", "16", "-o=" + path("f.bmp")}, // the last one counts
+        {"--plain", "-o", path("f.bmp"), "--maxiter", "$10"},
+    };
+    for (const QStringList& form : forms) {
+        QFile::remove(path("f.bmp"));
+        const Outcome run = fractalRender(form);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(readAll(path("f.bmp")), expected) << form.join(' ').toStdString();
+    }
+}
+
+TEST_F(FractalRender, CommandLinesThatCannotBeRead) {
+    const struct {
+        QStringList arguments;
+        const char* firstLine;
+    } cases[] = {
+        {{"--maxiter"}, "fractal-render: Missing value after '--maxiter'."},
+        {{"-o"}, "fractal-render: Missing value after '-o'."},
+        {{"--plain=yes", "-o", "x.bmp"}, "fractal-render: Unexpected value after '--plain'."},
+        {{"--bogus", "-q", "-o", "x.bmp"}, "fractal-render: Unknown options: bogus, q."},
+        {{"--", "-o", "x.bmp"}, "fractal-render: Unexpected argument: -o"},
+        {{"-", "-o", "x.bmp"}, "fractal-render: Unexpected argument: -"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = fractalRender(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err.section('\n', 0, 0).toStdString(), c.firstLine);
+        EXPECT_TRUE(run.err.contains("Usage: ")) << c.firstLine;
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// The command shows nothing: it must not pay for loading Qt's libraries at every start.
+TEST(FractalRenderProgram, LoadsNoQtLibrary) {
+    QProcess readelf;
+    readelf.start("readelf", {"--dynamic", FRACTAL_RENDER});
+    ASSERT_TRUE(readelf.waitForFinished(60000));
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    ASSERT_TRUE(dynamic.contains("(NEEDED)")) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("libQt")) << dynamic.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "engine/error.h"
 #include "platform/bmp_file.h"
+#include "platform/picture.h"
 #include "tests/support/files.h"
 #include "tests/support/fractal_inputs.h"
 

@@ -46,7 +46,7 @@ TEST(StrToInt, ReadsTheIntegerRules) {
         {"+-3", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(strToInt(fromLatin1(c.text)), c.value) << '"' << c.text << '"';
 }
 
 TEST(StrToFloat, ReadsTheUsersFormat) {
@@ -70,7 +70,7 @@ TEST(StrToFloat, ReadsTheUsersFormat) {
         {"0.1", '.', 0.1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(strToFloat(QString::fromLatin1(c.text), QChar(c.separator)), c.value)
+        EXPECT_EQ(strToFloat(fromLatin1(c.text), static_cast<char16_t>(c.separator)), c.value)
             << '"' << c.text << '"';
 }
 
@@ -85,12 +85,12 @@ TEST(StrToFloat, RejectsOtherTextsWithTheWholeText) {
         {"--1", '.'},  {"1e+", '.'}, {"abc", '.'}, {"1.5f", '.'},  {"$10", '.'},
     };
     for (const auto& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
         try {
-            strToFloat(text, QChar(c.separator));
+            strToFloat(fromLatin1(c.text), static_cast<char16_t>(c.separator));
             ADD_FAILURE() << '"' << c.text << "\" was accepted";
         } catch (const Error& e) {
-            EXPECT_EQ(e.what(), "'" + text.toStdString() + "' is not a valid floating point value");
+            EXPECT_EQ(e.what(),
+                      "'" + std::string(c.text) + "' is not a valid floating point value");
         }
     }
 }
@@ -98,7 +98,7 @@ TEST(StrToFloat, RejectsOtherTextsWithTheWholeText) {
 TEST(StrToFloat, BeyondADoubleOverflows) {
     for (const char* text : {"1e309", "-1,8e308", "1e99999"}) {
         try {
-            strToFloat(QString::fromLatin1(text), u',');
+            strToFloat(fromLatin1(text), u',');
             ADD_FAILURE() << text << " was accepted";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), "Floating point overflow") << text;

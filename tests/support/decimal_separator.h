@@ -7,7 +7,7 @@ namespace testsupport {
 // Sets the decimal separator the program reads numbers with, for one test's lifetime.
 class DecimalSeparator {
   public:
-    explicit DecimalSeparator(QChar separator) : saved_(fractal::decimalSeparator()) {
+    explicit DecimalSeparator(char16_t separator) : saved_(fractal::decimalSeparator()) {
         fractal::setDecimalSeparator(separator);
     }
     ~DecimalSeparator() { fractal::setDecimalSeparator(saved_); }
@@ -15,7 +15,7 @@ class DecimalSeparator {
     DecimalSeparator& operator=(const DecimalSeparator&) = delete;
 
   private:
-    QChar saved_;
+    char16_t saved_;
 };
 
 } // namespace testsupport

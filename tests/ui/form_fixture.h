@@ -26,7 +26,7 @@ using namespace testsupport;
 // A fresh window for each test, shown offscreen, with the error box replaced by a recorder.
 class FormTest : public testing::Test {
   protected:
-    explicit FormTest(QChar separator = u'.') : separator_(separator) {}
+    explicit FormTest(char16_t separator = u'.') : separator_(separator) {}
 
     void SetUp() override {
         previousPresenter_ =
