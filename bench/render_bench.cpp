@@ -82,7 +82,37 @@ void renderPreset(benchmark::State& state) {
     nsPerStep[{in.maxIter, mode}] = ns;
 }
 
+std::map<std::pair<int, int>, double> juliaMs; // (MaxIter, mode)
+
+// A real Julia origin, whose interior orbits sink towards the axis through the subnormal
+// doubles: ms for the whole picture, on one thread.
+void renderRealJulia(benchmark::State& state) {
+    View view;
+    applyPreset(view, kJulia);
+    const int maxIter = static_cast<int>(state.range(0));
+    const RenderInputs in = renderInputs(kJulia, maxIter, -0.5, 0.0);
+    const auto mode = static_cast<Mode>(state.range(1));
+    const RenderOptions options = optionsFor(mode);
+    std::int64_t sum = 0;
+    std::chrono::duration<double, std::milli> fastest{INFINITY};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        renderView(
+            view, in, [](int) {}, [&](int, int, TColor color) { sum += color; }, options);
+        fastest = std::min<decltype(fastest)>(fastest, std::chrono::steady_clock::now() - start);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(kModeNames[mode]);
+    juliaMs[{maxIter, mode}] = fastest.count();
+}
+
 } // namespace
+
+BENCHMARK(renderRealJulia)
+    ->ArgsProduct({{1000, 5000}, {kScalarOneThread, kVectorOneThread}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 
 BENCHMARK(renderPreset)
     ->ArgsProduct({{30, 1000, 10000},
@@ -107,6 +137,13 @@ int main(int argc, char** argv) {
             const double ns = nsPerStep[{maxIter, mode}];
             std::printf("  %6.2f (%5.1fx)", ns, ns > 0 ? plain / ns : 0.0);
         }
+    }
+    std::printf("\n\nJulia (-0.5, 0), ms for the picture on one thread\n%-30s %10s %10s %8s", "",
+                "MaxIter 1000", "5000", "ratio");
+    for (int mode : {kScalarOneThread, kVectorOneThread}) {
+        const double at1000 = juliaMs[{1000, mode}], at5000 = juliaMs[{5000, mode}];
+        std::printf("\n%-30s %10.1f %10.1f %7.1fx", kModeNames[mode], at1000, at5000,
+                    at1000 > 0 ? at5000 / at1000 : 0.0);
     }
     std::printf("\n");
 }

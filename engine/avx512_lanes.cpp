@@ -36,16 +36,28 @@ template <bool kIsMandelbrot> class Avx512Group {
     FRACTAL_AVX512_GROUP Avx512Step step(State& lanes, int first, LaneMask tested,
                                          LaneMask stepping) const {
         const __m512d zx = _mm512_load_pd(lanes.zx + first);
-        const __m512d zy = _mm512_load_pd(lanes.zy + first);
+        const __m512d storedY = _mm512_load_pd(lanes.zy + first);
+        const __m512d cy = _mm512_load_pd(lanes.cy + first);
+        // The tiny tier's lanes step as if zy were 0, which it is to every rounding but zy' own.
+        __mmask8 tiny = 0;
+        __m512d zy = storedY;
+        if (const __mmask8 candidates = tinyCandidates(storedY); candidates != 0) [[unlikely]] {
+            tiny = tinyLanes(candidates, zx, cy);
+            zy = _mm512_mask_mov_pd(storedY, tiny, _mm512_setzero_pd());
+        }
         const Pair xx = twoProduct(zx, zx);
         const Pair yy = twoProduct(zy, zy);
         const Bounds bounds{splat(test_.surelyInside), splat(test_.surelyOutside)};
         const __m512d d = distance<kMandelbrot>(zx, zy, xx, yy, splat(test_.ox), splat(test_.oy));
         const __mmask8 nearOrOutside = notPlainlyInside(d, bounds, static_cast<__mmask8>(tested));
         NewPoint next = newPoint(
-            zx, zy, _mm512_load_pd(lanes.cx + first), _mm512_load_pd(lanes.cy + first),
-            _mm512_load_pd(lanes.extra.ofX + first), _mm512_load_pd(lanes.extra.ofY + first), xx,
-            yy, static_cast<__mmask8>(stepping));
+            zx, zy, _mm512_load_pd(lanes.cx + first), cy, _mm512_load_pd(lanes.extra.ofX + first),
+            _mm512_load_pd(lanes.extra.ofY + first), xx, yy, static_cast<__mmask8>(stepping));
+        if (tiny != 0) [[unlikely]] {
+            __mmask8 unsure = 0;
+            next.zy = _mm512_mask_blend_pd(tiny, next.zy, tinyY(zx, storedY, unsure));
+            next.unsure |= static_cast<__mmask8>(tiny & unsure);
+        }
         PointTest point{0, 0};
         __mmask8 infinite = 0;
         if (nearOrOutside != 0) [[unlikely]] {

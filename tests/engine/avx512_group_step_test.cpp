@@ -65,18 +65,19 @@ TEST(ProcessorCheck, FindsAvx512WhereverTheProcessorHasIt) {
 void MatchesTheScalarStep::TestBody() {
     Samples samples(20261215);
     constexpr int kCalls = 1 << 19; // eight lanes each
-    long vector = 0, scalar = 0, midpoints = 0, escapes = 0;
+    long vector = 0, scalar = 0, midpoints = 0, escapes = 0, tinyVector = 0, tinyLanes = 0;
     for (int call = 0; call < kCalls; ++call) {
         Avx512Lanes lanes{};
         Sample drawn[8];
-        const int kind = call % 8;
+        const int kind = call % 10 == 8 ? 9 : call % 10; // no overflows: those are the scalar's
+        const bool julia = kind == 7 || kind == 9;
         // Lanes in one call share the test, as the lanes of one pass do.
         drawn[0] = samples.next(kind);
         for (int k = 0; k < 8; ++k) {
             if (k > 0) {
                 drawn[k] = samples.next(kind);
                 drawn[k].test = drawn[0].test;
-                if (kind == 7) // a Julia orbit's c is the origin the test is built on
+                if (julia) // a Julia orbit's c is the origin the test is built on
                     drawn[k].z.cx = drawn[0].z.cx, drawn[k].z.cy = drawn[0].z.cy;
             }
             lanes.zx[k] = drawn[k].z.zx;
@@ -89,6 +90,10 @@ void MatchesTheScalarStep::TestBody() {
             const Orbit before = drawn[k].z;
             const std::string where = "call " + std::to_string(call) + " lane " + std::to_string(k);
             (result.scalar >> k & 1 ? scalar : vector) += 1;
+            if (kind == 9) {
+                ++tinyLanes;
+                tinyVector += ~result.scalar >> k & 1;
+            }
             const bool out = outside(before.zx, before.zy, drawn[0].test);
             ASSERT_EQ(result.outside >> k & 1, out ? 1u : 0u) << where;
             ASSERT_EQ(result.overflowed >> k & 1,
@@ -114,6 +119,8 @@ void MatchesTheScalarStep::TestBody() {
     EXPECT_GT(scalar, 1000);
     EXPECT_GT(midpoints, 1000);
     EXPECT_GT(escapes, 10000);
-    std::printf("vector %ld, scalar %ld, midpoints %ld, escapes %ld\n", vector, scalar, midpoints,
-                escapes);
+    // Orbits sinking through the subnormal doubles stay in the vector arithmetic.
+    EXPECT_GT(tinyVector, tinyLanes * 9 / 10);
+    std::printf("vector %ld, scalar %ld, midpoints %ld, escapes %ld, tiny in vector %ld of %ld\n",
+                vector, scalar, midpoints, escapes, tinyVector, tinyLanes);
 }

@@ -179,7 +179,7 @@ TEST(PortableArithmetic, EveryStepAndEscapeTestGivesTheX87Result) {
     constexpr int kSteps = 1 << 21;
     long outsides = 0, overflows = 0, open = 0;
     for (int n = 0; n < kSteps; ++n) {
-        const Sample drawn = samples.next(n % 9);
+        const Sample drawn = samples.next(n % 10);
         const EscapeTestIn<long double> hardware(drawn.test.ox, drawn.test.oy,
                                                  x87(drawn.test.bound));
         const EscapeTestIn<PortableExtended> test(drawn.test.ox, drawn.test.oy,

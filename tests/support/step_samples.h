@@ -45,6 +45,11 @@ class Samples {
             return mandelbrot(tinyOrZero(), tinyOrZero(), tinyOrZero(), tinyOrZero());
         case 8: // past the double range: squares, products and sums that overflow
             return mandelbrot(huge(), huge(), huge(), huge());
+        case 9: { // a real Julia origin: zy sinks through the subnormal doubles, cy a zero
+            const double jx = uniform(-2, 0.5), jy = random_() & 1 ? -0.0 : 0.0;
+            RenderInputs in{kJulia, 30, jx, jy, juliaRadius(jx, jy)};
+            return {{axisX(), axisY(), jx, jy}, escapeTest(in)};
+        }
         default: { // Julia, its bound 4 + |c|
             const double jx = uniform(-1.5, 1.5), jy = uniform(-1.5, 1.5);
             RenderInputs in{kJulia, 30, jx, jy, juliaRadius(jx, jy)};
@@ -74,6 +79,42 @@ class Samples {
         const double scale =
             std::ldexp(1.0, std::uniform_int_distribution<int>(-1074, -500)(random_));
         return random_() % 3 == 0 ? (random_() & 1 ? -0.0 : 0.0) : uniform(-1, 1) * scale;
+    }
+    // Mostly the pictures' range; short mantissas for exact products on the subnormal grid's
+    // midpoints; the edges of the range where zy^2 no longer matters.
+    double axisX() {
+        const double edges[] = {0x1p-100,
+                                0x1.8p-101,
+                                0x1.0000000000001p-100,
+                                0x1p100,
+                                0x1.0000000000001p100,
+                                0x1.fffffffffffffp99};
+        switch (random_() % 8) {
+        case 0:
+            return shortMantissa();
+        case 1:
+            return (random_() & 1 ? -1 : 1) * edges[random_() % std::size(edges)];
+        default:
+            return uniform(-2, 2);
+        }
+    }
+    // Few multiples of 2^-1074 (ties to even on the grid), any subnormal, the normal range's
+    // edge, normal ones up to 2^-400 and around 2^-450, where the vector step changes its way.
+    double axisY() {
+        const double sign = random_() & 1 ? -1 : 1;
+        switch (random_() % 6) {
+        case 0:
+            return sign * std::ldexp(static_cast<double>(random_() % 64 + 1), -1074);
+        case 1:
+            return sign * std::ldexp(static_cast<double>(random_() >> 12), -1074);
+        case 2:
+            return sign * 0x1p-1022 * (1 + uniform(-1e-3, 1e-3));
+        case 3:
+            return sign * 0x1p-450 * (1 + uniform(-1e-15, 1e-15));
+        default:
+            return sign * uniform(0.5, 1) *
+                   std::ldexp(1.0, std::uniform_int_distribution<int>(-1074, -400)(random_));
+        }
     }
     double huge() {
         const double scale =
