@@ -38,12 +38,12 @@ template <bool kIsMandelbrot> class Avx512Group {
         const __m512d zx = _mm512_load_pd(lanes.zx + first);
         const __m512d storedY = _mm512_load_pd(lanes.zy + first);
         const __m512d cy = _mm512_load_pd(lanes.cy + first);
-        // The tiny tier's lanes step as if zy were 0, which it is to every rounding but zy' own.
-        __mmask8 tiny = 0;
+        // The axis tier's lanes step as if zy were 0, which it is to every rounding but zy''s.
+        __mmask8 nearAxis = 0;
         __m512d zy = storedY;
-        if (const __mmask8 candidates = tinyCandidates(storedY); candidates != 0) [[unlikely]] {
-            tiny = tinyLanes(candidates, zx, cy);
-            zy = _mm512_mask_mov_pd(storedY, tiny, _mm512_setzero_pd());
+        if (const __mmask8 candidates = axisCandidates(storedY); candidates != 0) [[unlikely]] {
+            nearAxis = axisLanes(candidates, zx, cy);
+            zy = _mm512_mask_mov_pd(storedY, nearAxis, _mm512_setzero_pd());
         }
         const Pair xx = twoProduct(zx, zx);
         const Pair yy = twoProduct(zy, zy);
@@ -53,10 +53,10 @@ template <bool kIsMandelbrot> class Avx512Group {
         NewPoint next = newPoint(
             zx, zy, _mm512_load_pd(lanes.cx + first), cy, _mm512_load_pd(lanes.extra.ofX + first),
             _mm512_load_pd(lanes.extra.ofY + first), xx, yy, static_cast<__mmask8>(stepping));
-        if (tiny != 0) [[unlikely]] {
+        if (nearAxis != 0) [[unlikely]] {
             __mmask8 unsure = 0;
-            next.zy = _mm512_mask_blend_pd(tiny, next.zy, tinyY(zx, storedY, unsure));
-            next.unsure |= static_cast<__mmask8>(tiny & unsure);
+            next.zy = _mm512_mask_blend_pd(nearAxis, next.zy, axisY(zx, storedY, unsure));
+            next.unsure |= static_cast<__mmask8>(nearAxis & unsure);
         }
         PointTest point{0, 0};
         __mmask8 infinite = 0;
@@ -125,7 +125,11 @@ template <bool kIsMandelbrot> class Avx512Group {
         _mm512_mask_store_epi64(lanes.savedY + first, mask, bitsOf(stepped.y));
         _mm512_mask_store_epi64(lanes.saveRound + first, mask,
                                 _mm512_add_epi64(_mm512_load_si512(lanes.saveRound + first), gap));
-        _mm512_mask_store_epi64(lanes.saveGap + first, mask, _mm512_add_epi64(gap, gap));
+        _mm512_mask_store_epi64(
+            lanes.saveGap + first, mask,
+            // The masked form with an explicit source: GCC 12 warns about the plain one's.
+            _mm512_mask_min_epi64(gap, 0xff, _mm512_add_epi64(gap, gap),
+                                  _mm512_set1_epi64(kLongestSaveGap)));
     }
 
   private:

@@ -8,6 +8,7 @@
 // (cancellation, mostly), the exact tier computes the component again with every intermediate
 // rounded to 64 bits as the x87 unit rounds it. The rare lane neither tier can vouch for is left
 // to the scalar step.
+#include "engine/axis_step.h"
 #include "engine/double_step.h"
 #include "engine/escape.h"
 
@@ -191,18 +192,8 @@ FRACTAL_AVX512 __m512d exactY(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsu
     return exactToDouble(exactSum(xy, {cy, _mm512_setzero_pd()}, unsure));
 }
 
-// The tiny tier, for real Julia origins: their interior orbits sink towards the axis, so zy decays
-// through the subnormal doubles, where an operation that reads or makes one may take the
-// processor's slow path, as may one whose square or error term is subnormal: every step from
-// |zy| < 2^-480 or so. Where cy is a zero and zx of ordinary size, zy^2 lies far below half a
-// unit of zx^2 and changes no rounding of zx', which is the step's with zy = 0; and zy' = (2 zy)
-// zx, rounded to 64 bits, scales exactly by a power of two. So zy is scaled up by 2^1000 on its
-// bits, the product rounded to 64 bits there, and only the last rounding, to the subnormal grid
-// where the value lands below the normal range, is done on the scaled grid. No subnormal is ever
-// read or made by a floating-point operation.
-inline constexpr double kTinyBelow = 0x1p-450;
-inline constexpr std::int64_t kTinyScaleBits = std::int64_t{1000} << 52; // 2^1000 on the exponent
-
+// The axis tier: orbits near the real axis, stepped as engine/axis_step.h explains, eight at a
+// time.
 FRACTAL_AVX512 __m512i signOf(__m512d v) {
     return _mm512_and_si512(bitsOf(v), _mm512_set1_epi64(INT64_MIN));
 }
@@ -211,63 +202,64 @@ FRACTAL_AVX512 __m512i magnitudeBits(__m512d v) {
     return _mm512_and_si512(bitsOf(v), _mm512_set1_epi64(INT64_MAX));
 }
 
-// Lanes whose zy is non-zero and below 2^-450: three operations, every step.
-FRACTAL_AVX512 __mmask8 tinyCandidates(__m512d zy) {
+// Lanes whose zy is non-zero and below kAxisBelow: three operations, every step.
+FRACTAL_AVX512 __mmask8 axisCandidates(__m512d zy) {
     // |zy| - 1 on the bits: a zero wraps around to the top.
     const __m512i below = _mm512_sub_epi64(magnitudeBits(zy), _mm512_set1_epi64(1));
     return _mm512_cmplt_epu64_mask(below,
-                                   _mm512_set1_epi64(std::bit_cast<std::int64_t>(kTinyBelow)));
+                                   _mm512_set1_epi64(std::bit_cast<std::int64_t>(kAxisBelow)));
 }
 
-// Of those, the lanes the tiny tier takes: cy a zero of either sign, 2^-100 <= |zx| <= 2^100.
-FRACTAL_AVX512 __mmask8 tinyLanes(__mmask8 candidates, __m512d zx, __m512d cy) {
+// Of those, the lanes the axis tier takes, as stepsNearAxis chooses them.
+FRACTAL_AVX512 __mmask8 axisLanes(__mmask8 candidates, __m512d zx, __m512d cy) {
     const __m512d magnitude = _mm512_abs_pd(zx);
     return static_cast<__mmask8>(candidates & isZero(cy) &
                                  _mm512_cmp_pd_mask(magnitude, splat(0x1p-100), _CMP_GE_OQ) &
                                  _mm512_cmp_pd_mask(magnitude, splat(0x1p100), _CMP_LE_OQ));
 }
 
-// zy * 2^1000 for 0 < |zy| < 2^-450, on the bits.
-FRACTAL_AVX512 __m512d scaledUp(__m512d zy) {
-    const __m512i magnitude = magnitudeBits(zy);
-    // A subnormal's bits count its multiples of 2^-1074: OR-ed into 2^52's they make 2^52 + n.
-    const __m512d multiples = _mm512_sub_pd(
-        _mm512_castsi512_pd(_mm512_or_si512(magnitude, bitsOf(splat(0x1p52)))), splat(0x1p52));
-    const __m512d subnormal = _mm512_mul_pd(multiples, splat(0x1p-74));
-    const __m512d normal =
-        _mm512_castsi512_pd(_mm512_add_epi64(magnitude, _mm512_set1_epi64(kTinyScaleBits)));
-    const __mmask8 isSubnormal =
-        _mm512_cmplt_epu64_mask(magnitude, _mm512_set1_epi64(std::int64_t{1} << 52));
-    const __m512d scaled = _mm512_mask_blend_pd(isSubnormal, normal, subnormal);
-    return _mm512_castsi512_pd(_mm512_or_si512(bitsOf(scaled), signOf(zy)));
+// A whole number below 2^52 as a double, and back, through 2^52's bits.
+FRACTAL_AVX512 __m512d wholeFromBits(__m512i count) {
+    return _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(count, bitsOf(splat(0x1p52)))),
+                         splat(0x1p52));
 }
 
-// zy' = (2 zy) zx + cy for the tiny tier's lanes, as the x87 unit stores it.
-FRACTAL_AVX512 __m512d tinyY(__m512d zx, __m512d zy, __mmask8& unsure) {
-    const __m512d scaled = scaledUp(zy);
-    const Pair value = exactProduct(_mm512_add_pd(scaled, scaled), zx, unsure); // times 2^1000
+// unitsOf, eight at a time.
+FRACTAL_AVX512 __m512d unitsOf(__m512d zy) {
+    const __m512i magnitude = magnitudeBits(zy);
+    const __m512d normal = _mm512_castsi512_pd(
+        _mm512_add_epi64(magnitude, _mm512_set1_epi64(static_cast<std::int64_t>(kUnitScaleBits))));
+    const __mmask8 isSubnormal =
+        _mm512_cmplt_epu64_mask(magnitude, _mm512_set1_epi64(std::int64_t{1} << 52));
+    const __m512d units = _mm512_mask_blend_pd(isSubnormal, normal, wholeFromBits(magnitude));
+    return _mm512_castsi512_pd(_mm512_or_si512(bitsOf(units), signOf(zy)));
+}
+
+// zy' = (2 zy) zx + cy for the axis tier's lanes, as the x87 unit stores it.
+FRACTAL_AVX512 __m512d axisY(__m512d zx, __m512d zy, __mmask8& unsure) {
+    const __m512d units = unitsOf(zy);
+    const Pair value = exactProduct(_mm512_add_pd(units, units), zx, unsure);
     // In the normal range: the nearest double, scaled back on its exponent.
     const __m512d normal = _mm512_castsi512_pd(
-        _mm512_sub_epi64(bitsOf(exactToDouble(value)), _mm512_set1_epi64(kTinyScaleBits)));
-    // Below it (2^-22 scaled) the grid is 2^-1074 (2^-74 scaled): 2^-22 added and taken away
-    // rounds the magnitude of hi to it, ties to even; a tie of hi that lo breaks goes lo's way.
+        _mm512_sub_epi64(bitsOf(exactToDouble(value)),
+                         _mm512_set1_epi64(static_cast<std::int64_t>(kUnitScaleBits))));
+    // Below it, 2^52 added rounds the magnitude of hi to a whole unit, ties to even; a tie of hi
+    // that lo breaks goes lo's way. The count is then the low bits of the sum.
     const __m512d magnitude = _mm512_abs_pd(value.hi);
     const __m512d loOutward =
         _mm512_castsi512_pd(_mm512_xor_si512(bitsOf(value.lo), signOf(value.hi)));
-    __m512d rounded = _mm512_sub_pd(_mm512_add_pd(magnitude, splat(0x1p-22)), splat(0x1p-22));
-    const __mmask8 tieBroken =
-        static_cast<__mmask8>(_mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(rounded, magnitude)),
-                                                 splat(0x1p-75), _CMP_EQ_OQ) &
-                              ~isZero(value.lo));
-    const __m512d halfGrid =
-        _mm512_castsi512_pd(_mm512_or_si512(bitsOf(splat(0x1p-75)), signOf(loOutward)));
-    rounded = _mm512_mask_add_pd(rounded, tieBroken, magnitude, halfGrid);
-    // The multiple n of 2^-1074, at most 2^52, is the bit pattern of the result: 2^-1022 at 2^52.
-    const __m512i multiples = _mm512_sub_epi64(
-        bitsOf(_mm512_add_pd(_mm512_mul_pd(rounded, splat(0x1p74)), splat(0x1p52))),
-        bitsOf(splat(0x1p52)));
-    const __m512d subnormal = _mm512_castsi512_pd(_mm512_or_si512(multiples, signOf(value.hi)));
-    return _mm512_mask_blend_pd(below(magnitude, splat(0x1p-22)), normal, subnormal);
+    __m512d shifted = _mm512_add_pd(magnitude, splat(0x1p52));
+    const __mmask8 tieBroken = static_cast<__mmask8>(
+        _mm512_cmp_pd_mask(
+            _mm512_abs_pd(_mm512_sub_pd(_mm512_sub_pd(shifted, splat(0x1p52)), magnitude)),
+            splat(0.5), _CMP_EQ_OQ) &
+        ~isZero(value.lo));
+    const __m512d half =
+        _mm512_castsi512_pd(_mm512_or_si512(bitsOf(splat(0.5)), signOf(loOutward)));
+    shifted = _mm512_mask_add_pd(shifted, tieBroken, _mm512_add_pd(magnitude, half), splat(0x1p52));
+    const __m512i count = _mm512_sub_epi64(bitsOf(shifted), bitsOf(splat(0x1p52)));
+    const __m512d subnormal = _mm512_castsi512_pd(_mm512_or_si512(count, signOf(value.hi)));
+    return _mm512_mask_blend_pd(below(magnitude, splat(0x1p52)), normal, subnormal);
 }
 
 // The new point of eight orbits, lanes in need only; unsure where neither tier vouches for it.

@@ -64,6 +64,12 @@ class PixelQueue {
     int next_ = 0;
 };
 
+// Brent's doubling gap between saved points finds a cycle within twice the steps it takes to
+// enter and go round it once; capped, an orbit that settles late (interior orbits of a real
+// Julia origin come to rest only after some 2400 steps, on the smallest subnormal) is caught
+// within this many steps of it, and only cycles longer than this go unseen.
+inline constexpr std::int64_t kLongestSaveGap = 256;
+
 // Bit k stands for lane k of a group of eight.
 using LaneMask = unsigned;
 inline constexpr int kGroupLanes = 8;

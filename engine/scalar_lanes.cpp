@@ -1,5 +1,8 @@
 #include "engine/scalar_lanes.h"
 
+#include "engine/axis_step.h"
+
+#include <algorithm>
 #include <cstddef>
 
 namespace fractal {
@@ -20,13 +23,20 @@ template <bool kIsMandelbrot> class ScalarGroup {
         LaneMask out = 0, overflowed = 0;
         for (int k = 0; k < kGroupLanes; ++k) {
             const int lane = first + k;
-            if ((tested >> k & 1) && outside(lanes.zx[lane], lanes.zy[lane], test_)) [[unlikely]] {
+            const bool test = tested >> k & 1, stepOn = stepping >> k & 1;
+            if (nearAxis(lanes.zy[lane], kScalarAxisBelow)) [[unlikely]] {
+                const Fate fate = stepTinyZy(lanes, lane, test, stepOn);
+                out |= static_cast<LaneMask>(fate != Fate::Stays) << k;
+                overflowed |= static_cast<LaneMask>(fate == Fate::Overflowed) << k;
+                continue;
+            }
+            if (test && outside(lanes.zx[lane], lanes.zy[lane], test_)) [[unlikely]] {
                 out |= 1u << k;
                 if (std::isinf(lanes.zx[lane]) || std::isinf(lanes.zy[lane]))
                     overflowed |= 1u << k;
                 continue;
             }
-            if (stepping >> k & 1) {
+            if (stepOn) {
                 Orbit z{lanes.zx[lane], lanes.zy[lane], lanes.cx[lane], lanes.cy[lane]};
                 advance(z);
                 lanes.zx[lane] = z.zx;
@@ -67,11 +77,31 @@ template <bool kIsMandelbrot> class ScalarGroup {
             lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
             lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
             lanes.saveRound[lane] += lanes.saveGap[lane];
-            lanes.saveGap[lane] *= 2;
+            lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
         }
     }
 
   private:
+    enum class Fate { Stays, Outside, Overflowed };
+
+    // A lane whose zy is tiny, out of line so that the loop stays as small as it was: near the
+    // axis zy is 0 to the test and read by no floating-point operation.
+    [[gnu::noinline]] Fate stepTinyZy(State& lanes, int lane, bool test, bool stepOn) const {
+        Orbit z{lanes.zx[lane], lanes.zy[lane], lanes.cx[lane], lanes.cy[lane]};
+        const bool onAxis = stepsNearAxis(z, kScalarAxisBelow);
+        if (test && outside(z.zx, onAxis ? 0.0 : z.zy, test_))
+            return std::isinf(z.zx) ? Fate::Overflowed : Fate::Outside;
+        if (stepOn) {
+            if (onAxis)
+                advanceNearAxis<Extended>(z);
+            else
+                advance(z);
+            lanes.zx[lane] = z.zx;
+            lanes.zy[lane] = z.zy;
+        }
+        return Fate::Stays;
+    }
+
     EscapeTest test_;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,6 +68,28 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, SameAsPlain, testing::ValuesIn(kViews), testsupport::caseName);
+
+// Real Julia origins: interior orbits sink towards the axis, zy through the subnormal doubles down
+// to the smallest, where it stays; -1's pass near zx = 0 too, and 0.25's sink towards a parabolic
+// point, slowly. Long enough to get there, on a coarse grid over the whole set.
+TEST(SameAsPlain, OrbitsSinkingThroughTheSubnormals) {
+    const struct {
+        double jx, jy;
+    } origins[] = {{-0.5, 0.0}, {-0.5, -0.0}, {-1.0, 0.0}, {0.25, 0.0}, {-1.3, 0.0}};
+    for (const auto& origin : origins) {
+        const RenderInputs in = inputs(kJulia, 3000, origin.jx, origin.jy);
+        RenderOptions reference = plain();
+        reference.size = {48, 36};
+        const PassRecording expected = record(preset(kJulia), in, reference);
+        for (bool vector : kernels()) {
+            RenderOptions options = fast(2, vector);
+            options.size = reference.size;
+            EXPECT_EQ(record(preset(kJulia), in, options).sequence, expected.sequence)
+                << origin.jx << (std::signbit(origin.jy) ? " -0" : " +0") << ", "
+                << (vector ? "AVX-512" : "scalar") << " lanes";
+        }
+    }
+}
 
 struct PassErrorCase {
     const char* name;
