@@ -26,7 +26,10 @@ template <bool kIsMandelbrot> class Avx512Group {
     static constexpr int kGroups = 4;
     using State = Avx512Lanes;
 
-    explicit Avx512Group(const EscapeTest& test) : test_(test) {}
+    // Only a Julia origin on the axis puts orbits there: a Mandelbrot orbit with cy = 0 keeps
+    // zy = 0.
+    explicit Avx512Group(const EscapeTest& test)
+        : test_(test), axisOrbits_(!kMandelbrot && test.oy == 0) {}
 
     static void loaded(State& lanes, int lane) {
         lanes.extra.ofX[lane] = slackOf(lanes.cx[lane]);
@@ -41,7 +44,8 @@ template <bool kIsMandelbrot> class Avx512Group {
         // The axis tier's lanes step as if zy were 0, which it is to every rounding but zy''s.
         __mmask8 nearAxis = 0;
         __m512d zy = storedY;
-        if (const __mmask8 candidates = axisCandidates(storedY); candidates != 0) [[unlikely]] {
+        if (const __mmask8 candidates = axisOrbits_ ? axisCandidates(storedY) : 0; candidates != 0)
+            [[unlikely]] {
             nearAxis = axisLanes(candidates, zx, cy);
             zy = _mm512_mask_mov_pd(storedY, nearAxis, _mm512_setzero_pd());
         }
@@ -75,23 +79,22 @@ template <bool kIsMandelbrot> class Avx512Group {
 
         // Lanes that stop keep nothing; the scalar step takes what neither tier could.
         const auto leftOver = static_cast<__mmask8>(next.unsure & stepping & ~point.outside);
-        if (leftOver == 0) [[likely]] {
-            _mm512_store_pd(lanes.zx + first, next.zx);
-            _mm512_store_pd(lanes.zy + first, next.zy);
-        } else {
-            const auto sure = static_cast<__mmask8>(~leftOver);
-            _mm512_mask_store_pd(lanes.zx + first, sure, next.zx);
-            _mm512_mask_store_pd(lanes.zy + first, sure, next.zy);
+        if (leftOver != 0) [[unlikely]] {
+            // Each scalar result goes into its lane in the registers: read back from memory, a
+            // vector would wait for the scalar stores to drain.
             for (unsigned bits = leftOver; bits != 0; bits &= bits - 1) {
-                const int lane = first + std::countr_zero(bits);
-                Orbit z{lanes.zx[lane], lanes.zy[lane], lanes.cx[lane], lanes.cy[lane]};
+                const int k = std::countr_zero(bits);
+                Orbit z{lanes.zx[first + k], lanes.zy[first + k], lanes.cx[first + k],
+                        lanes.cy[first + k]};
                 advance(z);
-                lanes.zx[lane] = z.zx;
-                lanes.zy[lane] = z.zy;
+                next.zx = _mm512_mask_broadcastsd_pd(next.zx, static_cast<__mmask8>(1u << k),
+                                                     _mm_set_sd(z.zx));
+                next.zy = _mm512_mask_broadcastsd_pd(next.zy, static_cast<__mmask8>(1u << k),
+                                                     _mm_set_sd(z.zy));
             }
-            next.zx = _mm512_load_pd(lanes.zx + first);
-            next.zy = _mm512_load_pd(lanes.zy + first);
         }
+        _mm512_store_pd(lanes.zx + first, next.zx);
+        _mm512_store_pd(lanes.zy + first, next.zy);
         return {{point.outside, static_cast<LaneMask>(infinite & point.outside),
                  static_cast<LaneMask>(point.unsure | leftOver)},
                 next.zx,
@@ -134,6 +137,7 @@ template <bool kIsMandelbrot> class Avx512Group {
 
   private:
     EscapeTest test_;
+    bool axisOrbits_;
 };
 
 // The loop and the group step compiled as one, for AVX-512.
