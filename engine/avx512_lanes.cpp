@@ -31,11 +31,6 @@ template <bool kIsMandelbrot> class Avx512Group {
     explicit Avx512Group(const EscapeTest& test)
         : test_(test), axisOrbits_(!kMandelbrot && test.oy == 0) {}
 
-    static void loaded(State& lanes, int lane) {
-        lanes.extra.ofX[lane] = slackOf(lanes.cx[lane]);
-        lanes.extra.ofY[lane] = slackOf(lanes.cy[lane]);
-    }
-
     FRACTAL_AVX512_GROUP Avx512Step step(State& lanes, int first, LaneMask tested,
                                          LaneMask stepping) const {
         const __m512d zx = _mm512_load_pd(lanes.zx + first);
@@ -54,9 +49,8 @@ template <bool kIsMandelbrot> class Avx512Group {
         const Bounds bounds{splat(test_.surelyInside), splat(test_.surelyOutside)};
         const __m512d d = distance<kMandelbrot>(zx, zy, xx, yy, splat(test_.ox), splat(test_.oy));
         const __mmask8 nearOrOutside = notPlainlyInside(d, bounds, static_cast<__mmask8>(tested));
-        NewPoint next = newPoint(
-            zx, zy, _mm512_load_pd(lanes.cx + first), cy, _mm512_load_pd(lanes.extra.ofX + first),
-            _mm512_load_pd(lanes.extra.ofY + first), xx, yy, static_cast<__mmask8>(stepping));
+        NewPoint next = newPoint(zx, zy, _mm512_load_pd(lanes.cx + first), cy, xx, yy,
+                                 static_cast<__mmask8>(stepping));
         if (nearAxis != 0) [[unlikely]] {
             __mmask8 unsure = 0;
             next.zy = _mm512_mask_blend_pd(nearAxis, next.zy, axisY(zx, storedY, unsure));
@@ -151,10 +145,7 @@ countAvx512(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
 template <bool kMandelbrot>
 __attribute__((target("avx512f"), flatten)) GroupStep stepFirstGroup(Avx512Lanes& lanes,
                                                                      const EscapeTest& test) {
-    Avx512Group<kMandelbrot> group(test);
-    for (int lane = 0; lane < kGroupLanes; ++lane)
-        group.loaded(lanes, lane);
-    return group.step(lanes, 0, 0xff, 0xff);
+    return Avx512Group<kMandelbrot>(test).step(lanes, 0, 0xff, 0xff);
 }
 
 } // namespace

@@ -14,11 +14,7 @@ bool columnCountsAvx512(const RenderInputs& in, const ColumnBlock& block, bool d
 
 // The lanes of the AVX-512 loop, and its group step on the first eight of them, exactly as the
 // loop takes it (tests, then steps the lanes that stay): for the differential test.
-struct alignas(64) Avx512Slack { // each lane's slack from its c (see avx512_tiers.h)
-    double ofX[4 * kGroupLanes];
-    double ofY[4 * kGroupLanes];
-};
-using Avx512Lanes = Lanes<4 * kGroupLanes, Avx512Slack>;
+using Avx512Lanes = Lanes<4 * kGroupLanes>;
 GroupStep stepGroupAvx512(Avx512Lanes& lanes, const EscapeTest& test);
 
 } // namespace fractal

@@ -1,13 +1,13 @@
 #pragma once
 
-// The x87 step in AVX-512 double arithmetic, in three tiers. The double-double tier holds a value
-// as an exact sum of two doubles. The fast tier computes each new component that way, almost
-// exactly: the x87 unit rounds three or four intermediates to 64 bits on the way, which moves the
-// value by less than a known slack, so wherever the exact value lies farther than that from the
-// midpoint between two doubles, the x87 result is simply its nearest double. Where it does not
-// (cancellation, mostly), the exact tier computes the component again with every intermediate
-// rounded to 64 bits as the x87 unit rounds it. The rare lane neither tier can vouch for is left
-// to the scalar step.
+// The x87 step in AVX-512 double arithmetic. The double-double tier holds a value as an exact sum
+// of two doubles. The fast tier computes each new component that way, almost exactly: the x87
+// unit rounds three or four intermediates to 64 bits on the way, which moves the value by less
+// than a known slack, so wherever the exact value lies farther than that from the midpoint
+// between two doubles, the x87 result is simply its nearest double. The few lanes where it may
+// not (cancellation, mostly: a few in a hundred steps) take the x87 step itself, one at a time;
+// a vector tier that reproduced every 64-bit rounding cost more, for the long chain of dependent
+// operations it waited on. The axis tier steps orbits near the real axis.
 #include "engine/axis_step.h"
 #include "engine/double_step.h"
 #include "engine/escape.h"
@@ -90,39 +90,35 @@ FRACTAL_AVX512 __mmask8 nonZero(__m512i bits) {
     return _mm512_cmp_pd_mask(_mm512_castsi512_pd(bits), _mm512_setzero_pd(), _CMP_NEQ_UQ);
 }
 
-// zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum; the
-// difference is at most the larger square and the sum that plus |cx|, so their magnitudes add up
-// to at most 3 (zx^2 + zy^2) + |cx|. slackOfC carries the part of c, fixed for an orbit.
-FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, __m512d slackOfC, Pair xx,
-                               Pair yy, __mmask8 asked) {
+// zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum, each
+// by at most 2^-64 of the value it rounds: of at most 2 (zx^2 + zy^2) + |zx'| together. The
+// result's own magnitude, not cx's, bounds the last rounding, so cancellation narrows the slack.
+FRACTAL_AVX512 Component fastX(__m512d zx, __m512d zy, __m512d cx, Pair xx, Pair yy,
+                               __mmask8 asked) {
     const Pair difference = twoSum(xx.hi, negated(yy.hi));
     const Pair sum = twoSum(difference.hi, cx);
     const __m512d tail =
         _mm512_add_pd(_mm512_add_pd(difference.lo, sum.lo), _mm512_sub_pd(xx.lo, yy.lo));
     const __mmask8 inputs =
         nonZero(_mm512_ternarylogic_epi64(bitsOf(zx), bitsOf(zy), bitsOf(cx), 0xfe));
+    const __m512d ofResult = _mm512_fmadd_pd(_mm512_abs_pd(sum.hi), splat(kRounding), splat(kTiny));
     const __m512d slack =
-        _mm512_maskz_fmadd_pd(inputs, _mm512_add_pd(xx.hi, yy.hi), splat(3 * kRounding), slackOfC);
+        _mm512_maskz_fmadd_pd(inputs, _mm512_add_pd(xx.hi, yy.hi), splat(2 * kRounding), ofResult);
     return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
-// zy' = (2 zy) zx + cy: two roundings, of magnitudes at most 2 |2 zy zx| + |cy| together.
-FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, __m512d slackOfC, Pair xy, __mmask8 asked) {
+// zy' = (2 zy) zx + cy: two roundings, of |2 zy zx| + |zy'| together.
+FRACTAL_AVX512 Component fastY(__m512d zy, __m512d cy, Pair xy, __mmask8 asked) {
     const Pair sum = twoSum(xy.hi, cy);
     const __m512d tail = _mm512_add_pd(sum.lo, xy.lo);
     const __mmask8 inputs = nonZero(_mm512_or_si512(bitsOf(zy), bitsOf(cy)));
+    const __m512d ofResult = _mm512_fmadd_pd(_mm512_abs_pd(sum.hi), splat(kRounding), splat(kTiny));
     const __m512d slack =
-        _mm512_maskz_fmadd_pd(inputs, _mm512_abs_pd(xy.hi), splat(2 * kRounding), slackOfC);
+        _mm512_maskz_fmadd_pd(inputs, _mm512_abs_pd(xy.hi), splat(kRounding), ofResult);
     return nearestDouble({sum.hi, tail}, slack, asked);
 }
 
-// The exact tier, for lanes where cancellation leaves the fast one unsure: every intermediate
-// rounded to 64 bits exactly, as the x87 unit rounds it. A 64-bit value is held as hi + lo.
-
-FRACTAL_AVX512 __m512d exponentOf(__m512d v) {
-    // The masked form with an explicit source: GCC 12 warns about the plain one's.
-    return _mm512_mask_getexp_pd(_mm512_setzero_pd(), 0xff, v);
-}
+// 64-bit values, as the axis tier rounds its product: hi + lo, hi the nearest double.
 
 // The tail lo of an exact value hi + lo (hi its nearest double), rounded to the 64-bit grid
 // of the value, ties to even. The grid is 2^(e - 63) for hi's exponent e: adding and taking
@@ -146,50 +142,10 @@ FRACTAL_AVX512 Pair exactProduct(__m512d a, __m512d b, __mmask8& unsure) {
     return {exact.hi, roundTail64(exact.hi, exact.lo, unsure)};
 }
 
-// The 64-bit rounding of a + b, hi being its nearest double. The exact sum fits a pair only
-// when the two are within about 40 binary orders of each other (or one is zero); other lanes
-// are marked unsure.
-FRACTAL_AVX512 Pair exactSum(Pair a, Pair b, __mmask8& unsure) {
-    const __m512d gap = _mm512_sub_pd(exponentOf(a.hi), exponentOf(b.hi));
-    const __mmask8 bothNonZero = static_cast<__mmask8>(~isZero(a.hi) & ~isZero(b.hi));
-    unsure |=
-        bothNonZero & (_mm512_cmp_pd_mask(gap, splat(40.0), _CMP_GT_OQ) | below(gap, splat(-40.0)));
-    const Pair heads = twoSum(a.hi, b.hi);
-    const __m512d tails = _mm512_add_pd(heads.lo, _mm512_add_pd(a.lo, b.lo));
-    const Pair exact = twoSum(heads.hi, tails);
-    // An exact zero takes the sign of the heads' sum, as the x87 unit gives it.
-    const __m512d hi = _mm512_mask_blend_pd(isZero(exact.hi), exact.hi, heads.hi);
-    return {hi, roundTail64(exact.hi, exact.lo, unsure)};
-}
-
 // The double a 64-bit value rounds to: one correctly rounded addition of its two parts.
 FRACTAL_AVX512 __m512d exactToDouble(Pair value) {
     const __m512d sum = _mm512_add_pd(value.hi, value.lo);
     return _mm512_mask_blend_pd(isZero(value.lo), sum, value.hi); // keeps a zero's sign
-}
-
-// Zero, or within 2^-300 .. 2^300: no product or error term then leaves the normal range.
-FRACTAL_AVX512 __mmask8 exactInRange(__m512d v) {
-    const __m512d magnitude = _mm512_abs_pd(v);
-    return isZero(v) | (_mm512_cmp_pd_mask(magnitude, splat(0x1p-300), _CMP_GE_OQ) &
-                        _mm512_cmp_pd_mask(magnitude, splat(0x1p300), _CMP_LE_OQ));
-}
-
-// Each component of the new point on its own, so that a lane unsure of one pays for that one.
-FRACTAL_AVX512 __m512d exactX(__m512d zx, __m512d zy, __m512d cx, __mmask8& unsure) {
-    unsure |= static_cast<__mmask8>(~(exactInRange(zx) & exactInRange(zy) & exactInRange(cx)));
-    const __m512d zero = _mm512_setzero_pd();
-    const Pair xx = exactProduct(zx, zx, unsure);
-    const Pair yy = exactProduct(zy, zy, unsure);
-    const Pair minusYY = {negated(yy.hi), negated(yy.lo)};
-    const Pair difference = exactSum(xx, minusYY, unsure);
-    return exactToDouble(exactSum(difference, {cx, zero}, unsure));
-}
-
-FRACTAL_AVX512 __m512d exactY(__m512d zx, __m512d zy, __m512d cy, __mmask8& unsure) {
-    unsure |= static_cast<__mmask8>(~(exactInRange(zx) & exactInRange(zy) & exactInRange(cy)));
-    const Pair xy = exactProduct(_mm512_add_pd(zy, zy), zx, unsure);
-    return exactToDouble(exactSum(xy, {cy, _mm512_setzero_pd()}, unsure));
 }
 
 // The axis tier: orbits near the real axis, stepped as engine/axis_step.h explains, eight at a
@@ -262,36 +218,18 @@ FRACTAL_AVX512 __m512d axisY(__m512d zx, __m512d zy, __mmask8& unsure) {
     return _mm512_mask_blend_pd(below(magnitude, splat(0x1p52)), normal, subnormal);
 }
 
-// The new point of eight orbits, lanes in need only; unsure where neither tier vouches for it.
+// The new point of eight orbits, lanes in need only; unsure where the fast tier cannot vouch for
+// it.
 struct NewPoint {
     __m512d zx;
     __m512d zy;
     __mmask8 unsure;
 };
 
-// A fast component the fast tier was unsure of takes the exact tier's value where that is sure.
-FRACTAL_AVX512 void settle(Component& fast, __m512d exact, __mmask8 exactUnsure) {
-    fast.value =
-        _mm512_mask_blend_pd(static_cast<__mmask8>(fast.unsure & ~exactUnsure), fast.value, exact);
-    fast.unsure &= exactUnsure;
-}
-
-FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, __m512d slackOfX,
-                                 __m512d slackOfY, Pair xx, Pair yy, __mmask8 needed) {
-    Component x = fastX(zx, zy, cx, slackOfX, xx, yy, needed);
-    Component y = fastY(zy, cy, slackOfY, twoProduct(_mm512_add_pd(zy, zy), zx), needed);
-    if ((x.unsure | y.unsure) != 0) [[unlikely]] { // cancellation, mostly: the exact tier decides
-        if (x.unsure != 0) {
-            __mmask8 unsure = 0;
-            const __m512d exact = exactX(zx, zy, cx, unsure);
-            settle(x, exact, unsure);
-        }
-        if (y.unsure != 0) {
-            __mmask8 unsure = 0;
-            const __m512d exact = exactY(zx, zy, cy, unsure);
-            settle(y, exact, unsure);
-        }
-    }
+FRACTAL_AVX512 NewPoint newPoint(__m512d zx, __m512d zy, __m512d cx, __m512d cy, Pair xx, Pair yy,
+                                 __mmask8 needed) {
+    const Component x = fastX(zx, zy, cx, xx, yy, needed);
+    const Component y = fastY(zy, cy, twoProduct(_mm512_add_pd(zy, zy), zx), needed);
     return {x.value, y.value, static_cast<__mmask8>(x.unsure | y.unsure)};
 }
 

@@ -11,17 +11,12 @@
 namespace fractal {
 
 // Each rounding to 64 bits moves a value by at most 2^-64 of it, so the x87 result lies within
-// 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the step's inputs. The
+// 2^-64 of the sum of the magnitudes it rounded: the slack, bounded from the step's values. The
 // double arithmetic that forms the tail, the bound and the interval errs by about 2^-105 of those
 // magnitudes; the factor 1 + 2^-20 covers that many times over. 2^-1000 more covers error terms
 // lost below the normal range: it leaves every result that small to the exact arithmetic.
 inline constexpr double kRounding = 0x1p-64 * (1 + 0x1p-20);
 inline constexpr double kTiny = 0x1p-1000;
-
-// The part of a component's slack that comes from its c.
-inline double slackOf(double c) {
-    return std::fabs(c) * kRounding + kTiny;
-}
 
 // A value as hi + lo, hi its nearest double.
 struct DoublePair {
@@ -65,20 +60,21 @@ struct DoubleStep {
 };
 
 // z' = z^2 + c as the x87 step gives it. zx' = (zx^2 - zy^2) + cx: both squares, their difference
-// and the sum are rounded, of magnitudes at most 3 (zx^2 + zy^2) + |cx| together; zy' = (2 zy) zx +
-// cy: two roundings, of at most 2 |2 zy zx| + |cy|.
+// and the sum are rounded, of zx^2 + zy^2 + |zx^2 - zy^2| + |zx'| together; zy' = (2 zy) zx + cy:
+// two roundings, of |2 zy zx| + |zy'|. The last rounding is bounded by the result, not by c, so
+// cancellation narrows the slack.
 inline DoubleStep stepInDoubles(double zx, double zy, double cx, double cy) {
     const DoublePair xx = twoProduct(zx, zx), yy = twoProduct(zy, zy);
     const DoublePair difference = twoSum(xx.hi, -yy.hi);
     const DoublePair sumX = twoSum(difference.hi, cx);
     const double tailX = (difference.lo + sumX.lo) + (xx.lo - yy.lo);
-    const double nextX =
-        sureNearest({sumX.hi, tailX}, (xx.hi + yy.hi) * (3 * kRounding) + slackOf(cx));
+    const double magnitudesX = (xx.hi + yy.hi) + (std::fabs(difference.hi) + std::fabs(sumX.hi));
+    const double nextX = sureNearest({sumX.hi, tailX}, magnitudesX * kRounding + kTiny);
 
     const DoublePair xy = twoProduct(zy + zy, zx);
     const DoublePair sumY = twoSum(xy.hi, cy);
-    const double nextY =
-        sureNearest({sumY.hi, sumY.lo + xy.lo}, std::fabs(xy.hi) * (2 * kRounding) + slackOf(cy));
+    const double magnitudesY = std::fabs(xy.hi) + std::fabs(sumY.hi);
+    const double nextY = sureNearest({sumY.hi, sumY.lo + xy.lo}, magnitudesY * kRounding + kTiny);
     return {nextX, nextY};
 }
 

@@ -75,9 +75,8 @@ using LaneMask = unsigned;
 inline constexpr int kGroupLanes = 8;
 
 // The lanes' state, one array per field. A lane whose orbit counts from round `start` holds in
-// round r the point after r - start steps. `extra` holds what a group step keeps of its own for
-// each lane.
-template <int kLanes, typename Extra> struct alignas(64) Lanes {
+// round r the point after r - start steps.
+template <int kLanes> struct alignas(64) Lanes {
     double zx[kLanes];
     double zy[kLanes];
     double cx[kLanes];
@@ -88,7 +87,6 @@ template <int kLanes, typename Extra> struct alignas(64) Lanes {
     std::uint64_t savedX[kLanes]; // as bits: equal bits, equal futures
     std::uint64_t savedY[kLanes];
     int pixel[kLanes];
-    Extra extra;
 };
 
 // What a group step did: the lanes whose point tested outside, those of them whose point is
@@ -107,7 +105,6 @@ struct GroupStep {
 //   kMandelbrot, kGroups           the type it steps, and how many groups are stepped in turn
 //   State                          its Lanes
 //   Group(const EscapeTest&)
-//   loaded(lanes, lane)            a lane took a new orbit
 //   step(lanes, first, tested, stepping) -> GroupStep
 //                                  tests the points of the lanes in `tested`, then steps the
 //                                  lanes in `stepping` that did not test outside; the point of a
@@ -165,7 +162,6 @@ bool countColumns(const RenderInputs& in, const ColumnBlock& block, bool detectC
             active &= ~(std::uint64_t{1} << k);
             lanes.zx[k] = lanes.zy[k] = lanes.cx[k] = lanes.cy[k] = 0;
         }
-        group.loaded(lanes, k);
     };
     for (int k = 0; k < kLanes; ++k)
         load(k, 0);

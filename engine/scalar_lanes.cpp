@@ -3,7 +3,6 @@
 #include "engine/axis_step.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace fractal {
 
@@ -13,11 +12,9 @@ template <bool kIsMandelbrot> class ScalarGroup {
   public:
     static constexpr bool kMandelbrot = kIsMandelbrot;
     static constexpr int kGroups = 1;
-    using State = Lanes<kGroupLanes * kGroups, std::byte>;
+    using State = Lanes<kGroupLanes * kGroups>;
 
     explicit ScalarGroup(const EscapeTest& test) : test_(test) {}
-
-    void loaded(const State&, int) {}
 
     GroupStep step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
         LaneMask out = 0, overflowed = 0;
