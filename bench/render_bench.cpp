@@ -62,11 +62,9 @@ double stepsOf(const View& view, const RenderInputs& in) {
 
 std::map<std::pair<int, int>, double> nsPerStep; // (MaxIter, mode)
 
-void renderPreset(benchmark::State& state) {
-    const View view;
-    const RenderInputs in = mandelbrot(static_cast<int>(state.range(0)));
-    const auto mode = static_cast<Mode>(state.range(1));
-    const RenderOptions options = optionsFor(mode);
+// The fastest of the benchmark's renders, in ns.
+double fastestRender(benchmark::State& state, const View& view, const RenderInputs& in,
+                     const RenderOptions& options) {
     std::int64_t sum = 0;
     std::chrono::duration<double, std::nano> fastest{INFINITY};
     for (auto _ : state) {
@@ -76,7 +74,14 @@ void renderPreset(benchmark::State& state) {
         fastest = std::min<decltype(fastest)>(fastest, std::chrono::steady_clock::now() - start);
     }
     benchmark::DoNotOptimize(sum);
-    const double ns = fastest.count() / stepsOf(view, in);
+    return fastest.count();
+}
+
+void renderPreset(benchmark::State& state) {
+    const View view;
+    const RenderInputs in = mandelbrot(static_cast<int>(state.range(0)));
+    const auto mode = static_cast<Mode>(state.range(1));
+    const double ns = fastestRender(state, view, in, optionsFor(mode)) / stepsOf(view, in);
     state.counters["ns_per_step"] = ns;
     state.SetLabel(kModeNames[mode]);
     nsPerStep[{in.maxIter, mode}] = ns;
@@ -92,18 +97,8 @@ void renderRealJulia(benchmark::State& state) {
     const int maxIter = static_cast<int>(state.range(0));
     const RenderInputs in = renderInputs(kJulia, maxIter, -0.5, 0.0);
     const auto mode = static_cast<Mode>(state.range(1));
-    const RenderOptions options = optionsFor(mode);
-    std::int64_t sum = 0;
-    std::chrono::duration<double, std::milli> fastest{INFINITY};
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        renderView(
-            view, in, [](int) {}, [&](int, int, TColor color) { sum += color; }, options);
-        fastest = std::min<decltype(fastest)>(fastest, std::chrono::steady_clock::now() - start);
-    }
-    benchmark::DoNotOptimize(sum);
     state.SetLabel(kModeNames[mode]);
-    juliaMs[{maxIter, mode}] = fastest.count();
+    juliaMs[{maxIter, mode}] = fastestRender(state, view, in, optionsFor(mode)) / 1e6;
 }
 
 } // namespace

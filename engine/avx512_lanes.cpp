@@ -26,17 +26,16 @@ template <bool kIsMandelbrot> class Avx512Group {
     static constexpr int kGroups = 4;
     using State = Avx512Lanes;
 
-    // Only a Julia origin on the axis puts orbits there: a Mandelbrot orbit with cy = 0 keeps
-    // zy = 0.
     explicit Avx512Group(const EscapeTest& test)
-        : test_(test), axisOrbits_(!kMandelbrot && test.oy == 0) {}
+        : test_(test), axisOrbits_(orbitsNearAxis(kMandelbrot, test)) {}
 
     FRACTAL_AVX512_GROUP Avx512Step step(State& lanes, int first, LaneMask tested,
                                          LaneMask stepping) const {
         const __m512d zx = _mm512_load_pd(lanes.zx + first);
         const __m512d storedY = _mm512_load_pd(lanes.zy + first);
         const __m512d cy = _mm512_load_pd(lanes.cy + first);
-        // The axis tier's lanes step as if zy were 0, which it is to every rounding but zy''s.
+        // The axis tier's lanes step as if zy were 0, which it is to every rounding but that of
+        // zy'.
         __mmask8 nearAxis = 0;
         __m512d zy = storedY;
         if (const __mmask8 candidates = axisOrbits_ ? axisCandidates(storedY) : 0; candidates != 0)

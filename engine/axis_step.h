@@ -33,6 +33,12 @@ inline bool nearAxis(double zy, double below = kAxisBelow) {
     return magnitude - 1 < std::bit_cast<std::uint64_t>(below) - 1;
 }
 
+// Whether any orbit of a pass can come near the axis with zy non-zero: a Julia origin on the axis
+// (c is the origin, and the test's centre). A Mandelbrot orbit with cy = 0 keeps zy = 0.
+inline bool orbitsNearAxis(bool mandelbrot, const EscapeTest& test) {
+    return !mandelbrot && test.oy == 0;
+}
+
 // The orbits the axis step takes: cy a zero of either sign, zy near the axis, zx of ordinary
 // size. Their c is on the axis, and so is the escape test's centre.
 inline bool stepsNearAxis(const Orbit& z, double below = kAxisBelow) {

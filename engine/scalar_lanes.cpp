@@ -14,14 +14,15 @@ template <bool kIsMandelbrot> class ScalarGroup {
     static constexpr int kGroups = 1;
     using State = Lanes<kGroupLanes * kGroups>;
 
-    explicit ScalarGroup(const EscapeTest& test) : test_(test) {}
+    explicit ScalarGroup(const EscapeTest& test)
+        : test_(test), axisOrbits_(orbitsNearAxis(kMandelbrot, test)) {}
 
     GroupStep step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
         LaneMask out = 0, overflowed = 0;
         for (int k = 0; k < kGroupLanes; ++k) {
             const int lane = first + k;
             const bool test = tested >> k & 1, stepOn = stepping >> k & 1;
-            if (nearAxis(lanes.zy[lane], kScalarAxisBelow)) [[unlikely]] {
+            if (axisOrbits_ && nearAxis(lanes.zy[lane], kScalarAxisBelow)) [[unlikely]] {
                 const Fate fate = stepTinyZy(lanes, lane, test, stepOn);
                 out |= static_cast<LaneMask>(fate != Fate::Stays) << k;
                 overflowed |= static_cast<LaneMask>(fate == Fate::Overflowed) << k;
@@ -100,6 +101,7 @@ template <bool kIsMandelbrot> class ScalarGroup {
     }
 
     EscapeTest test_;
+    bool axisOrbits_;
 };
 
 } // namespace
