@@ -1,4 +1,4 @@
-#include "platform/accessibility.h"
+#include "controls/accessibility.h"
 #include "platform/number_text.h"
 #include "ui/frac.h"
 

@@ -1,15 +1,15 @@
 #include "ui/frac.h"
 
+#include "controls/error_box.h"
+#include "controls/image_control.h"
+#include "controls/picture.h"
+#include "controls/progress_bar.h"
+#include "controls/rectangle.h"
+#include "controls/save_picture_dialog.h"
+#include "controls/spin_edit.h"
 #include "engine/render.h"
 #include "platform/bmp_file.h"
-#include "platform/error_box.h"
-#include "platform/image_control.h"
 #include "platform/number_text.h"
-#include "platform/picture.h"
-#include "platform/progress_bar.h"
-#include "platform/rectangle.h"
-#include "platform/save_picture_dialog.h"
-#include "platform/spin_edit.h"
 
 #include <QApplication>
 #include <QButtonGroup>

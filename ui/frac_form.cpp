@@ -1,14 +1,14 @@
 // The form description: every component with its place, size, caption and font.
 #include "ui/frac.h"
 
+#include "controls/fonts.h"
+#include "controls/group_box.h"
+#include "controls/image_control.h"
+#include "controls/progress_bar.h"
+#include "controls/save_picture_dialog.h"
+#include "controls/spin_edit.h"
 #include "engine/view.h"
-#include "platform/fonts.h"
-#include "platform/group_box.h"
-#include "platform/image_control.h"
 #include "platform/number_text.h"
-#include "platform/progress_bar.h"
-#include "platform/save_picture_dialog.h"
-#include "platform/spin_edit.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -2,16 +2,17 @@
 #include "platform/number_text.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
+#include "tests/support/png_pixels.h"
 #include "tests/support/table_cases.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <csignal>
 #include <cstdio>
@@ -43,7 +44,7 @@ Outcome fractalRender(const QStringList& arguments, std::function<void()> inChil
 }
 
 QByteArray expectedBmp(const View& view, const RenderInputs& in) {
-    return encodeBmp(engineRender(view, in));
+    return QByteArray::fromStdString(engineBmp(view, in));
 }
 
 class FractalRender : public testing::Test {
@@ -101,13 +102,8 @@ TEST_F(FractalRender, OtherSizesDivideTheSameViewFiner) {
     const Outcome run =
         fractalRender({"--size", "90x30", "--zoom", "0,0,250,200", "-o", path("s.bmp")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    RenderOptions options;
-    options.size = {90, 30};
-    QImage picture = newPicture(QSize(90, 30));
-    renderView(
-        zoomed(kMandelbrot, 0, 0, 250, 200), inputs(kMandelbrot, 30), [](int) {},
-        [&](int i, int j, TColor c) { setPixelColor(picture, i, j, c); }, options);
-    EXPECT_EQ(readAll(path("s.bmp")), encodeBmp(picture));
+    EXPECT_EQ(readAll(path("s.bmp")).toStdString(),
+              engineBmp(zoomed(kMandelbrot, 0, 0, 250, 200), inputs(kMandelbrot, 30), {90, 30}));
     EXPECT_EQ(readAll(path("s.bmp")).size(), 54 + 90 * 30 * 4);
 }
 
@@ -299,15 +295,16 @@ TEST_F(FractalRender, PrintedViewsReadBackExactly) {
 }
 
 TEST_F(FractalRender, APngNameWritesAPngOfTheSamePixels) {
-    const QStringList zoomedJulia = {"--type", "julia", "--zoom", "100,80,300,240"};
-    ASSERT_EQ(fractalRender(zoomedJulia + QStringList{"-o", path("p.bmp")}).exitCode, 0);
-    const Outcome run = fractalRender(zoomedJulia + QStringList{"-o", path("p.PNG")});
+    const Outcome run =
+        fractalRender({"--type", "julia", "--zoom", "100,80,300,240", "-o", path("p.PNG")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(readAll(path("p.PNG")).startsWith("\x89PNG"));
-    const QImage png(path("p.PNG"), "PNG");
-    const QImage bmp(path("p.bmp"), "BMP");
-    ASSERT_FALSE(png.isNull() || bmp.isNull());
-    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+    const PngPixels png = decodePng(readAll(path("p.PNG")).toStdString());
+    const Bitmap expected = engineRender(zoomed(kJulia, 100, 80, 300, 240), kJulia, 30);
+    const PixelRows rows = expected.rows();
+    ASSERT_EQ(png.width, rows.width);
+    ASSERT_EQ(png.height, rows.height);
+    EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), rows.top));
 }
 
 TEST_F(FractalRender, ADashWritesTheBmpToStandardOutput) {

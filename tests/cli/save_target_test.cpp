@@ -58,7 +58,7 @@ struct stat statOf(const QString& path) {
 
 const QByteArray& picture() {
     static const QByteArray bmp =
-        encodeBmp(engineRender(preset(kMandelbrot), inputs(kMandelbrot, 30)));
+        QByteArray::fromStdString(engineBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
     return bmp;
 }
 

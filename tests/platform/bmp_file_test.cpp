@@ -1,6 +1,6 @@
 #include "engine/error.h"
+#include "platform/bitmap.h"
 #include "platform/bmp_file.h"
-#include "platform/picture.h"
 #include "tests/support/files.h"
 #include "tests/support/fractal_inputs.h"
 
@@ -11,31 +11,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace fractal;
 using namespace testsupport;
 
 namespace {
 
-std::uint32_t field(const QByteArray& bmp, int offset, int size) {
+std::uint32_t field(const std::string& bmp, int offset, int size) {
     std::uint32_t value = 0;
     for (int k = size - 1; k >= 0; --k)
         value = value << 8 | static_cast<std::uint8_t>(bmp[offset + k]);
     return value;
 }
 
-QImage picture() {
-    QImage image(500, 400, QImage::Format_RGB32);
-    image.fill(QColor(10, 20, 30));
-    image.setPixel(0, 0, qRgb(1, 2, 3));     // top left: last row of the file
-    image.setPixel(499, 399, qRgb(4, 5, 6)); // bottom right: first row of the file
-    return image;
+// The window's size in one colour but for two corners; the high byte is not written.
+PixelRows picture() {
+    static const std::vector<std::uint32_t> pixels = [] {
+        std::vector<std::uint32_t> p(500 * 400, 0xff0a141e);
+        p.front() = 0x00010203; // top left: last row of the file
+        p.back() = 0x00040506;  // bottom right: first row of the file
+        return p;
+    }();
+    return {pixels.data(), 500, 500, 400};
 }
 
 } // namespace
 
 TEST(EncodeBmp, HeaderFieldsOfThe32BitPicture) {
-    const QByteArray bmp = encodeBmp(picture());
+    const std::string bmp = encodeBmp(picture());
     ASSERT_EQ(bmp.size(), 800054);
     const struct {
         const char* name;
@@ -63,12 +68,12 @@ TEST(EncodeBmp, HeaderFieldsOfThe32BitPicture) {
 }
 
 TEST(EncodeBmp, RowsBottomUpAsBlueGreenRedZero) {
-    const QByteArray bmp = encodeBmp(picture());
+    const std::string bmp = encodeBmp(picture());
     const int lastRow = 54 + 399 * 2000;
-    EXPECT_EQ(bmp.mid(54, 4), QByteArray("\x1e\x14\x0a\x00", 4)); // (0, 399)
-    EXPECT_EQ(bmp.mid(54 + 499 * 4, 4), QByteArray("\x06\x05\x04\x00", 4));
-    EXPECT_EQ(bmp.mid(lastRow, 4), QByteArray("\x03\x02\x01\x00", 4));
-    EXPECT_EQ(bmp.mid(lastRow + 4, 4), QByteArray("\x1e\x14\x0a\x00", 4));
+    EXPECT_EQ(bmp.substr(54, 4), std::string("\x1e\x14\x0a\x00", 4)); // (0, 399)
+    EXPECT_EQ(bmp.substr(54 + 499 * 4, 4), std::string("\x06\x05\x04\x00", 4));
+    EXPECT_EQ(bmp.substr(lastRow, 4), std::string("\x03\x02\x01\x00", 4));
+    EXPECT_EQ(bmp.substr(lastRow + 4, 4), std::string("\x1e\x14\x0a\x00", 4));
 }
 
 class SaveBmp : public testing::Test {
@@ -81,7 +86,7 @@ TEST_F(SaveBmp, ReplacesAnExistingFileWhateverItsName) {
     const QString file = path("picture.ico");
     writeFile(file, "an older file");
     saveBmp(picture(), file.toStdString());
-    EXPECT_EQ(readAll(file), encodeBmp(picture()));
+    EXPECT_EQ(readAll(file), QByteArray::fromStdString(encodeBmp(picture())));
 }
 
 TEST_F(SaveBmp, AFileThatCannotBeCreatedNamesTheFile) {

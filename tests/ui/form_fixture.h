@@ -1,14 +1,14 @@
 #pragma once
 
+#include "controls/error_box.h"
+#include "controls/image_control.h"
+#include "controls/picture.h"
+#include "controls/spin_edit.h"
 #include "engine/render.h"
-#include "platform/error_box.h"
-#include "platform/image_control.h"
 #include "platform/number_text.h"
-#include "platform/picture.h"
-#include "platform/spin_edit.h"
 #include "tests/support/decimal_separator.h"
-#include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
+#include "tests/ui/window_picture.h"
 #include "ui/frac.h"
 
 #include <QApplication>

@@ -28,7 +28,7 @@ class History : public FormTest {
     void back() { key(Qt::Key_Left, Qt::AltModifier); }
     void forward() { key(Qt::Key_Right, Qt::AltModifier); }
     QImage shows(const View& view, int maxIter = 30) {
-        return engineRender(view, kMandelbrot, maxIter);
+        return windowPicture(view, kMandelbrot, maxIter);
     }
 };
 

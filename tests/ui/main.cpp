@@ -1,4 +1,4 @@
-#include "platform/accessibility.h"
+#include "controls/accessibility.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
+#include "controls/save_picture_dialog.h"
 #include "platform/bmp_file.h"
-#include "platform/save_picture_dialog.h"
 #include "tests/ui/form_fixture.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
+#include "controls/spin_edit.h"
 #include "platform/number_text.h"
-#include "platform/spin_edit.h"
 #include "tests/support/decimal_separator.h"
 
 #include <QApplication>

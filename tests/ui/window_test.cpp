@@ -1,5 +1,5 @@
-#include "platform/progress_bar.h"
-#include "platform/spin_edit.h"
+#include "controls/progress_bar.h"
+#include "controls/spin_edit.h"
 #include "tests/ui/form_fixture.h"
 
 #include <QFrame>
@@ -152,7 +152,7 @@ TEST_F(StartUp, EnterAndSpacePressTheFocusedButton) {
         picture().fill(Qt::white);
         form->Button1->setFocus();
         QTest::keyClick(form->Button1, key);
-        EXPECT_EQ(picture(), engineRender(preset(kMandelbrot), kMandelbrot, 30)) << key;
+        EXPECT_EQ(picture(), windowPicture(preset(kMandelbrot), kMandelbrot, 30)) << key;
     }
     form->Button3->setFocus();
     QTest::keyClick(form->Button3, Qt::Key_Return);
@@ -170,7 +170,7 @@ TEST_F(OriginInTheUsersFormat, DefaultsUseTheLocaleSeparatorAndRender) {
     selectType(kJulia);
     clickRender();
     EXPECT_EQ(errors, QStringList{});
-    EXPECT_EQ(picture(), engineRender(preset(kJulia), kJulia, 30));
+    EXPECT_EQ(picture(), windowPicture(preset(kJulia), kJulia, 30));
 }
 
 using Render = FormTest;
@@ -196,7 +196,7 @@ TEST_F(Render, DrawsWhatTheEngineDrawsForEachType) {
         form->Edit2->setText(c.jy);
         clickRender();
         EXPECT_EQ(errors, QStringList{});
-        EXPECT_EQ(picture(), engineRender(preset(c.type), c.type, c.iterations, c.x, c.y))
+        EXPECT_EQ(picture(), windowPicture(preset(c.type), c.type, c.iterations, c.x, c.y))
             << c.type << " " << c.maxIter;
         EXPECT_EQ(form->PBar1->value(), 100);
         EXPECT_EQ(form->windowTitle(), "Fractal");
@@ -224,15 +224,15 @@ TEST_F(Render, AppliesThePresetOnlyWhenTheViewWasNotZoomed) {
     form->mouseup2(250, 200); // zooms and renders the upper left quarter
     View quarter = preset(kMandelbrot);
     zoomTo(quarter, 0, 0, 250, 200);
-    EXPECT_EQ(picture(), engineRender(quarter, kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(quarter, kMandelbrot, 30));
 
     selectType(kJulia);
     form->main(); // as a nested render would: the zoomed view stays
-    EXPECT_EQ(picture(), engineRender(quarter, kJulia, 30));
+    EXPECT_EQ(picture(), windowPicture(quarter, kJulia, 30));
 
     clickRender();
     EXPECT_FALSE(form->view.zoomed);
-    EXPECT_EQ(picture(), engineRender(preset(kJulia), kJulia, 30));
+    EXPECT_EQ(picture(), windowPicture(preset(kJulia), kJulia, 30));
     EXPECT_EQ(errors, QStringList{});
 }
 

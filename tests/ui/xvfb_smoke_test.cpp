@@ -1,6 +1,6 @@
 // The real program in a real X server: Render, a pointer drag, Exit.
-#include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
+#include "tests/ui/window_picture.h"
 
 #include <QColorSpace>
 #include <QDeadlineTimer>
@@ -17,6 +17,11 @@ using namespace fractal;
 using namespace testsupport;
 
 namespace {
+
+// The Mandelbrot picture at MaxIter 30, as the screen shows it.
+QImage windowPicture(const View& view) {
+    return testsupport::windowPicture(view, kMandelbrot, 30);
+}
 
 class XServer : public testing::Test {
   protected:
@@ -164,8 +169,7 @@ TEST_F(XServer, RenderDragAndExit) {
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
     click(512 + 44, 8 + 12); // Render
     View view;
-    ASSERT_TRUE(shows(engineRender(view, kMandelbrot, 30)))
-        << "the window did not show the rendered picture";
+    ASSERT_TRUE(shows(windowPicture(view))) << "the window did not show the rendered picture";
     const QImage after = screenshot();
     EXPECT_NE(after.pixel(barEnd), before.pixel(barEnd)) << "the progress bar is not full";
     EXPECT_EQ(after.pixel(barEnd), after.pixel(origin + QPoint(6 + 10, 416 + 8)));
@@ -178,7 +182,7 @@ TEST_F(XServer, RenderDragAndExit) {
     saveScreenshot("drag.png");
     xdotool({"mouseup", "1"});
     zoomTo(view, 120, 80, 220, 160);
-    ASSERT_TRUE(shows(engineRender(view, kMandelbrot, 30))) << "the drag did not zoom";
+    ASSERT_TRUE(shows(windowPicture(view))) << "the drag did not zoom";
     saveScreenshot("zoomed.png");
 
     // A long render: the bar advances while the window takes no events, the picture waits
@@ -191,8 +195,7 @@ TEST_F(XServer, RenderDragAndExit) {
     const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
     EXPECT_EQ(during.pixel(barStart), after.pixel(barEnd)) << "the bar has not advanced";
     EXPECT_NE(during.pixel(barEnd), after.pixel(barEnd)) << "the bar is already full";
-    EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))),
-              engineRender(view, kMandelbrot, 30))
+    EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))), windowPicture(view))
         << "the picture changed before the render ended";
     saveScreenshot("busy.png");
 

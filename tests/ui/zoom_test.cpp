@@ -1,4 +1,4 @@
-#include "platform/rectangle.h"
+#include "controls/rectangle.h"
 #include "tests/ui/form_fixture.h"
 
 #include <QMouseEvent>
@@ -62,7 +62,8 @@ TEST_F(Zoom, ReleaseZoomsIntoTheRectangleWhicheverWayItWasDrawn) {
         press(c[0]);
         move(c[1]);
         release(c[1]);
-        EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 120, 80, 220, 160), kMandelbrot, 30));
+        EXPECT_EQ(picture(),
+                  windowPicture(zoomed(kMandelbrot, 120, 80, 220, 160), kMandelbrot, 30));
         EXPECT_TRUE(form->view.zoomed);
     }
     EXPECT_EQ(errors, QStringList{});
@@ -83,7 +84,7 @@ TEST_F(Zoom, ALeftDragReleasedOutsideZoomsOut) {
     press(on(100, 100));
     move(on(-40, -30));
     release(on(600, 450));
-    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 100, 100, 600, 450), kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, 100, 100, 600, 450), kMandelbrot, 30));
     EXPECT_GT(form->view.xmax, 0.9);
 }
 
@@ -95,9 +96,9 @@ TEST_F(Zoom, AfterAZoomTheOtherTypeZoomsOnUntilRender) {
     release(on(500, 400));
     View view = zoomed(kMandelbrot, 0, 0, 250, 200);
     zoomTo(view, 250, 200, 500, 400);
-    EXPECT_EQ(picture(), engineRender(view, kJulia, 30));
+    EXPECT_EQ(picture(), windowPicture(view, kJulia, 30));
     clickRender();
-    EXPECT_EQ(picture(), engineRender(preset(kJulia), kJulia, 30));
+    EXPECT_EQ(picture(), windowPicture(preset(kJulia), kJulia, 30));
 }
 
 class OtherButton : public Zoom, public testing::WithParamInterface<Qt::MouseButton> {};
@@ -121,7 +122,7 @@ TEST_P(OtherButton, ZoomsOnlyWhenReleasedOverThePicture) {
     EXPECT_EQ(picture(), expected);
     release(on(300, 300), button);
     EXPECT_FALSE(form->drag.dragging);
-    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 100, 100, 300, 300), kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, 100, 100, 300, 300), kMandelbrot, 30));
 }
 
 INSTANTIATE_TEST_SUITE_P(RightAndMiddle, OtherButton,
@@ -135,12 +136,12 @@ TEST_F(Zoom, ALostLeftHoldReleasesAtMinusOne) {
     form->setEnabled(false);
     form->setEnabled(true);
     EXPECT_FALSE(form->drag.dragging);
-    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, -1, -1, 100, 80), kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, -1, -1, 100, 80), kMandelbrot, 30));
 }
 
 TEST_F(Zoom, AReleaseWithoutAPressUsesTheLastPressPoint) {
     release(on(250, 200), Qt::RightButton);
-    EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30));
 }
 
 TEST_F(Zoom, AnOverflowingZoomIsShownAndKeepsTheView) {
@@ -185,7 +186,7 @@ TEST_F(PressedElsewhere, RightAndMiddleReleasesOverThePictureZoomFromTheLastPres
         form->view = preset(kMandelbrot);
         press(form->Button1, {10, 10}, button);
         release(form->img, {250, 200}, button);
-        EXPECT_EQ(picture(), engineRender(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30))
+        EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30))
             << button;
     }
 }
@@ -201,8 +202,8 @@ TEST_F(PressedElsewhere, AfterALostHoldTheRealReleaseOverThePictureZooms) {
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(form.get(), &deactivate); // the hold ends at (-1, -1)
     View view = zoomed(kMandelbrot, -1, -1, 100, 80);
-    EXPECT_EQ(picture(), engineRender(view, kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
     release(form->img, {300, 300}, Qt::LeftButton);
     zoomTo(view, -1, -1, 300, 300);
-    EXPECT_EQ(picture(), engineRender(view, kMandelbrot, 30));
+    EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
 }

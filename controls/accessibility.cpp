@@ -1,7 +1,7 @@
-#include "platform/accessibility.h"
+#include "controls/accessibility.h"
 
-#include "platform/image_control.h"
-#include "platform/spin_edit.h"
+#include "controls/image_control.h"
+#include "controls/spin_edit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "platform/save_picture_dialog.h"
+#include "controls/save_picture_dialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>

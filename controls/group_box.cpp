@@ -1,4 +1,4 @@
-#include "platform/group_box.h"
+#include "controls/group_box.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/error_box.h"
+#include "controls/error_box.h"
 
 #include "platform/error_text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "controls/picture.h"
 
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"

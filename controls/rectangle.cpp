@@ -1,4 +1,4 @@
-#include "platform/rectangle.h"
+#include "controls/rectangle.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/spin_edit.h"
+#include "controls/spin_edit.h"
 
 #include "platform/number_text.h"
 
