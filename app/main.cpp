@@ -1,6 +1,6 @@
 #include "controls/accessibility.h"
 #include "platform/number_text.h"
-#include "ui/frac.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,8 +14,7 @@ int main(int argc, char* argv[]) {
     fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0).unicode());
     fractal::installAccessibility();
 
-    TForm1 form;
-    Form1 = &form;
-    form.show();
+    fractal::MainWindow window;
+    window.show();
     return QApplication::exec();
 }

@@ -19,8 +19,8 @@ class ImageControl : public QWidget {
 
     ImageControl(QWidget* parent, QSize size);
 
-    QImage& picture() { return picture_; }
-    // Drawing into picture() reaches the screen after this, when events are next processed.
+    QImage& image() { return picture_; }
+    // Drawing into image() reaches the screen after this, when events are next processed.
     void changed() { update(); }
 
     MouseHandler onMouseDown;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace fractal {
+
 // The views rendered in this run, to go back and forward through as a browser does. It holds
 // views, not pictures, and forgets the oldest past a thousand.
 class ViewHistory {
@@ -13,7 +15,7 @@ class ViewHistory {
     static constexpr std::size_t kLimit = 1000;
 
     // A view was rendered. One other than the current drops the views forward of it.
-    void rendered(const fractal::View& view) {
+    void rendered(const View& view) {
         if (!views_.empty() && same(views_[current_], view))
             return;
         if (!views_.empty())
@@ -25,22 +27,24 @@ class ViewHistory {
     }
 
     // The view before or after the current one, which becomes current; none at either end.
-    std::optional<fractal::View> back() {
+    std::optional<View> back() {
         if (views_.empty() || current_ == 0)
             return std::nullopt;
         return views_[--current_];
     }
-    std::optional<fractal::View> forward() {
+    std::optional<View> forward() {
         if (current_ + 1 >= views_.size())
             return std::nullopt;
         return views_[++current_];
     }
 
   private:
-    static bool same(const fractal::View& a, const fractal::View& b) {
+    static bool same(const View& a, const View& b) {
         return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
     }
 
-    std::vector<fractal::View> views_;
+    std::vector<View> views_;
     std::size_t current_ = 0;
 };
+
+} // namespace fractal

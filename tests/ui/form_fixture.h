@@ -9,7 +9,7 @@
 #include "tests/support/decimal_separator.h"
 #include "tests/support/files.h"
 #include "tests/ui/window_picture.h"
-#include "ui/frac.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,24 +31,22 @@ class FormTest : public testing::Test {
     void SetUp() override {
         previousPresenter_ =
             fractal::setErrorPresenter([this](const QString& text) { errors << text; });
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
+        form = std::make_unique<fractal::MainWindow>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
     void TearDown() override {
         form.reset();
-        Form1 = nullptr;
         fractal::setErrorPresenter(previousPresenter_);
     }
 
-    void selectType(int type) { form->RadioGroup1Items->button(type)->setChecked(true); }
-    void clickRender() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
-    QImage& picture() { return form->img->picture(); }
+    void selectType(int type) { form->typeButtons->button(type)->setChecked(true); }
+    void clickRender() { QTest::mouseClick(form->renderButton, Qt::LeftButton); }
+    QImage& picture() { return form->picture->image(); }
 
     QStringList errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<fractal::MainWindow> form;
 
   private:
     testsupport::DecimalSeparator separator_; // made before the window, which reads it

@@ -17,9 +17,9 @@ class History : public FormTest {
         mouse(QEvent::MouseButtonRelease, {x1, y1}, Qt::LeftButton);
     }
     void mouse(QEvent::Type type, QPoint p, Qt::MouseButton button) {
-        QMouseEvent event(type, p, form->img->mapToGlobal(p), button,
+        QMouseEvent event(type, p, form->picture->mapToGlobal(p), button,
                           type == QEvent::MouseButtonPress ? button : Qt::NoButton, {});
-        QApplication::sendEvent(form->img, &event);
+        QApplication::sendEvent(form->picture, &event);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), k,
@@ -52,8 +52,8 @@ TEST_F(History, BackAndForwardRenderTheViewsOfThisRun) {
     EXPECT_EQ(picture(), shows(views[2]));
 
     // An edit with the focus does not take the keys first; the controls as they are now apply.
-    form->SpinEdit1->setText("50");
-    form->Edit1->setFocus();
+    form->maxIterEdit->setText("50");
+    form->originXEdit->setFocus();
     back();
     EXPECT_EQ(picture(), shows(views[1], 50));
     back();
@@ -84,9 +84,9 @@ TEST_F(History, CopyAsCommandRedrawsThePictureOnScreen) {
     QTemporaryDir dir;
     for (const int type : {kMandelbrot, kJulia}) {
         selectType(type);
-        form->SpinEdit1->setText("100");
-        form->Edit1->setText("-0.8");
-        form->Edit2->setText("0.156");
+        form->maxIterEdit->setText("100");
+        form->originXEdit->setText("-0.8");
+        form->originYEdit->setText("0.156");
         clickRender();
         zoom(120, 80, 220, 160);
         zoom(-30, 10, 470, 420);

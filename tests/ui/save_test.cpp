@@ -41,7 +41,7 @@ class SavePic : public FormTest {
         SavePictureDialog::setRunner(previousRunner_);
         FormTest::TearDown();
     }
-    void clickSave() { QTest::mouseClick(form->Button2, Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(form->saveButton, Qt::LeftButton); }
     QString path(const char* name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
@@ -54,7 +54,7 @@ class SavePic : public FormTest {
 
 TEST_F(SavePic, WritesTheSameBytesAsFractalRender) {
     selectType(kJulia);
-    form->SpinEdit1->setText("100");
+    form->maxIterEdit->setText("100");
     clickRender();
     answers = {{path("window.bmp")}};
     clickSave();

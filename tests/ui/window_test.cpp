@@ -21,24 +21,24 @@ TEST_F(StartUp, EveryControlAtItsPlaceAndSize) {
         QWidget* widget;
         QRect geometry;
     } controls[] = {
-        {"img", form->img, {8, 8, 500, 400}},
-        {"Button1", form->Button1, {512, 8, 89, 25}},
-        {"PBar1", form->PBar1, {6, 416, 593, 16}},
-        {"Button2", form->Button2, {512, 40, 89, 25}},
-        {"RadioGroup1", form->RadioGroup1, {512, 72, 89, 57}},
-        {"SpinEdit1", form->SpinEdit1, {528, 173, 57, 26}},
-        {"Label1", form->Label1, {528, 144, 57, 20}},
-        {"Bevel1", form->Bevel1, {512, 136, 89, 73}},
-        {"Edit1", form->Edit1, {544, 248, 49, 21}},
-        {"Edit2", form->Edit2, {544, 272, 49, 21}},
-        {"Label2", form->Label2, {518, 216, 77, 20}},
-        {"Label3", form->Label3, {528, 248, 11, 16}},
-        {"Label4", form->Label4, {528, 272, 12, 16}},
-        {"Bevel2", form->Bevel2, {512, 216, 89, 81}},
-        {"StaticText1", form->StaticText1, {520, 352, 74, 24}},
-        {"StaticText2", form->StaticText2, {515, 376, 89, 20}},
-        {"Button3", form->Button3, {512, 304, 89, 41}},
-        {"StaticText3", form->StaticText3, {542, 392, 30, 21}},
+        {"picture", form->picture, {8, 8, 500, 400}},
+        {"renderButton", form->renderButton, {512, 8, 89, 25}},
+        {"progressBar", form->progressBar, {6, 416, 593, 16}},
+        {"saveButton", form->saveButton, {512, 40, 89, 25}},
+        {"typeGroup", form->typeGroup, {512, 72, 89, 57}},
+        {"maxIterEdit", form->maxIterEdit, {528, 173, 57, 26}},
+        {"maxIterLabel", form->maxIterLabel, {528, 144, 57, 20}},
+        {"maxIterBevel", form->maxIterBevel, {512, 136, 89, 73}},
+        {"originXEdit", form->originXEdit, {544, 248, 49, 21}},
+        {"originYEdit", form->originYEdit, {544, 272, 49, 21}},
+        {"originLabel", form->originLabel, {518, 216, 77, 20}},
+        {"originXLabel", form->originXLabel, {528, 248, 11, 16}},
+        {"originYLabel", form->originYLabel, {528, 272, 12, 16}},
+        {"originBevel", form->originBevel, {512, 216, 89, 81}},
+        {"titleText", form->titleText, {520, 352, 74, 24}},
+        {"mottoText", form->mottoText, {515, 376, 89, 20}},
+        {"exitButton", form->exitButton, {512, 304, 89, 41}},
+        {"versionText", form->versionText, {542, 392, 30, 21}},
     };
     for (const auto& c : controls) {
         EXPECT_EQ(c.widget->geometry(), c.geometry) << c.name;
@@ -57,27 +57,27 @@ TEST_F(StartUp, AFixedDialogStyleWindow) {
 }
 
 TEST_F(StartUp, CaptionsTextsAndFonts) {
-    EXPECT_EQ(form->Button1->text(), "Render");
-    EXPECT_EQ(form->Button2->text(), "Save Pic");
-    EXPECT_EQ(form->Button3->text(), "Exit");
-    EXPECT_EQ(form->RadioGroup1->title(), "Type");
-    EXPECT_EQ(form->RadioGroup1Items->button(0)->text(), "Mandelbrot");
-    EXPECT_EQ(form->RadioGroup1Items->button(1)->text(), "Julia");
-    EXPECT_EQ(form->RadioGroup1Items->checkedId(), 0);
-    EXPECT_EQ(form->SpinEdit1->text(), "30");
-    EXPECT_EQ(form->Label1->text(), "MaxIter:");
-    EXPECT_EQ(form->Label2->text(), "Julia Origin");
-    EXPECT_EQ(form->Label3->text(), "X:");
-    EXPECT_EQ(form->Label4->text(), "Y:");
-    EXPECT_EQ(form->Edit1->text(), "-0.5");
-    EXPECT_EQ(form->Edit2->text(), "0.5");
-    EXPECT_EQ(form->PBar1->value(), 0);
+    EXPECT_EQ(form->renderButton->text(), "Render");
+    EXPECT_EQ(form->saveButton->text(), "Save Pic");
+    EXPECT_EQ(form->exitButton->text(), "Exit");
+    EXPECT_EQ(form->typeGroup->title(), "Type");
+    EXPECT_EQ(form->typeButtons->button(0)->text(), "Mandelbrot");
+    EXPECT_EQ(form->typeButtons->button(1)->text(), "Julia");
+    EXPECT_EQ(form->typeButtons->checkedId(), 0);
+    EXPECT_EQ(form->maxIterEdit->text(), "30");
+    EXPECT_EQ(form->maxIterLabel->text(), "MaxIter:");
+    EXPECT_EQ(form->originLabel->text(), "Julia Origin");
+    EXPECT_EQ(form->originXLabel->text(), "X:");
+    EXPECT_EQ(form->originYLabel->text(), "Y:");
+    EXPECT_EQ(form->originXEdit->text(), "-0.5");
+    EXPECT_EQ(form->originYEdit->text(), "0.5");
+    EXPECT_EQ(form->progressBar->value(), 0);
     EXPECT_EQ(form->font().pixelSize(), 11);
-    EXPECT_EQ(form->Label1->font().pixelSize(), 16);
-    EXPECT_EQ(form->SpinEdit1->font().pixelSize(), 13);
-    EXPECT_EQ(form->StaticText1->font().family(), "Impact");
-    EXPECT_EQ(form->StaticText2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-    EXPECT_EQ(form->StaticText3->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    EXPECT_EQ(form->maxIterLabel->font().pixelSize(), 16);
+    EXPECT_EQ(form->maxIterEdit->font().pixelSize(), 13);
+    EXPECT_EQ(form->titleText->font().family(), "Impact");
+    EXPECT_EQ(form->mottoText->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(form->versionText->palette().color(QPalette::WindowText), QColor(128, 0, 0));
 }
 
 TEST_F(StartUp, BevelsAreOnePixelSunkenBoxes) {
@@ -85,7 +85,7 @@ TEST_F(StartUp, BevelsAreOnePixelSunkenBoxes) {
     const QRgb dark = form->palette().color(QPalette::Dark).rgb();
     const QRgb light = form->palette().color(QPalette::Light).rgb();
     const QRgb face = form->palette().color(QPalette::Window).rgb();
-    for (const QFrame* bevel : {form->Bevel1, form->Bevel2}) {
+    for (const QFrame* bevel : {form->maxIterBevel, form->originBevel}) {
         const QRect r = bevel->geometry();
         const int x = r.right() - 4, y = r.bottom() - 4; // clear of the controls inside
         EXPECT_EQ(shot.pixel(x, r.top()), dark);
@@ -101,19 +101,19 @@ TEST_F(StartUp, BevelsAreOnePixelSunkenBoxes) {
 TEST_F(StartUp, TheTypeCaptionSitsOnTheFrameLine) {
     const QImage shot = form->grab().toImage();
     const QRgb dark = form->palette().color(QPalette::Dark).rgb();
-    const QRect box = form->RadioGroup1->geometry();
+    const QRect box = form->typeGroup->geometry();
     int line = box.top();
     while (line < box.bottom() && shot.pixel(box.right() - 4, line) != dark)
         ++line;
-    const int captionHeight = QFontMetrics(form->RadioGroup1->font()).height();
+    const int captionHeight = QFontMetrics(form->typeGroup->font()).height();
     EXPECT_GT(line, box.top() + captionHeight / 4) << "the frame starts above the caption";
     EXPECT_LT(line, box.top() + captionHeight * 3 / 4) << "the frame starts below the caption";
     int lineUnderCaption = 0;
     for (int x = box.left() + 10; x < box.left() + 30; ++x)
         lineUnderCaption += shot.pixel(x, line) == dark;
     EXPECT_LT(lineUnderCaption, 20) << "the caption is not cut out of the line";
-    EXPECT_EQ(form->RadioGroup1Items->button(0)->geometry(), QRect(8, 16, 77, 17));
-    EXPECT_EQ(form->RadioGroup1Items->button(1)->geometry(), QRect(8, 34, 77, 17));
+    EXPECT_EQ(form->typeButtons->button(0)->geometry(), QRect(8, 16, 77, 17));
+    EXPECT_EQ(form->typeButtons->button(1)->geometry(), QRect(8, 34, 77, 17));
 }
 
 TEST_F(StartUp, TheBlankPictureIsWhiteInABlackFrame) {
@@ -131,14 +131,14 @@ TEST_F(StartUp, TheBlankPictureIsWhiteInABlackFrame) {
 TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
-    const QWidget* expected[] = {form->Button2,
-                                 form->RadioGroup1Items->button(0),
-                                 form->SpinEdit1->lineEdit(),
-                                 form->Edit1,
-                                 form->Edit2,
-                                 form->Button3,
-                                 form->Button1};
+    EXPECT_EQ(QApplication::focusWidget(), form->renderButton);
+    const QWidget* expected[] = {form->saveButton,
+                                 form->typeButtons->button(0),
+                                 form->maxIterEdit->lineEdit(),
+                                 form->originXEdit,
+                                 form->originYEdit,
+                                 form->exitButton,
+                                 form->renderButton};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -150,12 +150,12 @@ TEST_F(StartUp, EnterAndSpacePressTheFocusedButton) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         picture().fill(Qt::white);
-        form->Button1->setFocus();
-        QTest::keyClick(form->Button1, key);
+        form->renderButton->setFocus();
+        QTest::keyClick(form->renderButton, key);
         EXPECT_EQ(picture(), windowPicture(preset(kMandelbrot), kMandelbrot, 30)) << key;
     }
-    form->Button3->setFocus();
-    QTest::keyClick(form->Button3, Qt::Key_Return);
+    form->exitButton->setFocus();
+    QTest::keyClick(form->exitButton, Qt::Key_Return);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -165,8 +165,8 @@ class OriginInTheUsersFormat : public FormTest {
 };
 
 TEST_F(OriginInTheUsersFormat, DefaultsUseTheLocaleSeparatorAndRender) {
-    EXPECT_EQ(form->Edit1->text(), "-0,5");
-    EXPECT_EQ(form->Edit2->text(), "0,5");
+    EXPECT_EQ(form->originXEdit->text(), "-0,5");
+    EXPECT_EQ(form->originYEdit->text(), "0,5");
     selectType(kJulia);
     clickRender();
     EXPECT_EQ(errors, QStringList{});
@@ -191,14 +191,14 @@ TEST_F(Render, DrawsWhatTheEngineDrawsForEachType) {
     };
     for (const auto& c : cases) {
         selectType(c.type);
-        form->SpinEdit1->setText(c.maxIter);
-        form->Edit1->setText(c.jx);
-        form->Edit2->setText(c.jy);
+        form->maxIterEdit->setText(c.maxIter);
+        form->originXEdit->setText(c.jx);
+        form->originYEdit->setText(c.jy);
         clickRender();
         EXPECT_EQ(errors, QStringList{});
         EXPECT_EQ(picture(), windowPicture(preset(c.type), c.type, c.iterations, c.x, c.y))
             << c.type << " " << c.maxIter;
-        EXPECT_EQ(form->PBar1->value(), 100);
+        EXPECT_EQ(form->progressBar->value(), 100);
         EXPECT_EQ(form->windowTitle(), "Fractal");
         EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     }
@@ -207,7 +207,7 @@ TEST_F(Render, DrawsWhatTheEngineDrawsForEachType) {
 TEST_F(Render, IsBusyWhileThePassRuns) {
     QString caption;
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    QObject::connect(form->PBar1, &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(form->progressBar, &QProgressBar::valueChanged, [&](int value) {
         if (value == 50) {
             caption = form->windowTitle();
             cursor = form->cursor().shape();
@@ -220,14 +220,14 @@ TEST_F(Render, IsBusyWhileThePassRuns) {
 }
 
 TEST_F(Render, AppliesThePresetOnlyWhenTheViewWasNotZoomed) {
-    form->mousedown(0, 0);
-    form->mouseup2(250, 200); // zooms and renders the upper left quarter
+    form->beginDrag(0, 0);
+    form->endDrag(250, 200); // zooms and renders the upper left quarter
     View quarter = preset(kMandelbrot);
     zoomTo(quarter, 0, 0, 250, 200);
     EXPECT_EQ(picture(), windowPicture(quarter, kMandelbrot, 30));
 
     selectType(kJulia);
-    form->main(); // as a nested render would: the zoomed view stays
+    form->render(); // as a nested render would: the zoomed view stays
     EXPECT_EQ(picture(), windowPicture(quarter, kJulia, 30));
 
     clickRender();
@@ -261,9 +261,9 @@ TEST_F(Render, AnErrorStopsTheRenderAndIsShown) {
         const QImage before = picture();
         errors.clear();
         selectType(c.type);
-        form->SpinEdit1->setText(c.maxIter);
-        form->Edit1->setText(c.jx);
-        form->Edit2->setText(c.jy);
+        form->maxIterEdit->setText(c.maxIter);
+        form->originXEdit->setText(c.jx);
+        form->originYEdit->setText(c.jy);
         clickRender();
         EXPECT_EQ(errors, QStringList{c.message}) << c.name;
         EXPECT_EQ(picture(), before) << c.name;
@@ -273,17 +273,17 @@ TEST_F(Render, AnErrorStopsTheRenderAndIsShown) {
 }
 
 TEST_F(Render, ExitClosesTheWindow) {
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->exitButton, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
 }
 
 TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
     const DecimalSeparator point(u'.');
-    TForm1 window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString origin(3000, u'7');
-    window.Edit1->setText(origin + "x");
+    window.originXEdit->setText(origin + "x");
     QString shown;
     QTimer poll; // the render processes events before it fails: wait for the box itself
     poll.start(10);
@@ -301,7 +301,7 @@ TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "text cut off";
         box->accept();
     });
-    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QTest::mouseClick(window.renderButton, Qt::LeftButton);
     EXPECT_EQ(shown.toStdString(),
               ("'" + origin + "x' is not a valid floating point value.").toStdString());
 }

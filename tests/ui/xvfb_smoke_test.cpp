@@ -90,8 +90,8 @@ class XServer : public testing::Test {
 
     // Clicks at a point of the window's client area.
     void click(int x, int y) {
-        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
-                 "1"});
+        xdotool(
+            {"dragTo", "--window", window, QString::number(x), QString::number(y), "click", "1"});
     }
 
     void saveScreenshot(const char* name) {
@@ -176,9 +176,9 @@ TEST_F(XServer, RenderDragAndExit) {
     saveScreenshot("render.png");
 
     // A drag from picture point (120, 80) to (220, 160) with the real pointer.
-    xdotool({"mousemove", "--window", window, "128", "88", "mousedown", "1"});
-    xdotool({"mousemove", "--window", window, "180", "120"});
-    xdotool({"mousemove", "--window", window, "228", "168"});
+    xdotool({"dragTo", "--window", window, "128", "88", "beginDrag", "1"});
+    xdotool({"dragTo", "--window", window, "180", "120"});
+    xdotool({"dragTo", "--window", window, "228", "168"});
     saveScreenshot("drag.png");
     xdotool({"mouseup", "1"});
     zoomTo(view, 120, 80, 220, 160);
@@ -187,7 +187,7 @@ TEST_F(XServer, RenderDragAndExit) {
 
     // A long render: the bar advances while the window takes no events, the picture waits
     // for the end, and Exit pressed meanwhile ends the program after it.
-    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    xdotool({"dragTo", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
     xdotool({"type", "5000000"});
     click(512 + 44, 8 + 12);
     QThread::msleep(1200);

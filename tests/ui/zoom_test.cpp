@@ -30,8 +30,8 @@ class Zoom : public FormTest {
 
   private:
     void send(QEvent::Type type, QPoint p, Qt::MouseButton button) {
-        QMouseEvent event(type, p, form->img->mapToGlobal(p), button, held_, Qt::NoModifier);
-        QApplication::sendEvent(form->img, &event);
+        QMouseEvent event(type, p, form->picture->mapToGlobal(p), button, held_, Qt::NoModifier);
+        QApplication::sendEvent(form->picture, &event);
     }
     Qt::MouseButtons held_;
 };
@@ -157,7 +157,7 @@ TEST_F(Zoom, AnOverflowingZoomIsShownAndKeepsTheView) {
 }
 
 TEST_F(Zoom, AFailedRenderLeavesTheLastBand) {
-    form->SpinEdit1->setText("0");
+    form->maxIterEdit->setText("0");
     const QImage blank = picture();
     press(on(50, 60));
     move(on(150, 160));
@@ -184,26 +184,26 @@ class PressedElsewhere : public FormTest {
 TEST_F(PressedElsewhere, RightAndMiddleReleasesOverThePictureZoomFromTheLastPress) {
     for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         form->view = preset(kMandelbrot);
-        press(form->Button1, {10, 10}, button);
-        release(form->img, {250, 200}, button);
+        press(form->renderButton, {10, 10}, button);
+        release(form->picture, {250, 200}, button);
         EXPECT_EQ(picture(), windowPicture(zoomed(kMandelbrot, 0, 0, 250, 200), kMandelbrot, 30))
             << button;
     }
 }
 
 TEST_F(PressedElsewhere, ALeftPressOnAControlKeepsItsRelease) {
-    press(form->Button2, {10, 10}, Qt::LeftButton);
-    release(form->img, {250, 200}, Qt::LeftButton);
+    press(form->saveButton, {10, 10}, Qt::LeftButton);
+    release(form->picture, {250, 200}, Qt::LeftButton);
     EXPECT_FALSE(form->view.zoomed);
 }
 
 TEST_F(PressedElsewhere, AfterALostHoldTheRealReleaseOverThePictureZooms) {
-    press(form->img, {100, 80}, Qt::LeftButton);
+    press(form->picture, {100, 80}, Qt::LeftButton);
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(form.get(), &deactivate); // the hold ends at (-1, -1)
     View view = zoomed(kMandelbrot, -1, -1, 100, 80);
     EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
-    release(form->img, {300, 300}, Qt::LeftButton);
+    release(form->picture, {300, 300}, Qt::LeftButton);
     zoomTo(view, -1, -1, 300, 300);
     EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
 }

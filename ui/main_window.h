@@ -16,51 +16,51 @@ class QLineEdit;
 class QPushButton;
 
 namespace fractal {
+
 class ImageControl;
 class ProgressBar;
 class SpinEdit;
 struct RenderInputs;
 class SavePictureDialog;
-} // namespace fractal
 
 // The one window: the picture, its controls and the handlers behind them. Each handler runs
 // through the error box's dispatch, so a failure is shown and the window goes on.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   public:
-    TForm1();
-    ~TForm1() override;
+    MainWindow();
+    ~MainWindow() override;
 
-    // Components, named as the window's design names them.
-    fractal::ImageControl* img;
-    QPushButton* Button1;
-    fractal::ProgressBar* PBar1;
-    fractal::SavePictureDialog* SavePicD1;
-    QPushButton* Button2;
-    QGroupBox* RadioGroup1;
-    QButtonGroup* RadioGroup1Items;
-    fractal::SpinEdit* SpinEdit1;
-    QLabel* Label1;
-    QFrame* Bevel1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QFrame* Bevel2;
-    QLabel* StaticText1;
-    QLabel* StaticText2;
-    QPushButton* Button3;
-    QLabel* StaticText3;
+    // The controls, in the order they are made.
+    ImageControl* picture;
+    QPushButton* renderButton;
+    ProgressBar* progressBar;
+    SavePictureDialog* saveDialog;
+    QPushButton* saveButton;
+    QGroupBox* typeGroup;
+    QButtonGroup* typeButtons;
+    SpinEdit* maxIterEdit;
+    QLabel* maxIterLabel;
+    QFrame* maxIterBevel;
+    QLineEdit* originXEdit;
+    QLineEdit* originYEdit;
+    QLabel* originLabel;
+    QLabel* originXLabel;
+    QLabel* originYLabel;
+    QFrame* originBevel;
+    QLabel* titleText;
+    QLabel* mottoText;
+    QPushButton* exitButton;
+    QLabel* versionText;
 
     // Handlers.
-    void start();
-    void main();
-    void RenderClick();
-    void exitclick();
-    void mousedown(int x, int y);
-    void mousemove(int x, int y);
-    void mouseup2(int x, int y);
-    void savePicClick();
+    void clearPicture();
+    void render();
+    void renderClicked();
+    void exitClicked();
+    void beginDrag(int x, int y);
+    void dragTo(int x, int y);
+    void endDrag(int x, int y);
+    void saveClicked();
     // Beyond the design: back and forward through the views rendered, and the command line that
     // writes the picture on screen, put on the clipboard.
     void goBack();
@@ -68,10 +68,10 @@ class TForm1 : public QWidget {
     void copyAsCommand();
 
     // The view the next render draws, and the drag that may change it.
-    fractal::View view;
+    View view;
     struct Drag {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        int lastx = 0, lasty = 0;
+        int x0 = 0, y0 = 0;       // where it started
+        int lastx = 0, lasty = 0; // where its rectangle is drawn to
         bool dragging = false;
     } drag;
 
@@ -80,10 +80,10 @@ class TForm1 : public QWidget {
     bool event(QEvent* event) override;
 
   private:
-    void createComponents();
-    void showFromHistory(const std::optional<fractal::View>& next);
+    void createControls();
+    void showFromHistory(const std::optional<View>& next);
     int fractalType() const;
-    QString pictureDescription(const fractal::RenderInputs& in) const;
+    QString pictureDescription(const RenderInputs& in) const;
     void centre();
     enum class Placement {
         NotShown,
@@ -94,5 +94,4 @@ class TForm1 : public QWidget {
     std::optional<std::string> lastCommand_; // the command that writes the picture on screen
 };
 
-// The application's one instance, made by main().
-extern TForm1* Form1;
+} // namespace fractal

@@ -1,5 +1,5 @@
-// The form description: every component with its place, size, caption and font.
-#include "ui/frac.h"
+// The window's layout: every control with its place, size, caption and font.
+#include "ui/main_window.h"
 
 #include "controls/fonts.h"
 #include "controls/group_box.h"
@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace fractal;
+namespace fractal {
 
 namespace {
 
@@ -64,79 +64,83 @@ QLabel* staticText(QWidget* parent, const char* text, QFont textFont, QColor col
 
 } // namespace
 
-void TForm1::createComponents() {
+void MainWindow::createControls() {
     setWindowTitle(QStringLiteral("Fractal"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(604, 440);
     setFont(namedFont("MS Sans Serif", 11));
 
-    img = place(new ImageControl(this, QSize(kWidth, kHeight)), 8, 8, kWidth, kHeight);
-    Button1 = place(button(this, "Render"), 512, 8, 89, 25);
-    PBar1 = place(new ProgressBar(this), 6, 416, 593, 16);
-    SavePicD1 = new SavePictureDialog(this);
-    Button2 = place(button(this, "Save Pic"), 512, 40, 89, 25);
+    picture = place(new ImageControl(this, QSize(kWidth, kHeight)), 8, 8, kWidth, kHeight);
+    renderButton = place(button(this, "Render"), 512, 8, 89, 25);
+    progressBar = place(new ProgressBar(this), 6, 416, 593, 16);
+    saveDialog = new SavePictureDialog(this);
+    saveButton = place(button(this, "Save Pic"), 512, 40, 89, 25);
 
-    RadioGroup1 = place(new GroupBox(QStringLiteral("Type"), this), 512, 72, 89, 57);
-    RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    typeGroup = place(new GroupBox(QStringLiteral("Type"), this), 512, 72, 89, 57);
+    typeButtons = new QButtonGroup(typeGroup);
     const char* types[] = {"Mandelbrot", "Julia"};
     for (int index = 0; index < 2; ++index) {
-        auto* item = new QRadioButton(QString::fromLatin1(types[index]), RadioGroup1);
+        auto* item = new QRadioButton(QString::fromLatin1(types[index]), typeGroup);
         item->setGeometry(8, 16 + 18 * index, 77, 17);
-        RadioGroup1Items->addButton(item, index);
+        typeButtons->addButton(item, index);
     }
-    RadioGroup1Items->button(kMandelbrot)->setChecked(true);
+    typeButtons->button(kMandelbrot)->setChecked(true);
 
-    SpinEdit1 = place(new SpinEdit(this), 528, 173, 57, 26);
-    SpinEdit1->setFont(namedFont("MS Sans Serif", 13));
-    SpinEdit1->setText(QStringLiteral("30"));
-    Label1 = place(label(this, QStringLiteral("MaxIter:"), namedFont("MS Sans Serif", 16)), 528,
-                   144, 57, 20);
-    Bevel1 = place(bevel(this), 512, 136, 89, 73);
+    maxIterEdit = place(new SpinEdit(this), 528, 173, 57, 26);
+    maxIterEdit->setFont(namedFont("MS Sans Serif", 13));
+    maxIterEdit->setText(QStringLiteral("30"));
+    maxIterLabel = place(label(this, QStringLiteral("MaxIter:"), namedFont("MS Sans Serif", 16)),
+                         528, 144, 57, 20);
+    maxIterBevel = place(bevel(this), 512, 136, 89, 73);
 
     // The origin is written in the user's own number format, so the first Render works.
     const QString separator(QChar{decimalSeparator()});
-    Edit1 = place(new QLineEdit(QStringLiteral("-0") + separator + u'5', this), 544, 248, 49, 21);
-    Edit2 = place(new QLineEdit(QStringLiteral("0") + separator + u'5', this), 544, 272, 49, 21);
-    Label2 = place(label(this, QStringLiteral("Julia Origin"), namedFont("MS Sans Serif", 16)), 518,
-                   216, 77, 20);
-    Label3 =
+    originXEdit =
+        place(new QLineEdit(QStringLiteral("-0") + separator + u'5', this), 544, 248, 49, 21);
+    originYEdit =
+        place(new QLineEdit(QStringLiteral("0") + separator + u'5', this), 544, 272, 49, 21);
+    originLabel = place(label(this, QStringLiteral("Julia Origin"), namedFont("MS Sans Serif", 16)),
+                        518, 216, 77, 20);
+    originXLabel =
         place(label(this, QStringLiteral("X:"), namedFont("MS Sans Serif", 13)), 528, 248, 11, 16);
-    Label4 =
+    originYLabel =
         place(label(this, QStringLiteral("Y:"), namedFont("MS Sans Serif", 13)), 528, 272, 12, 16);
-    Bevel2 = place(bevel(this), 512, 216, 89, 81);
+    originBevel = place(bevel(this), 512, 216, 89, 81);
 
-    StaticText1 =
+    titleText =
         place(staticText(this, "Fractal", namedFont("Impact", 16), Qt::black), 520, 352, 74, 24);
-    StaticText2 =
+    mottoText =
         place(staticText(this, "exact to the bit", namedFont("Impact", 12), QColor(0, 0, 128)), 515,
               376, 89, 20);
-    Button3 = place(button(this, "Exit"), 512, 304, 89, 41);
-    StaticText3 = place(
+    exitButton = place(button(this, "Exit"), 512, 304, 89, 41);
+    versionText = place(
         staticText(this, "v" FRACTAL_VERSION_SHORT, namedFont("Impact", 13), QColor(128, 0, 0)),
         542, 392, 30, 21);
 
     // What a screen reader says of the controls whose captions stand beside them.
-    img->setAccessibleName(QStringLiteral("Picture"));
-    img->setAccessibleDescription(QStringLiteral("Not rendered yet"));
-    PBar1->setAccessibleName(QStringLiteral("Progress"));
-    SpinEdit1->setAccessibleName(QStringLiteral("MaxIter"));
-    Edit1->setAccessibleName(QStringLiteral("Julia Origin X"));
-    Edit2->setAccessibleName(QStringLiteral("Julia Origin Y"));
+    picture->setAccessibleName(QStringLiteral("Picture"));
+    picture->setAccessibleDescription(QStringLiteral("Not rendered yet"));
+    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    maxIterEdit->setAccessibleName(QStringLiteral("MaxIter"));
+    originXEdit->setAccessibleName(QStringLiteral("Julia Origin X"));
+    originYEdit->setAccessibleName(QStringLiteral("Julia Origin Y"));
 
     // Bevels are drawn beneath the controls they frame.
-    Bevel1->lower();
-    Bevel2->lower();
+    maxIterBevel->lower();
+    originBevel->lower();
 
-    QWidget* tabOrder[] = {Button1,
-                           Button2,
-                           RadioGroup1Items->button(kMandelbrot),
-                           RadioGroup1Items->button(kJulia),
-                           SpinEdit1,
-                           Edit1,
-                           Edit2,
-                           Button3};
+    QWidget* tabOrder[] = {renderButton,
+                           saveButton,
+                           typeButtons->button(kMandelbrot),
+                           typeButtons->button(kJulia),
+                           maxIterEdit,
+                           originXEdit,
+                           originYEdit,
+                           exitButton};
     for (std::size_t k = 1; k < std::size(tabOrder); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
-    Button1->setFocus();
+    renderButton->setFocus();
 }
+
+} // namespace fractal
