@@ -88,17 +88,17 @@ int main(int argc, char* argv[]) {
         std::vector<std::string> arguments(argv, argv + argc);
         if (arguments.empty())
             arguments.emplace_back("fractal-render");
-        const ParsedArguments parsed = parseArguments(arguments);
-        if (!parsed.answer.empty()) {
-            std::fputs(parsed.answer.c_str(), stdout);
+        const Command command = parseArguments(arguments);
+        if (const auto* answer = std::get_if<Answer>(&command)) {
+            std::fputs(answer->text.c_str(), stdout);
             return 0;
         }
-        if (!parsed.job) {
-            std::fprintf(stderr, "fractal-render: %s\n\n%s", parsed.usageError.c_str(),
-                         parsed.helpText.c_str());
+        if (const auto* usage = std::get_if<UsageError>(&command)) {
+            std::fprintf(stderr, "fractal-render: %s\n\n%s", usage->message.c_str(),
+                         usage->helpText.c_str());
             return kUsageError;
         }
-        run(*parsed.job);
+        run(std::get<RenderJob>(command));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s\n", errorBoxText("Out of memory").c_str());
         return kRenderFailed;

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/command_line.h"
 #include "platform/number_text.h"
 
 #include <array>
@@ -26,13 +27,7 @@ enum OptionId {
     kOptionCount
 };
 
-struct Option {
-    std::string_view shortName; // one letter, or none
-    std::string_view longName;
-    bool takesValue;
-};
-
-constexpr std::array<Option, kOptionCount> kOptions = {{
+constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"h", "help", false},
     {"v", "version", false},
     {"", "type", true},
@@ -81,108 +76,6 @@ Options:
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
-
-// The command line as options with their values and other arguments, read by the usual rules:
-// --name value, --name=value, -o value, -ovalue, -o=value, switches run together (-hv), and
-// "--" ending the options. A lone "-" is an argument.
-class CommandLine {
-  public:
-    explicit CommandLine(const std::vector<std::string>& arguments) {
-        bool optionsEnded = false;
-        for (auto at = arguments.begin() + 1; at < arguments.end(); ++at) {
-            const std::string_view argument = *at;
-            if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-                positional_.emplace_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument[1] == '-') {
-                const std::string_view name = argument.substr(2, argument.find('=') - 2);
-                if (const auto id = find(name, &Option::longName))
-                    readValue(*id, argument, at, arguments.end());
-            } else {
-                readShortOptions(argument, at, arguments.end());
-            }
-        }
-    }
-
-    // The last problem met, else every unknown option at once.
-    std::string error() const {
-        if (!error_.empty() || unknown_.empty())
-            return error_;
-        if (unknown_.size() == 1)
-            return "Unknown option '" + unknown_.front() + "'.";
-        std::string names;
-        for (const std::string& name : unknown_)
-            names += (names.empty() ? "" : ", ") + name;
-        return "Unknown options: " + names + ".";
-    }
-
-    bool isSet(OptionId id) const { return given_[id]; }
-    // The last value given, as later options override earlier ones.
-    std::string value(OptionId id, std::string fallback = {}) const {
-        return values_[id].empty() ? fallback : values_[id].back();
-    }
-    const std::vector<std::string>& values(OptionId id) const { return values_[id]; }
-    const std::vector<std::string>& positional() const { return positional_; }
-
-  private:
-    using Iterator = std::vector<std::string>::const_iterator;
-
-    std::optional<OptionId> find(std::string_view name, std::string_view Option::*field) {
-        for (int id = 0; id < kOptionCount; ++id) {
-            if (kOptions[id].*field == name) {
-                given_[id] = true;
-                return static_cast<OptionId>(id);
-            }
-        }
-        unknown_.emplace_back(name);
-        return std::nullopt;
-    }
-
-    // The value after "=", or the next argument whatever it is.
-    void readValue(OptionId id, std::string_view argument, Iterator& at, Iterator end) {
-        const auto assign = argument.find('=');
-        if (!kOptions[id].takesValue) {
-            if (assign != std::string_view::npos)
-                error_ =
-                    "Unexpected value after '" + std::string(argument.substr(0, assign)) + "'.";
-        } else if (assign != std::string_view::npos) {
-            values_[id].emplace_back(argument.substr(assign + 1));
-        } else if (++at == end) {
-            --at;
-            error_ = "Missing value after '" + std::string(argument) + "'.";
-        } else {
-            values_[id].push_back(*at);
-        }
-    }
-
-    // One letter each; the first that takes a value takes the rest of the argument, or the next.
-    void readShortOptions(std::string_view argument, Iterator& at, Iterator end) {
-        std::optional<OptionId> last;
-        for (std::size_t k = 1; k < argument.size(); ++k) {
-            last = find(argument.substr(k, 1), &Option::shortName);
-            if (!last)
-                continue;
-            const bool assigned = k + 1 < argument.size() && argument[k + 1] == '=';
-            if (kOptions[*last].takesValue) {
-                if (k + 1 == argument.size())
-                    break;
-                values_[*last].emplace_back(argument.substr(assigned ? k + 2 : k + 1));
-                return;
-            }
-            if (assigned)
-                break;
-        }
-        if (last)
-            readValue(*last, argument, at, end);
-    }
-
-    std::array<bool, kOptionCount> given_{};
-    std::array<std::vector<std::string>, kOptionCount> values_;
-    std::vector<std::string> positional_;
-    std::vector<std::string> unknown_;
-    std::string error_;
-};
 
 // Splits at each separator; an empty text is one empty part.
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -243,89 +136,96 @@ std::optional<View> parseView(std::string_view text) {
     return b ? std::optional(View{(*b)[0], (*b)[1], (*b)[2], (*b)[3], true}) : std::nullopt;
 }
 
-} // namespace
+// Each reader takes one group of options into the job; a text is the usage error that ends the
+// reading.
+using Problem = std::optional<std::string>;
 
-ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
-    ParsedArguments result;
-    result.helpText = "Usage: " + arguments.front() + " [options]\n" + std::string(kDescription) +
-                      std::string(kOptionsHelp);
-    const CommandLine line(arguments);
-    if (const std::string error = line.error(); !error.empty()) {
-        result.usageError = error;
-        return result;
-    }
-    if (line.isSet(kHelp)) {
-        result.answer = result.helpText;
-        return result;
-    }
-    if (line.isSet(kVersion)) {
-        result.answer = "fractal-render " FRACTAL_VERSION "\n";
-        return result;
-    }
-    if (!line.positional().empty()) {
-        result.usageError = "Unexpected argument: " + line.positional().front();
-        return result;
-    }
-
-    // The first usage error ends the reading.
-    const auto usage = [&result](const std::string& error) {
-        result.usageError = error;
-        return result;
-    };
-    RenderJob job;
+// What is drawn: the type, MaxIter and the Julia origin.
+Problem readFractal(const CommandLine& line, RenderJob& job) {
     const std::string typeName = line.value(kType, "mandelbrot");
     if (typeName != "mandelbrot" && typeName != "julia")
-        return usage("Unknown type: " + typeName);
+        return "Unknown type: " + typeName;
     job.type = typeName == "julia" ? kJulia : kMandelbrot;
 
     const std::string maxIterText = line.value(kMaxIter, "30");
     const auto maxIterValue = readInt(maxIterText);
     if (!maxIterValue)
-        return usage("Not an integer: " + maxIterText);
+        return "Not an integer: " + maxIterText;
     job.maxIter = *maxIterValue;
 
     // Read when the render starts, as the window reads them, a failure being the render's.
     job.jx = line.value(kJx, "-0.5");
     job.jy = line.value(kJy, "0.5");
+    return std::nullopt;
+}
 
+// Where: the starting view, the drags from it, and whether the view is printed.
+Problem readView(const CommandLine& line, RenderJob& job) {
     if (line.isSet(kView)) {
         job.view = parseView(line.value(kView));
         if (!job.view)
-            return usage("Not a view xmin,xmax,ymin,ymax: " + line.value(kView));
+            return "Not a view xmin,xmax,ymin,ymax: " + line.value(kView);
     }
     job.printView = line.isSet(kPrintView);
-
     for (const std::string& text : line.values(kZoom)) {
         const auto rect = parseZoom(text);
         if (!rect)
-            return usage("Not a rectangle x0,y0,x1,y1: " + text);
+            return "Not a rectangle x0,y0,x1,y1: " + text;
         job.zooms.push_back(*rect);
     }
+    return std::nullopt;
+}
 
+// How: the picture's size, the threads, the reference loop.
+Problem readPass(const CommandLine& line, RenderJob& job) {
     const std::string sizeText = line.value(kSize, "500x400");
     const std::vector<std::string_view> sizeParts = split(sizeText, 'x');
     const auto width = readInt(sizeParts[0]);
     const auto height = sizeParts.size() > 1 ? readInt(sizeParts[1]) : std::nullopt;
     if (sizeParts.size() != 2 || !(width > 0) || !(height > 0))
-        return usage("Not a size WxH: " + sizeText);
+        return "Not a size WxH: " + sizeText;
     job.options.size = {*width, *height};
 
     const std::string threadsText = line.value(kThreads, "0");
     const auto threadCount = readInt(threadsText);
     if (!threadCount || *threadCount < 0)
-        return usage("Not a thread count: " + threadsText);
+        return "Not a thread count: " + threadsText;
     if (*threadCount > kMaxThreads)
-        return usage("Too many threads: " + threadsText + " (at most " +
-                     std::to_string(kMaxThreads) + ")");
+        return "Too many threads: " + threadsText + " (at most " + std::to_string(kMaxThreads) +
+               ")";
     job.options.threads = *threadCount;
     job.options.plain = line.isSet(kPlain);
+    return std::nullopt;
+}
 
+// Where to: the file, unless the view is only printed.
+Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
     if (job.output.empty() && !job.printView)
-        return usage("No output file: give -o FILE.bmp");
+        return "No output file: give -o FILE.bmp";
+    return std::nullopt;
+}
 
-    result.job = std::move(job);
-    return result;
+} // namespace
+
+Command parseArguments(const std::vector<std::string>& arguments) {
+    const std::string helpText = "Usage: " + arguments.front() + " [options]\n" +
+                                 std::string(kDescription) + std::string(kOptionsHelp);
+    const CommandLine line(kOptions, arguments);
+    if (std::string error = line.error(); !error.empty())
+        return UsageError{std::move(error), helpText};
+    if (line.isSet(kHelp))
+        return Answer{helpText};
+    if (line.isSet(kVersion))
+        return Answer{"fractal-render " FRACTAL_VERSION "\n"};
+    if (!line.positional().empty())
+        return UsageError{"Unexpected argument: " + line.positional().front(), helpText};
+
+    RenderJob job;
+    for (const auto read : {readFractal, readView, readPass, readOutput})
+        if (Problem problem = read(line, job))
+            return UsageError{std::move(*problem), helpText};
+    return job;
 }
 
 } // namespace fractal

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace fractal {
@@ -25,18 +26,23 @@ struct RenderJob {
 // More threads than this would only wait on each other.
 inline constexpr int kMaxThreads = 1024;
 
-// What the command line asks for: a render, a text to print and exit (--help, --version), or
-// the reason it makes no sense, to report with the help text.
-struct ParsedArguments {
-    std::optional<RenderJob> job;
-    std::string answer;
-    std::string usageError;
+// A text to print before exiting: the help, the version.
+struct Answer {
+    std::string text;
+};
+
+// Why the command line makes no sense, to report with the help text.
+struct UsageError {
+    std::string message;
     std::string helpText;
 };
+
+// What the command line asks for: a render, an answer, or a usage error.
+using Command = std::variant<RenderJob, Answer, UsageError>;
 
 // The arguments are the command line's bytes, kept as they are, so that a file name is kept
 // byte for byte whatever its encoding; messages give them back the same way. The first is the
 // program's name, as the help's usage line shows it.
-ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+Command parseArguments(const std::vector<std::string>& arguments);
 
 } // namespace fractal
