@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "platform/messages.h"
+
 namespace fractal {
 
 CommandLine::CommandLine(std::span<const OptionName> options,
@@ -25,12 +27,7 @@ CommandLine::CommandLine(std::span<const OptionName> options,
 std::string CommandLine::error() const {
     if (!error_.empty() || unknown_.empty())
         return error_;
-    if (unknown_.size() == 1)
-        return "Unknown option '" + unknown_.front() + "'.";
-    std::string names;
-    for (const std::string& name : unknown_)
-        names += (names.empty() ? "" : ", ") + name;
-    return "Unknown options: " + names + ".";
+    return messages::unknownOptions(unknown_);
 }
 
 std::string CommandLine::value(int option, std::string fallback) const {
@@ -53,12 +50,12 @@ void CommandLine::readValue(int option, std::string_view argument, Iterator& at,
     const auto assign = argument.find('=');
     if (!options_[option].takesValue) {
         if (assign != std::string_view::npos)
-            error_ = "Unexpected value after '" + std::string(argument.substr(0, assign)) + "'.";
+            error_ = messages::unexpectedValueAfter(argument.substr(0, assign));
     } else if (assign != std::string_view::npos) {
         values_[option].emplace_back(argument.substr(assign + 1));
     } else if (++at == end) {
         --at;
-        error_ = "Missing value after '" + std::string(argument) + "'.";
+        error_ = messages::missingValueAfter(argument);
     } else {
         values_[option].push_back(*at);
     }

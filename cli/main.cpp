@@ -4,7 +4,7 @@
 #include "engine/render.h"
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"
-#include "platform/error_text.h"
+#include "platform/messages.h"
 #include "platform/number_text.h"
 #include "platform/png_file.h"
 
@@ -73,7 +73,7 @@ void run(const RenderJob& job) {
         const std::string bmp = encodeBmp(picture.rows());
         if (std::fwrite(bmp.data(), 1, bmp.size(), stdout) != bmp.size() ||
             std::fflush(stdout) != 0)
-            throw Error("Stream write error");
+            throw Error(messages::kStreamWriteError);
     } else if (endsWithPng(job.output)) {
         savePng(picture.rows(), job.output);
     } else {
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
         }
         run(std::get<RenderJob>(command));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", errorBoxText("Out of memory").c_str());
+        std::fprintf(stderr, "%s\n", errorBoxText(messages::kOutOfMemory).c_str());
         return kRenderFailed;
     } catch (const std::exception& error) { // Error, with the user's message, and anything else
         std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/command_line.h"
+#include "platform/messages.h"
 #include "platform/number_text.h"
 
 #include <array>
@@ -144,13 +145,13 @@ using Problem = std::optional<std::string>;
 Problem readFractal(const CommandLine& line, RenderJob& job) {
     const std::string typeName = line.value(kType, "mandelbrot");
     if (typeName != "mandelbrot" && typeName != "julia")
-        return "Unknown type: " + typeName;
+        return messages::unknownType(typeName);
     job.type = typeName == "julia" ? kJulia : kMandelbrot;
 
     const std::string maxIterText = line.value(kMaxIter, "30");
     const auto maxIterValue = readInt(maxIterText);
     if (!maxIterValue)
-        return "Not an integer: " + maxIterText;
+        return messages::notAnInteger(maxIterText);
     job.maxIter = *maxIterValue;
 
     // Read when the render starts, as the window reads them, a failure being the render's.
@@ -164,13 +165,13 @@ Problem readView(const CommandLine& line, RenderJob& job) {
     if (line.isSet(kView)) {
         job.view = parseView(line.value(kView));
         if (!job.view)
-            return "Not a view xmin,xmax,ymin,ymax: " + line.value(kView);
+            return messages::notAView(line.value(kView));
     }
     job.printView = line.isSet(kPrintView);
     for (const std::string& text : line.values(kZoom)) {
         const auto rect = parseZoom(text);
         if (!rect)
-            return "Not a rectangle x0,y0,x1,y1: " + text;
+            return messages::notARectangle(text);
         job.zooms.push_back(*rect);
     }
     return std::nullopt;
@@ -183,16 +184,15 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
     const auto width = readInt(sizeParts[0]);
     const auto height = sizeParts.size() > 1 ? readInt(sizeParts[1]) : std::nullopt;
     if (sizeParts.size() != 2 || !(width > 0) || !(height > 0))
-        return "Not a size WxH: " + sizeText;
+        return messages::notASize(sizeText);
     job.options.size = {*width, *height};
 
     const std::string threadsText = line.value(kThreads, "0");
     const auto threadCount = readInt(threadsText);
     if (!threadCount || *threadCount < 0)
-        return "Not a thread count: " + threadsText;
+        return messages::notAThreadCount(threadsText);
     if (*threadCount > kMaxThreads)
-        return "Too many threads: " + threadsText + " (at most " + std::to_string(kMaxThreads) +
-               ")";
+        return messages::tooManyThreads(threadsText, kMaxThreads);
     job.options.threads = *threadCount;
     job.options.plain = line.isSet(kPlain);
     return std::nullopt;
@@ -202,7 +202,7 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
     if (job.output.empty() && !job.printView)
-        return "No output file: give -o FILE.bmp";
+        return messages::kNoOutputFile;
     return std::nullopt;
 }
 
@@ -219,7 +219,7 @@ Command parseArguments(const std::vector<std::string>& arguments) {
     if (line.isSet(kVersion))
         return Answer{"fractal-render " FRACTAL_VERSION "\n"};
     if (!line.positional().empty())
-        return UsageError{"Unexpected argument: " + line.positional().front(), helpText};
+        return UsageError{messages::unexpectedArgument(line.positional().front()), helpText};
 
     RenderJob job;
     for (const auto read : {readFractal, readView, readPass, readOutput})

@@ -1,6 +1,6 @@
 #include "controls/error_box.h"
 
-#include "platform/error_text.h"
+#include "platform/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include "engine/error.h"
+#include "platform/messages.h"
 #include "platform/system_colors.h"
 
 #include <limits>
@@ -16,20 +17,15 @@ constexpr int kLongestRow = (std::numeric_limits<int>::max() - 31) / 32;
 
 constexpr std::uint32_t kWhite = 0xffffff;
 
-std::string sizeText(PictureSize size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
 } // namespace
 
 void checkPictureWidth(PictureSize size) {
     if (size.width > kLongestRow)
-        throw Error("A picture of " + sizeText(size) + " pixels is too wide: a row holds at most " +
-                    std::to_string(kLongestRow) + " pixels");
+        throw Error(messages::pictureTooWide(size, kLongestRow));
 }
 
 void noMemoryForPicture(PictureSize size) {
-    throw Error("Not enough memory for a picture of " + sizeText(size) + " pixels");
+    throw Error(messages::noMemoryForPicture(size));
 }
 
 Bitmap::Bitmap(PictureSize size) : size_(size) {

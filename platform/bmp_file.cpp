@@ -1,6 +1,7 @@
 #include "platform/bmp_file.h"
 
 #include "engine/error.h"
+#include "platform/messages.h"
 #include "platform/output_file.h"
 
 #include <algorithm>
@@ -33,8 +34,7 @@ constexpr std::uint64_t kLargestFile = 0xffffffffu;
 void checkBmpSize(PictureSize size) {
     const auto pixels = static_cast<std::uint64_t>(size.width) * size.height;
     if (pixels * 4 + kFileHeaderSize + kInfoHeaderSize > kLargestFile)
-        throw Error("A picture of " + std::to_string(size.width) + "x" +
-                    std::to_string(size.height) + " pixels is too large for a BMP file");
+        throw Error(messages::tooLargeForBmp(size));
 }
 
 namespace {

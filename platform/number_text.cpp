@@ -1,6 +1,7 @@
 #include "platform/number_text.h"
 
 #include "engine/error.h"
+#include "platform/messages.h"
 
 #include <charconv>
 #include <cmath>
@@ -116,7 +117,7 @@ double strToFloat(std::u16string_view text, char16_t decimalSeparator) {
         valid = k > exponentStart;
     }
     if (!valid || k != rest.size())
-        throw Error("'" + toUtf8(text) + "' is not a valid floating point value");
+        throw Error(messages::notAFloat(toUtf8(text)));
     if (digits == 0)
         return rest.front() == u'-' ? -0.0 : 0.0; // a lone separator
 

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include "engine/error.h"
+#include "platform/messages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kMaxLinkHops = 40; // as the kernel allows in one path
 
 [[noreturn]] void writeError() {
-    throw Error("Stream write error");
+    throw Error(messages::kStreamWriteError);
 }
 
 std::string folderOf(const std::string& path) {
@@ -136,7 +137,7 @@ void OutputFile::commit() {
 }
 
 void OutputFile::cannotCreate() const {
-    throw Error("Cannot create file " + name_);
+    throw Error(messages::cannotCreateFile(name_));
 }
 
 } // namespace fractal

@@ -1,6 +1,7 @@
 #include "platform/png_file.h"
 
 #include "engine/error.h"
+#include "platform/messages.h"
 #include "platform/output_file.h"
 
 #include <png.h>
@@ -77,7 +78,7 @@ std::string encodePng(const PixelRows& pixels) {
     if (sink.outOfMemory)
         throw std::bad_alloc();
     if (!encoded)
-        throw Error("Stream write error");
+        throw Error(messages::kStreamWriteError);
     return std::move(sink.bytes);
 }
 

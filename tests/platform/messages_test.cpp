@@ -1,4 +1,4 @@
-#include "platform/error_text.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,108 @@
+#include "platform/messages.h"
+
+namespace fractal {
+
+namespace {
+
+std::string sizeText(PictureSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string after(std::string_view text, std::string_view value) {
+    std::string message(text);
+    message.append(value);
+    return message;
+}
+
+// In single quotes; built up in place, as GCC 12 misreads '"'" + text' as an overlapping copy.
+std::string quoted(std::string_view text) {
+    std::string result = "'";
+    result.append(text);
+    result += '\'';
+    return result;
+}
+
+} // namespace
+
+std::string errorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+namespace messages {
+
+std::string cannotCreateFile(std::string_view name) {
+    return after("Cannot create file ", name);
+}
+
+std::string pictureTooWide(PictureSize size, int longestRow) {
+    return "A picture of " + sizeText(size) + " pixels is too wide: a row holds at most " +
+           std::to_string(longestRow) + " pixels";
+}
+
+std::string noMemoryForPicture(PictureSize size) {
+    return "Not enough memory for a picture of " + sizeText(size) + " pixels";
+}
+
+std::string tooLargeForBmp(PictureSize size) {
+    return "A picture of " + sizeText(size) + " pixels is too large for a BMP file";
+}
+
+std::string notAFloat(std::string_view text) {
+    return quoted(text) + " is not a valid floating point value";
+}
+
+std::string unknownOptions(const std::vector<std::string>& names) {
+    if (names.size() == 1)
+        return "Unknown option " + quoted(names.front()) + ".";
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return "Unknown options: " + list + ".";
+}
+
+std::string unexpectedValueAfter(std::string_view option) {
+    return "Unexpected value after " + quoted(option) + ".";
+}
+
+std::string missingValueAfter(std::string_view option) {
+    return "Missing value after " + quoted(option) + ".";
+}
+
+std::string unexpectedArgument(std::string_view argument) {
+    return after("Unexpected argument: ", argument);
+}
+
+std::string unknownType(std::string_view name) {
+    return after("Unknown type: ", name);
+}
+
+std::string notAnInteger(std::string_view text) {
+    return after("Not an integer: ", text);
+}
+
+std::string notAView(std::string_view text) {
+    return after("Not a view xmin,xmax,ymin,ymax: ", text);
+}
+
+std::string notARectangle(std::string_view text) {
+    return after("Not a rectangle x0,y0,x1,y1: ", text);
+}
+
+std::string notASize(std::string_view text) {
+    return after("Not a size WxH: ", text);
+}
+
+std::string notAThreadCount(std::string_view text) {
+    return after("Not a thread count: ", text);
+}
+
+std::string tooManyThreads(std::string_view text, int most) {
+    return "Too many threads: " + std::string(text) + " (at most " + std::to_string(most) + ")";
+}
+
+} // namespace messages
+
+} // namespace fractal

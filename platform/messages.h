@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/view.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every text the programs show a user, but for the engine's own three (engine/error.h) and the
+// help, which the command keeps with its options.
+namespace fractal {
+
+// The text an error is shown with: a "." is added when the last byte sorts above ".", so
+// messages already ending in punctuation are left alone; an empty message stays empty.
+std::string errorBoxText(std::string_view message);
+
+namespace messages {
+
+// Files. Names are given back byte for byte, as they were spelled.
+std::string cannotCreateFile(std::string_view name);
+inline constexpr const char* kStreamWriteError = "Stream write error";
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
+// Pictures.
+std::string pictureTooWide(PictureSize size, int longestRow);
+std::string noMemoryForPicture(PictureSize size);
+std::string tooLargeForBmp(PictureSize size);
+
+// Numbers as typed.
+std::string notAFloat(std::string_view text);
+
+// The command's usage errors.
+std::string unknownOptions(const std::vector<std::string>& names);
+std::string unexpectedValueAfter(std::string_view option);
+std::string missingValueAfter(std::string_view option);
+std::string unexpectedArgument(std::string_view argument);
+std::string unknownType(std::string_view name);
+std::string notAnInteger(std::string_view text);
+std::string notAView(std::string_view text);
+std::string notARectangle(std::string_view text);
+std::string notASize(std::string_view text);
+std::string notAThreadCount(std::string_view text);
+std::string tooManyThreads(std::string_view text, int most);
+inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
+
+} // namespace messages
+
+} // namespace fractal
