@@ -77,7 +77,7 @@ std::string encodePng(const PixelRows& pixels) {
     if (sink.outOfMemory)
         throw std::bad_alloc();
     if (!encoded)
-        throw Error("Stream write error");
+        throw Error(kStreamWriteError);
     return std::move(sink.bytes);
 }
 
