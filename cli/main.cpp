@@ -6,14 +6,18 @@
 #include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -51,16 +55,29 @@ bool endsWithPng(std::string_view name) {
                [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
+// Flushed at once, so a failure is reported where it happens.
+void print(std::FILE* stream, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
+        throw Error(messages::kStreamWriteError);
+}
+
 void run(const RenderJob& job) {
-    const double jx = strToFloat(fromLatin1(job.jx), u'.');
-    const double jy = strToFloat(fromLatin1(job.jy), u'.');
+    const double jx = readFloatArgument(job.jx);
+    const double jy = readFloatArgument(job.jy);
     const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
     const View view = zoomedView(job);
-    if (job.printView)
-        std::printf("%s\n", viewText(view).c_str());
+    if (job.printView) {
+        // Where standard output takes the picture, the view goes to the terminal's stderr.
+        const bool pictureOnStdout =
+            job.output == "-" || descriptorNamed(job.output) == STDOUT_FILENO;
+        print(pictureOnStdout ? stderr : stdout, viewText(view) + "\n");
+    }
     if (job.output.empty())
         return;
     checkBmpSize(job.options.size);
+    // A name that cannot be saved to fails now, not after a long render.
+    if (job.output != "-")
+        checkOutputName(job.output);
     Bitmap picture(job.options.size);
     {
         TerminalProgress bar(stderr);
@@ -70,10 +87,7 @@ void run(const RenderJob& job) {
     }
     if (job.output == "-") {
         // Standard output takes the BMP; the progress bar stays on the terminal's stderr.
-        const std::string bmp = encodeBmp(picture.rows());
-        if (std::fwrite(bmp.data(), 1, bmp.size(), stdout) != bmp.size() ||
-            std::fflush(stdout) != 0)
-            throw Error(messages::kStreamWriteError);
+        print(stdout, encodeBmp(picture.rows()));
     } else if (endsWithPng(job.output)) {
         savePng(picture.rows(), job.output);
     } else {
@@ -81,16 +95,26 @@ void run(const RenderJob& job) {
     }
 }
 
+// A standard descriptor the caller closed stays unusable, open for reading from /dev/null, so
+// that no file this run opens takes its number and receives what was meant for it.
+void holdClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDONLY);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    holdClosedStandardDescriptors();
     try {
         std::vector<std::string> arguments(argv, argv + argc);
         if (arguments.empty())
             arguments.emplace_back("fractal-render");
         const Command command = parseArguments(arguments);
         if (const auto* answer = std::get_if<Answer>(&command)) {
-            std::fputs(answer->text.c_str(), stdout);
+            print(stdout, answer->text);
             return 0;
         }
         if (const auto* usage = std::get_if<UsageError>(&command)) {

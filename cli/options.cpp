@@ -64,7 +64,8 @@ Options:
   --print-view                  Print the final view, after --view and every
                                 --zoom, as a --view argument, each number the
                                 shortest that reads back the same; without -o,
-                                only print.
+                                only print; to standard error when standard
+                                output takes the picture.
   --size <WxH>                  Picture size (default 500x400); zoom rectangles
                                 stay in 500x400 pixels.
   --threads <n>                 Threads that compute, up to 1024 (default:
@@ -73,7 +74,7 @@ Options:
                                 reference the fast path equals.
   -o, --output <file>           The file to write: a PNG when its name ends in
                                 .png, a BMP otherwise; - writes the BMP to
-                                standard output.
+                                standard output, as /dev/stdout does.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -88,20 +89,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
             return parts;
         start = end + 1;
     }
-}
-
-// The blanks a command-line number may carry around it: ASCII and Latin-1 white space.
-bool isBlank(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= '\t' && byte <= '\r') || byte == ' ' || byte == 0x85 || byte == 0xa0;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::optional<int> readInt(std::string_view text) {
@@ -126,12 +113,12 @@ std::optional<std::array<Number, 4>> fourNumbers(std::string_view text, Read rea
 
 std::optional<PixelRect> parseZoom(std::string_view text) {
     const auto c =
-        fourNumbers<int>(text, [](std::string_view part) { return readInt(trimmed(part)); });
+        fourNumbers<int>(text, [](std::string_view part) { return readInt(withoutBlanks(part)); });
     return c ? std::optional(PixelRect{(*c)[0], (*c)[1], (*c)[2], (*c)[3]}) : std::nullopt;
 }
 
-// Each number read exactly. A number beyond a double reads as infinite, which the render
-// reports as the overflow it is.
+// Each number read exactly, as --jx reads its own. A number beyond a double reads as infinite,
+// which the render reports as the overflow it is; "nan" and "inf" are no numbers.
 std::optional<View> parseView(std::string_view text) {
     const auto b = fourNumbers<double>(text, readDouble);
     return b ? std::optional(View{(*b)[0], (*b)[1], (*b)[2], (*b)[3], true}) : std::nullopt;
@@ -154,7 +141,7 @@ Problem readFractal(const CommandLine& line, RenderJob& job) {
         return messages::notAnInteger(maxIterText);
     job.maxIter = *maxIterValue;
 
-    // Read when the render starts, as the window reads them, a failure being the render's.
+    // Read when the render starts, a failure being the render's.
     job.jx = line.value(kJx, "-0.5");
     job.jy = line.value(kJy, "0.5");
     return std::nullopt;

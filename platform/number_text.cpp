@@ -89,58 +89,100 @@ std::optional<int> strToInt(std::u16string_view text) {
     return readDecimal(text);
 }
 
+namespace {
+
+// The shape both floating-point readers take: a sign, digits with an optional separator, an
+// optional exponent, and at least a digit or the separator. The significand's digit count, or
+// nullopt for any other text.
+template <typename Char>
+std::optional<std::size_t> significandDigits(std::basic_string_view<Char> text, Char separator) {
+    const auto at = [&](std::size_t k) { return k < text.size() ? text[k] : Char{}; };
+    const auto isSign = [](Char c) { return c == Char{'+'} || c == Char{'-'}; };
+    const auto digit = [](Char c) { return c >= Char{'0'} && c <= Char{'9'}; };
+    std::size_t k = isSign(at(0)) ? 1 : 0;
+    std::size_t digits = 0;
+    for (; digit(at(k)); ++k)
+        ++digits;
+    const bool hasSeparator = k < text.size() && text[k] == separator;
+    if (hasSeparator)
+        ++k;
+    for (; digit(at(k)); ++k)
+        ++digits;
+    if (digits == 0 && !hasSeparator)
+        return std::nullopt;
+    if (at(k) == Char{'e'} || at(k) == Char{'E'}) {
+        k += isSign(at(k + 1)) ? 2 : 1;
+        const std::size_t exponentStart = k;
+        while (digit(at(k)))
+            ++k;
+        if (k == exponentStart)
+            return std::nullopt;
+    }
+    if (k != text.size())
+        return std::nullopt;
+    return digits;
+}
+
+// The spelling passed significandDigits with a point: strtod rounds it exactly, to an infinity
+// beyond a double. A lone point reads as 0.
+double roundedValue(const std::string& spelled, std::size_t digits) {
+    if (digits == 0)
+        return spelled.front() == '-' ? -0.0 : 0.0;
+    return strtod_l(spelled.c_str(), nullptr, cLocale());
+}
+
+[[noreturn]] void notAFloat(const std::string& text) {
+    throw Error(messages::notAFloat(text));
+}
+
+} // namespace
+
 double strToFloat(std::u16string_view text, char16_t decimalSeparator) {
     std::u16string_view rest = text;
     while (!rest.empty() && rest.front() == u' ')
         rest.remove_prefix(1);
     while (!rest.empty() && rest.back() == u' ')
         rest.remove_suffix(1);
-
-    // Check the shape here; strtod then rounds the C-locale spelling exactly.
-    const auto at = [&](std::size_t k) { return k < rest.size() ? rest[k] : u'\0'; };
-    const auto isSign = [](char16_t c) { return c == u'+' || c == u'-'; };
-    std::size_t k = isSign(at(0)) ? 1 : 0;
-    std::size_t digits = 0;
-    for (; isDigit(at(k)); ++k)
-        ++digits;
-    const bool separator = k < rest.size() && rest[k] == decimalSeparator;
-    if (separator)
-        ++k;
-    for (; isDigit(at(k)); ++k)
-        ++digits;
-    bool valid = digits > 0 || separator;
-    if (valid && isLetter(at(k), u'e')) {
-        k += isSign(at(k + 1)) ? 2 : 1;
-        const std::size_t exponentStart = k;
-        while (isDigit(at(k)))
-            ++k;
-        valid = k > exponentStart;
-    }
-    if (!valid || k != rest.size())
-        throw Error(messages::notAFloat(toUtf8(text)));
-    if (digits == 0)
-        return rest.front() == u'-' ? -0.0 : 0.0; // a lone separator
-
+    const auto digits = significandDigits(rest, decimalSeparator);
+    if (!digits)
+        notAFloat(toUtf8(text));
     // What passed holds only ASCII and the separator.
     std::string spelled;
     for (char16_t c : rest)
         spelled += c == decimalSeparator ? '.' : static_cast<char>(c);
-    const double value = strtod_l(spelled.c_str(), nullptr, cLocale());
+    const double value = roundedValue(spelled, *digits);
     if (std::isinf(value))
         throw Error(kOverflow);
     return value;
 }
 
 std::optional<double> readDouble(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || end != text.data() + text.size() || error == std::errc::invalid_argument)
+    const std::string_view number = withoutBlanks(text);
+    const auto digits = significandDigits(number, '.');
+    if (!digits)
         return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone there; strtod gives the infinity or the zero.
-        return strtod_l(std::string(text).c_str(), nullptr, cLocale());
-    }
-    return value;
+    return roundedValue(std::string(number), *digits);
+}
+
+double readFloatArgument(std::string_view text) {
+    const std::optional<double> value = readDouble(text);
+    if (!value)
+        notAFloat(std::string(text));
+    if (std::isinf(*value))
+        throw Error(kOverflow);
+    return *value;
+}
+
+std::string_view withoutBlanks(std::string_view text) {
+    const auto isBlank = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= '\t' && byte <= '\r') || byte == ' ' || byte == 0x85 || byte == 0xa0;
+    };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::string shortestText(double value) {

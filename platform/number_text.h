@@ -22,10 +22,19 @@ std::optional<int> strToInt(std::u16string_view text);
 // Error("'<text>' is not a valid floating point value") or Error("Floating point overflow").
 double strToFloat(std::u16string_view text, char16_t decimalSeparator);
 
-// A number as the command line writes it, with a point, read with correct rounding to the
-// nearest double: nullopt when the text is not one number; infinite beyond the range of a
+// A number as the command line writes it (--jx, --jy, --view): blanks around it, then what
+// strToFloat reads with a point, read with correct rounding to the nearest double. Nullopt when
+// the text is not one such number ("nan" and "inf" are not); infinite beyond the range of a
 // double, a zero below it.
 std::optional<double> readDouble(std::string_view text);
+
+// readDouble for a value that must be a number. Throws Error("'<text>' is not a valid floating
+// point value"), the text's bytes as given, or Error("Floating point overflow").
+double readFloatArgument(std::string_view text);
+
+// The text without the blanks a command-line number may carry around it: ASCII white space and
+// Latin-1's, a byte each.
+std::string_view withoutBlanks(std::string_view text);
 
 // The shortest text, with a point, that readDouble reads back as this very double.
 std::string shortestText(double value);

@@ -111,12 +111,28 @@ TEST(ReadDouble, RoundsCorrectlyAndReadsTheWholeText) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"0.1", 0.1},          {"-0", -0.0},
-        {"5e-324", 5e-324},    {"1.7976931348623157e308", DBL_MAX},
-        {"1e999", INFINITY},   {"-1e999", -INFINITY},
-        {"1e-400", 0.0},       {"", std::nullopt},
-        {"abc", std::nullopt}, {"1.5x", std::nullopt},
-        {" 1", std::nullopt},  {"0,5", std::nullopt},
+        {"0.1", 0.1},
+        {"-0", -0.0},
+        {"5e-324", 5e-324},
+        {"1.7976931348623157e308", DBL_MAX},
+        {"1e999", INFINITY},
+        {"-1e999", -INFINITY},
+        {"1e-400", 0.0},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5x", std::nullopt},
+        {" 1\t", 1.0},
+        {"0,5", std::nullopt},
+        {"+2.5", 2.5},
+        {"-.5e1", -5.0},
+        {".", 0.0},
+        {"+-1", std::nullopt},
+        {"nan", std::nullopt},
+        {"-inf", std::nullopt},
+        {"infinity", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1e", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto read = readDouble(c.text);
@@ -126,4 +142,28 @@ TEST(ReadDouble, RoundsCorrectlyAndReadsTheWholeText) {
                 << c.text;
         }
     }
+}
+
+TEST(ReadFloatArgument, NamesTheArgumentByItsBytes) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"1\xd9\xab"
+         "5",
+         "'1\xd9\xab"
+         "5' is not a valid floating point value"},
+        {"\xff", "'\xff' is not a valid floating point value"},
+        {"nan", "'nan' is not a valid floating point value"},
+        {"1e309", "Floating point overflow"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readFloatArgument(c.text);
+            ADD_FAILURE() << '"' << c.text << "\" was accepted";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+    EXPECT_EQ(readFloatArgument(" +0.5 "), 0.5);
 }
