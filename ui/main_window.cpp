@@ -70,7 +70,12 @@ MainWindow::MainWindow() {
     dispatch([this] { clearPicture(); });
 }
 
-MainWindow::~MainWindow() = default;
+// The controls outlive the window's own members by a moment: a hold the picture loses as the
+// window goes must not reach handlers whose state is already gone.
+MainWindow::~MainWindow() {
+    picture->onMouseDown = picture->onMouseMove = picture->onMouseUp = nullptr;
+    picture->onBackButton = picture->onForwardButton = nullptr;
+}
 
 void MainWindow::clearPicture() {
     view = View{};
