@@ -1,0 +1,118 @@
+#include "deep/reference_orbit.h"
+
+#include "deep/big_float.h"
+#include "deep/deep_error.h"
+#include "deep/float_exp.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace fractal {
+
+namespace {
+
+// |x| + |y| rounded up to double, over the absolute floor every stored bound keeps.
+double roundingError(double x, double y) {
+    return (0x1p-52 * (std::fabs(x) + std::fabs(y)) + 0x1p-1000) * (1 + 0x1p-50);
+}
+
+// An upper bound of sqrt(x^2 + y^2), also when the squares fall below the doubles.
+double magnitudeUp(double x, double y) {
+    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+}
+
+std::int64_t physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::int64_t{pages} * pageSize : INT64_MAX;
+}
+
+// An orbit this far out has escaped whatever the pixel's bound.
+constexpr double kFarOut = 1e50;
+
+} // namespace
+
+ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
+                               mpfr_prec_t precision) {
+    const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
+    const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
+    startX_ = BigFloat(precision, centreX).rational();
+    startY_ = BigFloat(precision, centreY).rational();
+    static_cast<void>(size);
+    iterate(in, precision);
+}
+
+void ReferenceOrbit::append(const ReferencePoint& point, std::int64_t neededPoints) {
+    if (points_.size() == points_.capacity()) {
+        const std::int64_t wanted =
+            std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * points_.size()));
+        const std::int64_t bytes = wanted * static_cast<std::int64_t>(sizeof(ReferencePoint));
+        const std::int64_t allBytes =
+            neededPoints * static_cast<std::int64_t>(sizeof(ReferencePoint));
+        if (bytes > physicalMemory() / 2)
+            throw Error(referenceTooLarge(allBytes));
+        try {
+            points_.reserve(static_cast<std::size_t>(wanted));
+        } catch (const std::bad_alloc&) {
+            throw Error(referenceTooLarge(allBytes));
+        }
+    }
+    points_.push_back(point);
+}
+
+void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
+    const bool julia = in.type != kMandelbrot;
+    BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
+    BigFloat xx(precision), yy(precision), xy(precision), t(precision);
+    if (julia) {
+        mpfr_set_q(zx.get(), startX_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(zy.get(), startY_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cx.get(), in.jx.rational().get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cy.get(), in.jy.rational().get_mpq_t(), MPFR_RNDN);
+    } else {
+        mpfr_set_zero(zx.get(), 1);
+        mpfr_set_zero(zy.get(), 1);
+        mpfr_set_q(cx.get(), startX_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cy.get(), startY_.get_mpq_t(), MPFR_RNDN);
+    }
+    const BigFloat startZx(zx), startZy(zy);
+    const double cMagnitude =
+        magnitudeUp(mpfr_get_d(cx.get(), MPFR_RNDN), mpfr_get_d(cy.get(), MPFR_RNDN));
+    // Each step rounds a handful of times, each by at most 2^-precision of its operands; the
+    // origin's own rounding (Julia) is of the same size.
+    const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
+    const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
+    FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
+    for (std::int64_t n = 0;; ++n) {
+        ReferencePoint point{mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0, 0,
+                             0};
+        point.error = (drift.toDouble() + roundingError(point.x, point.y)) * (1 + 0x1p-50);
+        if (julia) {
+            mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
+            point.fromStartX = mpfr_get_d(t.get(), MPFR_RNDN);
+            mpfr_sub(t.get(), zy.get(), startZy.get(), MPFR_RNDN);
+            point.fromStartY = mpfr_get_d(t.get(), MPFR_RNDN);
+        }
+        append(point, neededPoints);
+        const double magnitude = magnitudeUp(point.x, point.y);
+        if (n + 1 >= neededPoints || magnitude > kFarOut || point.error > kMaxReferenceError)
+            break;
+        mpfr_sqr(xx.get(), zx.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), zy.get(), MPFR_RNDN);
+        mpfr_mul(xy.get(), zx.get(), zy.get(), MPFR_RNDN);
+        mpfr_sub(zx.get(), xx.get(), yy.get(), MPFR_RNDN);
+        mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
+        mpfr_mul_2ui(xy.get(), xy.get(), 1, MPFR_RNDN);
+        mpfr_add(zy.get(), xy.get(), cy.get(), MPFR_RNDN);
+        const double next =
+            magnitudeUp(mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN));
+        const FloatExp rounding =
+            stepRounding * FloatExp(magnitude * magnitude + cMagnitude + next + 1);
+        drift = (drift * (FloatExp(2 * magnitude) + drift) + rounding) * FloatExp(1 + 0x1p-44);
+    }
+}
+
+} // namespace fractal
