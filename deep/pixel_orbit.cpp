@@ -2,7 +2,9 @@
 
 #include "deep/big_float.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace fractal {
 
@@ -11,13 +13,38 @@ namespace {
 // How far the exact pixel may drift before direct iteration is the quicker way to its count.
 constexpr double kMaxPixelError = 0x1p-20;
 
+// Where δ changes arithmetic; apart, so that a δ near one edge does not switch at every step.
+constexpr std::int64_t kToDoubleExponent = -400;
+constexpr double kToFloatExp = 0x1p-450;
+
 // Rounding error of the step's sum of products: a few roundings of at most 2^-53 each.
-const FloatExp kStepRounding = 0x1p-48;
+constexpr double kStepRounding = 0x1p-48;
 // Covers the roundings of the bound's own arithmetic.
-const FloatExp kBoundRoundUp = 1 + 0x1p-44;
+constexpr double kBoundRoundUp = 1 + 0x1p-44;
+// In doubles each operation may also lose up to 2^-1075 to underflow.
+constexpr double kUnderflow = 0x1p-1060;
 
 FloatExp magnitudeUp(FloatExp x, FloatExp y) {
     return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+}
+
+// In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
+double magnitudeUp(double x, double y) {
+    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+}
+
+double toDouble(double value) {
+    return value;
+}
+double toDouble(FloatExp value) {
+    return value.toDouble();
+}
+
+double underflowOf(double) {
+    return kUnderflow;
+}
+FloatExp underflowOf(FloatExp) {
+    return 0;
 }
 
 } // namespace
@@ -58,65 +85,121 @@ PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double error
     return Decision::Unsure;
 }
 
-std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
+template <typename T> struct PixelOrbit::Difference {
+    T x;
+    T y;
+    T error;
+};
+
+// δc (Mandelbrot) with its error and magnitude, in the arithmetic of the steps.
+template <typename T> struct PixelOrbit::Constant {
+    T x;
+    T y;
+    T error;
+    T magnitude;
+};
+
+template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
+    // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
+    const ReferencePoint& point = reference_.points()[m];
+    const double baseX = julia_ ? point.fromStartX : point.x;
+    const double baseY = julia_ ? point.fromStartY : point.y;
+    d.x = T(baseX) + d.x;
+    d.y = T(baseY) + d.y;
+    const double baseError =
+        julia_ ? 0x1p-52 * (std::fabs(baseX) + std::fabs(baseY)) + 0x1p-1000 : 0;
+    d.error = (d.error + T(point.error + baseError) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
+               underflowOf(T())) *
+              T(kBoundRoundUp);
+    m = 0;
+}
+
+template <typename T>
+PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+                                      std::int64_t& count) const {
     const std::vector<ReferencePoint>& points = reference_.points();
     const std::size_t last = points.size() - 1;
-    const FloatExp dcx = julia_ ? FloatExp() : offset.x;
-    const FloatExp dcy = julia_ ? FloatExp() : offset.y;
-    const FloatExp dcError = julia_ ? FloatExp() : offset.error;
-    const FloatExp dcMagnitude = magnitudeUp(dcx, dcy);
-    FloatExp dx = julia_ ? offset.x : FloatExp(), dy = julia_ ? offset.y : FloatExp();
-    FloatExp error = julia_ ? offset.error : FloatExp();
-    std::size_t m = 0;
-    const auto rebase = [&] {
-        const ReferencePoint& point = points[m];
-        const double baseX = julia_ ? point.fromStartX : point.x;
-        const double baseY = julia_ ? point.fromStartY : point.y;
-        dx = FloatExp(baseX) + dx;
-        dy = FloatExp(baseY) + dy;
-        const double baseError =
-            julia_ ? 0x1p-52 * (std::fabs(baseX) + std::fabs(baseY)) + 0x1p-1000 : 0;
-        error =
-            (error + FloatExp(point.error + baseError) + magnitudeUp(dx, dy) * FloatExp(0x1p-51)) *
-            kBoundRoundUp;
-        m = 0;
-    };
-    for (std::int64_t count = 0; count <= maxIter_; ++count) {
+    const T two = 2;
+    for (; count <= maxIter_; ++count) {
         if (m == last)
-            rebase();
+            rebase(d, m);
         const ReferencePoint& point = points[m];
-        const FloatExp zx = point.x, zy = point.y, w = point.error;
-        const FloatExp two = 2;
-        const FloatExp nx = two * (zx * dx - zy * dy) + (dx * dx - dy * dy) + dcx;
-        const FloatExp ny = two * (zx * dy + zy * dx) + two * dx * dy + dcy;
-        const FloatExp zMagnitude = magnitudeUp(zx, zy), dMagnitude = magnitudeUp(dx, dy);
-        error = (error * (two * (zMagnitude + w + dMagnitude) + error) + two * w * dMagnitude +
-                 dcError +
-                 kStepRounding *
-                     (two * zMagnitude * dMagnitude + dMagnitude * dMagnitude + dcMagnitude)) *
-                kBoundRoundUp;
-        dx = nx;
-        dy = ny;
+        const T zx = point.x, zy = point.y, w = point.error;
+        const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
+        const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
+        const T zMagnitude = magnitudeUp(zx, zy), dMagnitude = magnitudeUp(d.x, d.y);
+        d.error = (d.error * (two * (zMagnitude + w + dMagnitude) + d.error) +
+                   two * w * dMagnitude + c.error +
+                   T(kStepRounding) *
+                       (two * zMagnitude * dMagnitude + dMagnitude * dMagnitude + c.magnitude) +
+                   underflowOf(T())) *
+                  T(kBoundRoundUp);
+        d.x = nx;
+        d.y = ny;
         ++m;
 
         const ReferencePoint& next = points[m];
-        const double fx = dx.toDouble(), fy = dy.toDouble();
+        const double fx = toDouble(d.x), fy = toDouble(d.y);
         const double x = next.x + fx, y = next.y + fy;
+        const double error = toDouble(d.error);
         const double errorBound =
-            (error.toDouble() + next.error +
+            (error + next.error +
              0x1p-52 * (std::fabs(x) + std::fabs(y) + std::fabs(fx) + std::fabs(fy)) + 0x1p-1000) *
             (1 + 0x1p-50);
         const Decision decision = escapeDecision(x, y, errorBound);
         if (decision == Decision::Escapes)
-            return count;
-        if (decision == Decision::Unsure || !(error.toDouble() < kMaxPixelError))
-            return std::nullopt;
+            return Outcome::Escaped;
+        if (decision == Decision::Unsure || !(error < kMaxPixelError))
+            return Outcome::Unsure;
 
-        const FloatExp fullX = FloatExp(next.x) + dx, fullY = FloatExp(next.y) + dy;
-        if (fullX * fullX + fullY * fullY < dx * dx + dy * dy)
-            rebase();
+        const T fullX = T(next.x) + d.x, fullY = T(next.y) + d.y;
+        if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
+            rebase(d, m);
+        if constexpr (std::is_same_v<T, double>) {
+            if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
+                ++count;
+                return Outcome::SwitchArithmetic;
+            }
+        } else {
+            if (std::max(d.x.exponent, d.y.exponent) > kToDoubleExponent) {
+                ++count;
+                return Outcome::SwitchArithmetic;
+            }
+        }
     }
-    return std::int64_t{maxIter_} + 1;
+    return Outcome::Stayed;
+}
+
+std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
+    const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
+                                            : Constant<FloatExp>{offset.x, offset.y, offset.error,
+                                                                 magnitudeUp(offset.x, offset.y)};
+    // In doubles δc may round to a subnormal or to 0: the bound takes that loss as well.
+    const Constant<double> large{small.x.toDouble(), small.y.toDouble(),
+                                 (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
+                                 small.magnitude.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
+    Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
+                              julia_ ? offset.error : FloatExp()};
+    Difference<double> normal{};
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    for (bool inDoubles = false;; inDoubles = !inDoubles) {
+        Outcome outcome;
+        if (inDoubles) {
+            outcome = steps(normal, large, m, count);
+            tiny = {normal.x, normal.y, normal.error};
+        } else {
+            outcome = steps(tiny, small, m, count);
+            normal = {tiny.x.toDouble(), tiny.y.toDouble(),
+                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50)};
+        }
+        if (outcome == Outcome::Escaped)
+            return count;
+        if (outcome == Outcome::Stayed)
+            return std::int64_t{maxIter_} + 1;
+        if (outcome == Outcome::Unsure)
+            return std::nullopt;
+    }
 }
 
 } // namespace fractal

@@ -23,8 +23,10 @@ struct AxisOffset {
 };
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 
-// A pixel's orbit as the reference's plus a small difference δ in FloatExp arithmetic:
-// z_n = Z_m + δ with δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc).
+// A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
+// δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
+// the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
+// same step body serves both.
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
@@ -43,9 +45,17 @@ class PixelOrbit {
     // The pixel's count, or nothing when the bounds cannot decide an escape test.
     std::optional<std::int64_t> count(const PixelOffset& offset) const;
 
+    template <typename T> struct Difference;
+    template <typename T> struct Constant;
+    enum class Outcome { Escaped, Stayed, Unsure, SwitchArithmetic };
+
   private:
     enum class Decision { Stays, Escapes, Unsure };
     Decision escapeDecision(double x, double y, double errorBound) const;
+    template <typename T>
+    Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+                  std::int64_t& count) const;
+    template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
 
     const ReferenceOrbit& reference_;
     bool julia_;
