@@ -44,6 +44,11 @@ struct FloatExp {
         return std::ldexp(mantissa, static_cast<int>(exponent));
     }
 
+    // |value| >= 2^exponent, false for 0.
+    bool isAbove(std::int64_t exponentBound) const {
+        return mantissa != 0 && exponent > exponentBound;
+    }
+
     friend FloatExp operator*(FloatExp a, FloatExp b) {
         return normalized(a.mantissa * b.mantissa, a.exponent + b.exponent);
     }

@@ -11,7 +11,7 @@ namespace fractal {
 namespace {
 
 // How far the exact pixel may drift before direct iteration is the quicker way to its count.
-constexpr double kMaxPixelError = 0x1p-20;
+constexpr double kMaxPixelError = 0x1p-6;
 
 // Where δ changes arithmetic; apart, so that a δ near one edge does not switch at every step.
 constexpr std::int64_t kToDoubleExponent = -400;
@@ -38,6 +38,17 @@ double toDouble(double value) {
 }
 double toDouble(FloatExp value) {
     return value.toDouble();
+}
+
+double abs(double value) {
+    return std::fabs(value);
+}
+
+double errorOf(const ReferencePoint& point, double) {
+    return point.error;
+}
+FloatExp errorOf(const ReferencePoint& point, FloatExp) {
+    return point.tinyError;
 }
 
 double underflowOf(double) {
@@ -73,11 +84,13 @@ PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in)
     boundHigh_ = bound * (1 + 0x1p-50);
 }
 
-PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double errorBound) const {
-    const double dx = x - originX_, dy = y - originY_;
-    if (julia_)
+PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
+                                                double errorBound) const {
+    if (julia_) {
+        const double dx = x - originX_, dy = y - originY_;
         errorBound += originError_ + 0x1p-52 * (std::fabs(dx) + std::fabs(dy));
-    const double r = std::sqrt(dx * dx + dy * dy);
+        r = std::sqrt(dx * dx + dy * dy);
+    }
     if (r * (1 - 0x1p-50) - errorBound * (1 + 0x1p-50) > boundHigh_)
         return Decision::Escapes;
     if (r * (1 + 0x1p-50) + errorBound * (1 + 0x1p-50) <= boundLow_)
@@ -89,6 +102,7 @@ template <typename T> struct PixelOrbit::Difference {
     T x;
     T y;
     T error;
+    double fullMagnitude; // at least |Z̃_m + δ|, the pixel's rounded z
 };
 
 // δc (Mandelbrot) with its error and magnitude, in the arithmetic of the steps.
@@ -101,19 +115,28 @@ template <typename T> struct PixelOrbit::Constant {
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
-    const ReferencePoint& point = reference_.points()[m];
+    const std::vector<ReferencePoint>& points = reference_.points();
+    const ReferencePoint& point = points[m];
     const double baseX = julia_ ? point.fromStartX : point.x;
     const double baseY = julia_ ? point.fromStartY : point.y;
     d.x = T(baseX) + d.x;
     d.y = T(baseY) + d.y;
-    const double baseError =
-        julia_ ? 0x1p-52 * (std::fabs(baseX) + std::fabs(baseY)) + 0x1p-1000 : 0;
-    d.error = (d.error + T(point.error + baseError) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
-               underflowOf(T())) *
-              T(kBoundRoundUp);
+    d.error =
+        (d.error + errorOf(point, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) + underflowOf(T())) *
+        T(kBoundRoundUp);
     m = 0;
+    d.fullMagnitude = fullMagnitude(d, points[0]);
 }
 
+template <typename T>
+double PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
+    return toDouble(magnitudeUp(T(point.x) + d.x, T(point.y) + d.y)) * (1 + 0x1p-50) + 0x1p-1000;
+}
+
+// One step body for both arithmetics. The bound follows from z = Z + δ exactly:
+//   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
+// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-48 (2|Z||δ| + |δ|² + |δc|), the small
+// terms taken with |x| + |y| for the modulus.
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                       std::int64_t& count) const {
@@ -124,14 +147,13 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if (m == last)
             rebase(d, m);
         const ReferencePoint& point = points[m];
-        const T zx = point.x, zy = point.y, w = point.error;
+        const T zx = point.x, zy = point.y, w = errorOf(point, T());
         const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
         const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-        const T zMagnitude = magnitudeUp(zx, zy), dMagnitude = magnitudeUp(d.x, d.y);
-        d.error = (d.error * (two * (zMagnitude + w + dMagnitude) + d.error) +
-                   two * w * dMagnitude + c.error +
-                   T(kStepRounding) *
-                       (two * zMagnitude * dMagnitude + dMagnitude * dMagnitude + c.magnitude) +
+        const T zSum = T(std::fabs(point.x) + std::fabs(point.y));
+        const T dSum = abs(d.x) + abs(d.y);
+        d.error = (d.error * (T(2 * d.fullMagnitude) + two * w + d.error) + two * w * dSum +
+                   c.error + T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.magnitude) +
                    underflowOf(T())) *
                   T(kBoundRoundUp);
         d.x = nx;
@@ -142,26 +164,31 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         const double fx = toDouble(d.x), fy = toDouble(d.y);
         const double x = next.x + fx, y = next.y + fy;
         const double error = toDouble(d.error);
-        const double errorBound =
-            (error + next.error +
-             0x1p-52 * (std::fabs(x) + std::fabs(y) + std::fabs(fx) + std::fabs(fy)) + 0x1p-1000) *
-            (1 + 0x1p-50);
-        const Decision decision = escapeDecision(x, y, errorBound);
+        // The sums above, and δ's flush to 0 below the doubles.
+        const double rounding =
+            0x1p-52 * (std::fabs(x) + std::fabs(y) + std::fabs(fx) + std::fabs(fy)) + 0x1p-1000;
+        const double r = std::sqrt(x * x + y * y);
+        const Decision decision =
+            escapeDecision(x, y, r, (error + next.error + rounding) * (1 + 0x1p-50));
         if (decision == Decision::Escapes)
             return Outcome::Escaped;
-        if (decision == Decision::Unsure || !(error < kMaxPixelError))
+        if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
             return Outcome::Unsure;
+        }
+        d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
 
-        const T fullX = T(next.x) + d.x, fullY = T(next.y) + d.y;
-        if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
-            rebase(d, m);
         if constexpr (std::is_same_v<T, double>) {
+            if (x * x + y * y < d.x * d.x + d.y * d.y)
+                rebase(d, m);
             if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
                 ++count;
                 return Outcome::SwitchArithmetic;
             }
         } else {
-            if (std::max(d.x.exponent, d.y.exponent) > kToDoubleExponent) {
+            const T fullX = T(next.x) + d.x, fullY = T(next.y) + d.y;
+            if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
+                rebase(d, m);
+            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                 ++count;
                 return Outcome::SwitchArithmetic;
             }
@@ -179,7 +206,8 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
                                  (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
                                  small.magnitude.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
-                              julia_ ? offset.error : FloatExp()};
+                              julia_ ? offset.error : FloatExp(), 0};
+    tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
     Difference<double> normal{};
     std::size_t m = 0;
     std::int64_t count = 0;
@@ -187,11 +215,11 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
         Outcome outcome;
         if (inDoubles) {
             outcome = steps(normal, large, m, count);
-            tiny = {normal.x, normal.y, normal.error};
+            tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
         } else {
             outcome = steps(tiny, small, m, count);
             normal = {tiny.x.toDouble(), tiny.y.toDouble(),
-                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50)};
+                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50), tiny.fullMagnitude};
         }
         if (outcome == Outcome::Escaped)
             return count;

@@ -33,11 +33,9 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // what keeps its rounding errors small, without guessing at glitches.
 //
 // Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
-// point and the exact reference orbit (within each point's stated error w):
-//   E' <= E (2|Z| + 2w + 2|δ| + E) + 2w|δ| + |δc error| + rounding of the step,
-// the rounding bounded by 2^-48 (2|Z||δ| + |δ|² + |δc|) and the bound itself rounded up. A
-// step's escape test then counts only when the exact |z| lies on one side of the bound for
-// certain; otherwise the pixel has no count here and is iterated directly.
+// point and the exact reference orbit (within each point's stated error w); see steps(). A
+// step's escape test counts only when the exact |z| lies on one side of the bound for certain;
+// otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
   public:
     PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in);
@@ -51,7 +49,10 @@ class PixelOrbit {
 
   private:
     enum class Decision { Stays, Escapes, Unsure };
-    Decision escapeDecision(double x, double y, double errorBound) const;
+    // r is |(x, y)|, rounded.
+    Decision escapeDecision(double x, double y, double r, double errorBound) const;
+    template <typename T>
+    static double fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
     template <typename T>
     Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                   std::int64_t& count) const;

@@ -9,14 +9,20 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace fractal {
 
 namespace {
 
-// |x| + |y| rounded up to double, over the absolute floor every stored bound keeps.
-double roundingError(double x, double y) {
-    return (0x1p-52 * (std::fabs(x) + std::fabs(y)) + 0x1p-1000) * (1 + 0x1p-50);
+// A bound on |v - ṽ| for the doubles ṽ of the MPFR components of v.
+FloatExp roundingError(double x, double y, mpfr_srcptr exactX, mpfr_srcptr exactY) {
+    FloatExp bound = FloatExp(0x1p-52 * (std::fabs(x) + std::fabs(y)));
+    // Below the normal doubles the rounding is absolute.
+    for (const auto& [rounded, exact] : {std::pair{x, exactX}, std::pair{y, exactY}})
+        if (std::fabs(rounded) < 0x1p-1022 && !mpfr_zero_p(exact))
+            bound = bound + FloatExp(0x1p-1074);
+    return bound;
 }
 
 // An upper bound of sqrt(x^2 + y^2), also when the squares fall below the doubles.
@@ -66,7 +72,7 @@ void ReferenceOrbit::append(const ReferencePoint& point, std::int64_t neededPoin
 void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
     const bool julia = in.type != kMandelbrot;
     BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
-    BigFloat xx(precision), yy(precision), xy(precision), t(precision);
+    BigFloat xx(precision), yy(precision), xy(precision), t(precision), u(precision);
     if (julia) {
         mpfr_set_q(zx.get(), startX_.get_mpq_t(), MPFR_RNDN);
         mpfr_set_q(zy.get(), startY_.get_mpq_t(), MPFR_RNDN);
@@ -87,15 +93,18 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
     const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
-        ReferencePoint point{mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0, 0,
-                             0};
-        point.error = (drift.toDouble() + roundingError(point.x, point.y)) * (1 + 0x1p-50);
+        ReferencePoint point{
+            mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0, 0, 0, 0};
+        FloatExp error = drift + roundingError(point.x, point.y, zx.get(), zy.get());
         if (julia) {
             mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
+            mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
             point.fromStartX = mpfr_get_d(t.get(), MPFR_RNDN);
-            mpfr_sub(t.get(), zy.get(), startZy.get(), MPFR_RNDN);
-            point.fromStartY = mpfr_get_d(t.get(), MPFR_RNDN);
+            point.fromStartY = mpfr_get_d(u.get(), MPFR_RNDN);
+            error = error + roundingError(point.fromStartX, point.fromStartY, t.get(), u.get());
         }
+        point.tinyError = error * FloatExp(1 + 0x1p-44);
+        point.error = (point.tinyError.toDouble() + 0x1p-1070) * (1 + 0x1p-50);
         append(point, neededPoints);
         const double magnitude = magnitudeUp(point.x, point.y);
         if (n + 1 >= neededPoints || magnitude > kFarOut || point.error > kMaxReferenceError)

@@ -2,6 +2,7 @@
 
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
+#include "deep/float_exp.h"
 
 #include <gmpxx.h>
 #include <mpfr.h>
@@ -17,10 +18,13 @@ namespace fractal {
 struct ReferencePoint {
     double x;
     double y;
-    double error; // |Z_n - Z̃_n|, rounded up, at least 2^-1000
     // Julia only: Z_n - Z_0 from the MPFR values, for rebasing to the start.
     double fromStartX;
     double fromStartY;
+    // Bounds |Z_n - Z̃_n| and (Julia) the rounding of Z_n - Z_0, as a FloatExp for differences
+    // below the doubles, and rounded up to a double with a floor of 2^-1070 for the others.
+    FloatExp tinyError;
+    double error;
 };
 
 // The orbit of the view's centre, iterated in MPFR at `precision` and kept in doubles. The
