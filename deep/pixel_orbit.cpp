@@ -224,7 +224,7 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
         if (outcome == Outcome::Escaped)
             return count;
         if (outcome == Outcome::Stayed)
-            return std::int64_t{maxIter_} + 1;
+            return count; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
             return std::nullopt;
     }

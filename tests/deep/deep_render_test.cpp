@@ -76,4 +76,125 @@ INSTANTIATE_TEST_SUITE_P(
                     DeepCase{"Julia1e1000", kJulia, 1000, 5000, 40, 20}),
     testsupport::caseName);
 
+std::vector<std::int64_t> countsOf(const DeepView& view, const DeepInputs& in, PictureSize size,
+                                   int threads) {
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    deepCounts(
+        view, in, [](int) {},
+        [&](int i, int j, std::int64_t count) { counts[i * size.height + j] = count; },
+        {threads, size});
+    return counts;
+}
+
+struct WholeViewCase {
+    const char* name;
+    int type;
+    int maxIter;
+};
+
+class DeepWholeViews : public testing::TestWithParam<WholeViewCase> {};
+
+// The presets hold the whole set, its inside included: the reference escapes early, most
+// pixels outlive it and start again from its beginning, and interior pixels run to MaxIter.
+TEST_P(DeepWholeViews, EveryPixelOfThePresetAgreesWithDirectIteration) {
+    const WholeViewCase& c = GetParam();
+    DeepView view;
+    applyPreset(view, c.type);
+    DeepInputs in;
+    in.type = c.type;
+    in.maxIter = c.maxIter;
+    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, kSize, 3072, [&](int i, int j) { return counts[i * kSize.height + j]; });
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_GE(report.agree, 3000) << verifyText(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, DeepWholeViews,
+                         testing::Values(WholeViewCase{"Mandelbrot", kMandelbrot, 300},
+                                         WholeViewCase{"Julia", kJulia, 300},
+                                         WholeViewCase{"NegativeMaxIter", kMandelbrot, -5},
+                                         WholeViewCase{"MaxIterOne", kJulia, 1}),
+                         testsupport::caseName);
+
+// Kalles Fraktaler's "1e50" benchmark location: pixels that escape after 100,000 to 263,010
+// steps around a minibrot that stays.
+TEST(DeepLongOrbits, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
+    const PictureSize size{16, 9};
+    const Location location{
+        Decimal::parse("-0.0494700290631040937516922267273536301187457124882248793181049402326421"
+                       "947726869034279915499747594190000000000000000000"),
+        Decimal::parse("-0.6747875758446753640113920531305976563347707068224034806979997947909941"
+                       "983454845111514208499540310299999999999999999880"),
+        Decimal::parse("1e50"), std::nullopt};
+    const DeepView view = locationView(location, size);
+    DeepInputs in;
+    in.maxIter = 263010;
+    const std::vector<std::int64_t> counts = countsOf(view, in, size, 0);
+    const VerifyReport report =
+        verifyDeep(view, in, size, 6, [&](int i, int j) { return counts[i * size.height + j]; });
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_GE(report.agree, 5) << verifyText(report);
+    const std::set<std::int64_t> distinct(counts.begin(), counts.end());
+    EXPECT_GE(*distinct.begin(), 100000);
+    EXPECT_GE(distinct.size(), 10u);
+}
+
+TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
+    const DeepCase c{"Julia1e50", kJulia, 50, 2000, 0, 0};
+    const DeepView view = viewOf(c);
+    const DeepInputs in = inputsOf(c);
+    const std::vector<std::int64_t> one = countsOf(view, in, kSize, 1);
+    for (int threads : {2, 3, 7})
+        EXPECT_EQ(countsOf(view, in, kSize, threads), one) << threads;
+}
+
+TEST(DeepSinks, ProgressThenColourForEachPixelInPassOrder) {
+    DeepView view;
+    DeepInputs in;
+    in.maxIter = 50;
+    const PictureSize size{10, 8};
+    std::vector<std::pair<int, int>> order;
+    std::vector<int> positions;
+    renderDeep(
+        view, in, [&](int position) { positions.push_back(position); },
+        [&](int i, int j, TColor color) {
+            EXPECT_EQ(positions.size(), order.size() + 1);
+            EXPECT_EQ(color, colorValue(directCount(view, in, size, i, j, 117), in.maxIter));
+            order.emplace_back(i, j);
+        },
+        {2, size});
+    ASSERT_EQ(order.size(), 80u);
+    for (int k = 0; k < 80; ++k) {
+        EXPECT_EQ(order[k], std::make_pair(k / 8, k % 8));
+        EXPECT_EQ(positions[k], progressValue(k / 8, k % 8, size));
+    }
+}
+
+TEST(DeepSinks, MaxIterZeroFailsAtTheFirstPixelAfterItsProgress) {
+    DeepInputs in;
+    in.maxIter = 0;
+    int progressCalls = 0, pixels = 0;
+    EXPECT_THROW(renderDeep(
+                     DeepView{}, in, [&](int) { ++progressCalls; },
+                     [&](int, int, TColor) { ++pixels; }, {0, {10, 8}}),
+                 Error);
+    EXPECT_EQ(progressCalls, 1);
+    EXPECT_EQ(pixels, 0);
+}
+
+// -2 stays on the bound itself, |z|^2 = 4 at every step: no rounded difference can tell, so the
+// pass must leave the pixel to direct iteration rather than guess.
+TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
+    DeepView view;
+    view.xmin = Decimal::parse("-2");
+    view.xmax = Decimal::parse("1");
+    DeepInputs in;
+    in.maxIter = 500;
+    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0);
+    EXPECT_EQ(counts[0 * kSize.height + 24], 501);
+    EXPECT_EQ(counts[1 * kSize.height + 24], 501);
+    EXPECT_EQ(counts[0 * kSize.height + 23], 0);
+}
+
 } // namespace
