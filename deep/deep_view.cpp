@@ -1,6 +1,7 @@
 #include "deep/deep_view.h"
 
 #include "deep/big_float.h"
+#include "engine/error.h"
 
 #include <algorithm>
 
@@ -75,6 +76,28 @@ mpfr_prec_t pixelPrecision(const DeepView& view, PictureSize size, int extraBits
 std::string viewText(const DeepView& view) {
     return view.xmin.text() + "," + view.xmax.text() + "," + view.ymin.text() + "," +
            view.ymax.text();
+}
+
+std::optional<DeepView> parseDeepView(std::string_view text) {
+    DeepView view;
+    view.zoomed = true;
+    Decimal* bounds[] = {&view.xmin, &view.xmax, &view.ymin, &view.ymax};
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t comma = text.find(',');
+        if ((k < 3) == (comma == std::string_view::npos))
+            return std::nullopt;
+        try {
+            *bounds[k] = Decimal::parse(text.substr(0, comma));
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+        text = k < 3 ? text.substr(comma + 1) : std::string_view{};
+    }
+    return view;
+}
+
+bool isOrdered(const DeepView& view) {
+    return view.xmin <= view.xmax && view.ymin <= view.ymax;
 }
 
 } // namespace fractal

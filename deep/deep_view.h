@@ -6,6 +6,10 @@
 #include <gmpxx.h>
 #include <mpfr.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace fractal {
 
 // The rectangle of the plane in exact decimals, laid out as View: xmax and ymax are the edges
@@ -34,5 +38,11 @@ mpfr_prec_t pixelPrecision(const DeepView& view, PictureSize size, int extraBits
 
 // The view as a --view argument, every number exact.
 std::string viewText(const DeepView& view);
+
+// "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals.
+std::optional<DeepView> parseDeepView(std::string_view text);
+
+// xmin <= xmax and ymin <= ymax, as a view given to deep mode must be.
+bool isOrdered(const DeepView& view);
 
 } // namespace fractal

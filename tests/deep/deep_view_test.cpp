@@ -106,3 +106,20 @@ TEST(DeepPixels, ThePrecisionSpansTheCoordinatesDownToTheSpacing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeepViewText, ReadsFourExactDecimalsAndPrintsThemBack) {
+    const auto view = parseDeepView("-1.5e-300,2,-0.000000000000000000000000001,1");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->xmin, Decimal::parse("-1.5e-300"));
+    EXPECT_EQ(viewText(*view), "-1.5e-300,2,-1e-27,1");
+    EXPECT_EQ(viewText(*parseDeepView(viewText(*view))), viewText(*view));
+    EXPECT_TRUE(isOrdered(*view));
+    for (const char* bad : {"1,2,3", "1,2,3,4,5", "1,2,x,4", "1,,3,4", ""})
+        EXPECT_FALSE(parseDeepView(bad)) << bad;
+    EXPECT_FALSE(isOrdered(*parseDeepView("2,1,0,1")));
+    EXPECT_FALSE(isOrdered(*parseDeepView("0,1,1e-300,0")));
+}
+
+} // namespace
