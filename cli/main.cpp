@@ -1,3 +1,4 @@
+#include "cli/deep_job.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "engine/error.h"
@@ -51,7 +52,25 @@ bool endsWithPng(std::string_view name) {
                [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
+// Standard output takes the BMP of "-"; the progress bar stays on the terminal's stderr.
+void writePicture(const Bitmap& picture, const std::string& output) {
+    if (output == "-") {
+        const std::string bmp = encodeBmp(picture.rows());
+        if (std::fwrite(bmp.data(), 1, bmp.size(), stdout) != bmp.size() ||
+            std::fflush(stdout) != 0)
+            throw Error("Stream write error");
+    } else if (endsWithPng(output)) {
+        savePng(picture.rows(), output);
+    } else {
+        saveBmp(picture.rows(), output);
+    }
+}
+
 void run(const RenderJob& job) {
+    if (job.deep) {
+        runDeep(job, [&](const Bitmap& picture) { writePicture(picture, job.output); });
+        return;
+    }
     const double jx = strToFloat(fromLatin1(job.jx), u'.');
     const double jy = strToFloat(fromLatin1(job.jy), u'.');
     const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
@@ -68,17 +87,7 @@ void run(const RenderJob& job) {
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); }, job.options);
     }
-    if (job.output == "-") {
-        // Standard output takes the BMP; the progress bar stays on the terminal's stderr.
-        const std::string bmp = encodeBmp(picture.rows());
-        if (std::fwrite(bmp.data(), 1, bmp.size(), stdout) != bmp.size() ||
-            std::fflush(stdout) != 0)
-            throw Error("Stream write error");
-    } else if (endsWithPng(job.output)) {
-        savePng(picture.rows(), job.output);
-    } else {
-        saveBmp(picture.rows(), job.output);
-    }
+    writePicture(picture, job.output);
 }
 
 } // namespace

@@ -23,6 +23,10 @@ enum OptionId {
     kThreads,
     kPlain,
     kOutput,
+    kDeep,
+    kLocation,
+    kPrintLocation,
+    kVerify,
     kOptionCount
 };
 
@@ -46,6 +50,10 @@ constexpr std::array<Option, kOptionCount> kOptions = {{
     {"", "threads", true},
     {"", "plain", false},
     {"o", "output", true},
+    {"", "deep", false},
+    {"", "location", true},
+    {"", "print-location", false},
+    {"", "verify", true},
 }};
 
 constexpr std::string_view kDescription =
@@ -78,6 +86,17 @@ Options:
   -o, --output <file>           The file to write: a PNG when its name ends in
                                 .png, a BMP otherwise; - writes the BMP to
                                 standard output.
+  --deep                        Deep mode: every number of --view, --jx and
+                                --jy is the exact decimal as typed, at any
+                                depth; --print-view prints exact decimals.
+  --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
+                                location file (and its Iterations, unless
+                                --maxiter is given).
+  --print-location              Deep mode: print the final view as a location
+                                file; without -o, only print.
+  --verify <n>                  Deep mode: after the render, iterate n pixels
+                                directly at two precisions and report how many
+                                agree; exit 1 if one disagrees.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -243,6 +262,22 @@ std::optional<View> parseView(std::string_view text) {
     return b ? std::optional(View{(*b)[0], (*b)[1], (*b)[2], (*b)[3], true}) : std::nullopt;
 }
 
+std::string readDeepOptions(const CommandLine& line, RenderJob& job) {
+    DeepRequest deep;
+    deep.view = line.value(kView);
+    deep.location = line.value(kLocation);
+    deep.printLocation = line.isSet(kPrintLocation);
+    deep.maxIterGiven = line.isSet(kMaxIter);
+    if (line.isSet(kVerify)) {
+        const auto samples = readInt(line.value(kVerify));
+        if (!samples || *samples < 0)
+            return "Not a pixel count: " + line.value(kVerify);
+        deep.verifySamples = *samples;
+    }
+    job.deep = std::move(deep);
+    return deepUsageError(job);
+}
+
 } // namespace
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
@@ -288,7 +323,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     job.jx = line.value(kJx, "-0.5");
     job.jy = line.value(kJy, "0.5");
 
-    if (line.isSet(kView)) {
+    if (line.isSet(kView) && !line.isSet(kDeep)) {
         job.view = parseView(line.value(kView));
         if (!job.view)
             return usage("Not a view xmin,xmax,ymin,ymax: " + line.value(kView));
@@ -320,8 +355,16 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     job.options.threads = *threadCount;
     job.options.plain = line.isSet(kPlain);
 
+    if (line.isSet(kDeep)) {
+        if (const std::string error = readDeepOptions(line, job); !error.empty())
+            return usage(error);
+    } else if (line.isSet(kLocation) || line.isSet(kPrintLocation) || line.isSet(kVerify)) {
+        return usage("--location, --print-location and --verify need --deep");
+    }
+
     job.output = line.value(kOutput);
-    if (job.output.empty() && !job.printView)
+    if (job.output.empty() && !job.printView &&
+        !(job.deep && (job.deep->printLocation || job.deep->verifySamples > 0)))
         return usage("No output file: give -o FILE.bmp");
 
     result.job = std::move(job);
