@@ -44,6 +44,34 @@ double abs(double value) {
     return std::fabs(value);
 }
 
+struct Complex {
+    double x;
+    double y;
+};
+struct ComplexExp {
+    FloatExp x;
+    FloatExp y;
+};
+
+Complex zOf(const ReferencePoint& point, double) {
+    return {point.x, point.y};
+}
+ComplexExp zOf(const ReferencePoint& point, FloatExp) {
+    return {point.tinyX, point.tinyY};
+}
+
+// Where a rebased difference is measured from: Z_m itself (Mandelbrot, Z_0 = 0) or Z_m - Z_0.
+Complex baseOf(const ReferencePoint& point, bool julia, double) {
+    if (julia)
+        return {point.fromStartX.toDouble(), point.fromStartY.toDouble()};
+    return {point.x, point.y};
+}
+ComplexExp baseOf(const ReferencePoint& point, bool julia, FloatExp) {
+    if (julia)
+        return {point.fromStartX, point.fromStartY};
+    return {point.tinyX, point.tinyY};
+}
+
 double errorOf(const ReferencePoint& point, double) {
     return point.error;
 }
@@ -102,7 +130,7 @@ template <typename T> struct PixelOrbit::Difference {
     T x;
     T y;
     T error;
-    double fullMagnitude; // at least |Z̃_m + δ|, the pixel's rounded z
+    T fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
 };
 
 // δc (Mandelbrot) with its error and magnitude, in the arithmetic of the steps.
@@ -117,10 +145,9 @@ template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) 
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
     const std::vector<ReferencePoint>& points = reference_.points();
     const ReferencePoint& point = points[m];
-    const double baseX = julia_ ? point.fromStartX : point.x;
-    const double baseY = julia_ ? point.fromStartY : point.y;
-    d.x = T(baseX) + d.x;
-    d.y = T(baseY) + d.y;
+    const auto base = baseOf(point, julia_, T());
+    d.x = T(base.x) + d.x;
+    d.y = T(base.y) + d.y;
     d.error =
         (d.error + errorOf(point, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) + underflowOf(T())) *
         T(kBoundRoundUp);
@@ -129,8 +156,9 @@ template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) 
 }
 
 template <typename T>
-double PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
-    return toDouble(magnitudeUp(T(point.x) + d.x, T(point.y) + d.y)) * (1 + 0x1p-50) + 0x1p-1000;
+T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
+    const auto z = zOf(point, T());
+    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
 }
 
 // One step body for both arithmetics. The bound follows from z = Z + δ exactly:
@@ -147,12 +175,13 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if (m == last)
             rebase(d, m);
         const ReferencePoint& point = points[m];
-        const T zx = point.x, zy = point.y, w = errorOf(point, T());
+        const auto z = zOf(point, T());
+        const T zx = z.x, zy = z.y, w = errorOf(point, T());
         const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
         const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-        const T zSum = T(std::fabs(point.x) + std::fabs(point.y));
+        const T zSum = abs(zx) + abs(zy);
         const T dSum = abs(d.x) + abs(d.y);
-        d.error = (d.error * (T(2 * d.fullMagnitude) + two * w + d.error) + two * w * dSum +
+        d.error = (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum +
                    c.error + T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.magnitude) +
                    underflowOf(T())) *
                   T(kBoundRoundUp);
@@ -175,7 +204,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
             return Outcome::Unsure;
         }
-        d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
+        if constexpr (std::is_same_v<T, double>)
+            d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
+        else
+            d.fullMagnitude = fullMagnitude(d, next);
 
         if constexpr (std::is_same_v<T, double>) {
             if (x * x + y * y < d.x * d.x + d.y * d.y)
@@ -185,7 +217,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                 return Outcome::SwitchArithmetic;
             }
         } else {
-            const T fullX = T(next.x) + d.x, fullY = T(next.y) + d.y;
+            const T fullX = next.tinyX + d.x, fullY = next.tinyY + d.y;
             if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
                 rebase(d, m);
             if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
@@ -206,7 +238,7 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
                                  (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
                                  small.magnitude.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
-                              julia_ ? offset.error : FloatExp(), 0};
+                              julia_ ? offset.error : FloatExp(), FloatExp()};
     tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
     Difference<double> normal{};
     std::size_t m = 0;
@@ -219,7 +251,8 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
         } else {
             outcome = steps(tiny, small, m, count);
             normal = {tiny.x.toDouble(), tiny.y.toDouble(),
-                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50), tiny.fullMagnitude};
+                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
+                      tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
         }
         if (outcome == Outcome::Escaped)
             return count;

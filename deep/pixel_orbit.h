@@ -52,7 +52,7 @@ class PixelOrbit {
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
     template <typename T>
-    static double fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
+    static T fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
     template <typename T>
     Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                   std::int64_t& count) const;

@@ -15,19 +15,32 @@ namespace fractal {
 
 namespace {
 
-// A bound on |v - ṽ| for the doubles ṽ of the MPFR components of v.
-FloatExp roundingError(double x, double y, mpfr_srcptr exactX, mpfr_srcptr exactY) {
+// The double nearest to each component, and a bound on the distance of their pair from v:
+// relative, and absolute below the normal doubles.
+FloatExp doubleRounding(double x, double y, mpfr_srcptr exactX, mpfr_srcptr exactY) {
     FloatExp bound = FloatExp(0x1p-52 * (std::fabs(x) + std::fabs(y)));
-    // Below the normal doubles the rounding is absolute.
     for (const auto& [rounded, exact] : {std::pair{x, exactX}, std::pair{y, exactY}})
         if (std::fabs(rounded) < 0x1p-1022 && !mpfr_zero_p(exact))
             bound = bound + FloatExp(0x1p-1074);
     return bound;
 }
 
-// An upper bound of sqrt(x^2 + y^2), also when the squares fall below the doubles.
-double magnitudeUp(double x, double y) {
-    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+// The value rounded to a 53-bit mantissa with an unbounded exponent.
+FloatExp toFloatExp(mpfr_srcptr value) {
+    if (mpfr_zero_p(value))
+        return 0;
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, value, MPFR_RNDN);
+    return FloatExp::normalized(mantissa, exponent);
+}
+
+FloatExp floatExpRounding(FloatExp x, FloatExp y) {
+    return (abs(x) + abs(y)) * FloatExp(0x1p-52);
+}
+
+// An upper bound of sqrt(x^2 + y^2) for components rounded to 53 bits.
+FloatExp magnitudeUp(FloatExp x, FloatExp y) {
+    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
 }
 
 std::int64_t physicalMemory() {
@@ -85,29 +98,37 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
         mpfr_set_q(cy.get(), startY_.get_mpq_t(), MPFR_RNDN);
     }
     const BigFloat startZx(zx), startZy(zy);
-    const double cMagnitude =
-        magnitudeUp(mpfr_get_d(cx.get(), MPFR_RNDN), mpfr_get_d(cy.get(), MPFR_RNDN));
-    // Each step rounds a handful of times, each by at most 2^-precision of its operands; the
-    // origin's own rounding (Julia) is of the same size.
+    // Each step rounds a handful of times, each by at most 2^-precision of its operands and
+    // result; for Julia the origin's own rounding adds 2^-precision |c|. Relative bounds, so
+    // that the drift shrinks with the orbit where it passes near 0.
+    const FloatExp originMagnitude =
+        julia ? magnitudeUp(toFloatExp(cx.get()), toFloatExp(cy.get())) : FloatExp();
     const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
     const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
-        ReferencePoint point{
-            mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0, 0, 0, 0};
-        FloatExp error = drift + roundingError(point.x, point.y, zx.get(), zy.get());
+        ReferencePoint point{};
+        point.x = mpfr_get_d(zx.get(), MPFR_RNDN);
+        point.y = mpfr_get_d(zy.get(), MPFR_RNDN);
+        point.tinyX = toFloatExp(zx.get());
+        point.tinyY = toFloatExp(zy.get());
+        FloatExp error = drift + doubleRounding(point.x, point.y, zx.get(), zy.get());
+        FloatExp tinyError = drift + floatExpRounding(point.tinyX, point.tinyY);
         if (julia) {
             mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
             mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
-            point.fromStartX = mpfr_get_d(t.get(), MPFR_RNDN);
-            point.fromStartY = mpfr_get_d(u.get(), MPFR_RNDN);
-            error = error + roundingError(point.fromStartX, point.fromStartY, t.get(), u.get());
+            point.fromStartX = toFloatExp(t.get());
+            point.fromStartY = toFloatExp(u.get());
+            const FloatExp startRounding = floatExpRounding(point.fromStartX, point.fromStartY);
+            error = error + startRounding;
+            tinyError = tinyError + startRounding;
         }
-        point.tinyError = error * FloatExp(1 + 0x1p-44);
-        point.error = (point.tinyError.toDouble() + 0x1p-1070) * (1 + 0x1p-50);
+        point.tinyError = tinyError * FloatExp(1 + 0x1p-44);
+        point.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
         append(point, neededPoints);
-        const double magnitude = magnitudeUp(point.x, point.y);
-        if (n + 1 >= neededPoints || magnitude > kFarOut || point.error > kMaxReferenceError)
+        const FloatExp magnitude = magnitudeUp(point.tinyX, point.tinyY);
+        if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
+            point.error > kMaxReferenceError)
             break;
         mpfr_sqr(xx.get(), zx.get(), MPFR_RNDN);
         mpfr_sqr(yy.get(), zy.get(), MPFR_RNDN);
@@ -116,11 +137,9 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
         mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
         mpfr_mul_2ui(xy.get(), xy.get(), 1, MPFR_RNDN);
         mpfr_add(zy.get(), xy.get(), cy.get(), MPFR_RNDN);
-        const double next =
-            magnitudeUp(mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN));
-        const FloatExp rounding =
-            stepRounding * FloatExp(magnitude * magnitude + cMagnitude + next + 1);
-        drift = (drift * (FloatExp(2 * magnitude) + drift) + rounding) * FloatExp(1 + 0x1p-44);
+        const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
+        const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
+        drift = (drift * (FloatExp(2) * magnitude + drift) + rounding) * FloatExp(1 + 0x1p-44);
     }
 }
 

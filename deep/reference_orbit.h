@@ -13,18 +13,19 @@
 
 namespace fractal {
 
-// One point Z_n of the reference orbit, rounded to doubles, with a bound on how far it may lie
-// from the exact orbit of the reference's start.
+// One point Z_n of the reference orbit, rounded, with a bound on how far it may lie from the
+// exact orbit of the reference's start. Doubles for differences within their range; FloatExp,
+// never flushed to 0, for the differences below it, which an orbit passing near 0 needs whole.
 struct ReferencePoint {
     double x;
     double y;
+    double error; // |Z_n - (x, y)|, rounded up, at least 2^-1070
+    FloatExp tinyX;
+    FloatExp tinyY;
+    FloatExp tinyError; // |Z_n - (tinyX, tinyY)|, and the rounding of fromStart
     // Julia only: Z_n - Z_0 from the MPFR values, for rebasing to the start.
-    double fromStartX;
-    double fromStartY;
-    // Bounds |Z_n - Z̃_n| and (Julia) the rounding of Z_n - Z_0, as a FloatExp for differences
-    // below the doubles, and rounded up to a double with a floor of 2^-1070 for the others.
-    FloatExp tinyError;
-    double error;
+    FloatExp fromStartX;
+    FloatExp fromStartY;
 };
 
 // The orbit of the view's centre, iterated in MPFR at `precision` and kept in doubles. The
