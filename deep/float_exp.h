@@ -37,6 +37,10 @@ struct FloatExp {
 
     // The nearest double: 0 below the smallest, infinite above the largest.
     double toDouble() const {
+        // Within the normal doubles a product by an exact power of two is exact.
+        if (exponent >= -1021 && exponent <= 1023)
+            return mantissa *
+                   std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52);
         if (exponent < -1100)
             return 0;
         if (exponent > 1100)

@@ -2,6 +2,7 @@
 #include "deep/direct_iteration.h"
 #include "deep/location.h"
 #include "deep/verify.h"
+#include "tests/support/public_locations.h"
 #include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -117,28 +118,40 @@ INSTANTIATE_TEST_SUITE_P(Presets, DeepWholeViews,
                                          WholeViewCase{"MaxIterOne", kJulia, 1}),
                          testsupport::caseName);
 
-// Kalles Fraktaler's "1e50" benchmark location: pixels that escape after 100,000 to 263,010
-// steps around a minibrot that stays.
-TEST(DeepLongOrbits, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
-    const PictureSize size{16, 9};
-    const Location location{
-        Decimal::parse("-0.0494700290631040937516922267273536301187457124882248793181049402326421"
-                       "947726869034279915499747594190000000000000000000"),
-        Decimal::parse("-0.6747875758446753640113920531305976563347707068224034806979997947909941"
-                       "983454845111514208499540310299999999999999999880"),
-        Decimal::parse("1e50"), std::nullopt};
-    const DeepView view = locationView(location, size);
+struct PublicCase {
+    const char* name;
+    int location; // in kPublicLocations
+    PictureSize size;
+    std::int64_t samples;
+    std::int64_t fewestSteps; // the orbits are long: no pixel escapes before this
+};
+
+class DeepPublicLocations : public testing::TestWithParam<PublicCase> {};
+
+// Minibrots of other programs' benchmarks, with their MaxIter: orbits of 16,000 to 263,010
+// steps, passing near 0 far below the doubles at e1000.
+TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
+    const PublicCase& c = GetParam();
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[c.location];
+    const Location location{Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom),
+                            std::nullopt};
+    const DeepView view = locationView(location, c.size);
     DeepInputs in;
-    in.maxIter = 263010;
-    const std::vector<std::int64_t> counts = countsOf(view, in, size, 0);
-    const VerifyReport report =
-        verifyDeep(view, in, size, 6, [&](int i, int j) { return counts[i * size.height + j]; });
+    in.maxIter = at.maxIter;
+    const std::vector<std::int64_t> counts = countsOf(view, in, c.size, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, c.size, c.samples, [&](int i, int j) { return counts[i * c.size.height + j]; });
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
-    EXPECT_GE(report.agree, 5) << verifyText(report);
+    EXPECT_EQ(report.agree, c.samples) << verifyText(report);
     const std::set<std::int64_t> distinct(counts.begin(), counts.end());
-    EXPECT_GE(*distinct.begin(), 100000);
+    EXPECT_GE(*distinct.begin(), c.fewestSteps);
     EXPECT_GE(distinct.size(), 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Minibrots, DeepPublicLocations,
+                         testing::Values(PublicCase{"KallesFraktaler1e50", 0, {16, 9}, 6, 100000},
+                                         PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000}),
+                         testsupport::caseName);
 
 TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
     const DeepCase c{"Julia1e50", kJulia, 50, 2000, 0, 0};
