@@ -11,14 +11,16 @@ namespace fractal {
 namespace {
 
 // How far the exact pixel may drift before direct iteration is the quicker way to its count.
-constexpr double kMaxPixelError = 0x1p-6;
+constexpr double kMaxPixelError = 0x1p-2;
 
 // Where δ changes arithmetic; apart, so that a δ near one edge does not switch at every step.
 constexpr std::int64_t kToDoubleExponent = -400;
 constexpr double kToFloatExp = 0x1p-450;
 
-// Rounding error of the step's sum of products: a few roundings of at most 2^-53 each.
-constexpr double kStepRounding = 0x1p-48;
+// Rounding error of the step: every term of a component passes through at most four roundings
+// of at most 2^-53 each, so each component errs by less than 2^-50.99 of the sum of its terms'
+// magnitudes. FloatExp rounds as doubles do.
+constexpr double kStepRounding = 0x1p-50;
 // Covers the roundings of the bound's own arithmetic.
 constexpr double kBoundRoundUp = 1 + 0x1p-44;
 // In doubles each operation may also lose up to 2^-1075 to underflow.
@@ -133,12 +135,12 @@ template <typename T> struct PixelOrbit::Difference {
     T fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
 };
 
-// δc (Mandelbrot) with its error and magnitude, in the arithmetic of the steps.
+// δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
 template <typename T> struct PixelOrbit::Constant {
     T x;
     T y;
     T error;
-    T magnitude;
+    T sum; // |x| + |y|
 };
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
@@ -163,8 +165,8 @@ T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point)
 
 // One step body for both arithmetics. The bound follows from z = Z + δ exactly:
 //   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
-// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-48 (2|Z||δ| + |δ|² + |δc|), the small
-// terms taken with |x| + |y| for the modulus.
+// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
+// terms taken with |x| + |y| for the modulus (see kStepRounding).
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                       std::int64_t& count) const {
@@ -181,10 +183,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
         const T zSum = abs(zx) + abs(zy);
         const T dSum = abs(d.x) + abs(d.y);
-        d.error = (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum +
-                   c.error + T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.magnitude) +
-                   underflowOf(T())) *
-                  T(kBoundRoundUp);
+        d.error =
+            (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
+             T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
+            T(kBoundRoundUp);
         d.x = nx;
         d.y = ny;
         ++m;
@@ -232,11 +234,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
 std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
     const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
                                             : Constant<FloatExp>{offset.x, offset.y, offset.error,
-                                                                 magnitudeUp(offset.x, offset.y)};
+                                                                 abs(offset.x) + abs(offset.y)};
     // In doubles δc may round to a subnormal or to 0: the bound takes that loss as well.
     const Constant<double> large{small.x.toDouble(), small.y.toDouble(),
                                  (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
-                                 small.magnitude.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
+                                 small.sum.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
                               julia_ ? offset.error : FloatExp(), FloatExp()};
     tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
