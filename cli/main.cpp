@@ -1,15 +1,13 @@
+#include "cli/deep_job.h"
 #include "cli/options.h"
+#include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
 #include "engine/error.h"
 #include "engine/render.h"
 #include "platform/bitmap.h"
-#include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
-#include "platform/output_file.h"
-#include "platform/png_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -47,37 +45,21 @@ View zoomedView(const RenderJob& job) {
     return view;
 }
 
-bool endsWithPng(std::string_view name) {
-    constexpr std::string_view kSuffix = ".png";
-    return name.size() >= kSuffix.size() &&
-           std::equal(
-               kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
-               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
-}
-
-// Flushed at once, so a failure is reported where it happens.
-void print(std::FILE* stream, std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
-        throw Error(messages::kStreamWriteError);
-}
-
 void run(const RenderJob& job) {
+    const PictureOutput output(job.output);
+    if (job.deep) {
+        runDeep(job, output);
+        return;
+    }
     const double jx = readFloatArgument(job.jx);
     const double jy = readFloatArgument(job.jy);
     const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
     const View view = zoomedView(job);
-    if (job.printView) {
-        // Where standard output takes the picture, the view goes to the terminal's stderr.
-        const bool pictureOnStdout =
-            job.output == "-" || descriptorNamed(job.output) == STDOUT_FILENO;
-        print(pictureOnStdout ? stderr : stdout, viewText(view) + "\n");
-    }
-    if (job.output.empty())
+    if (job.printView)
+        print(output.textStream(), viewText(view) + "\n");
+    if (output.empty())
         return;
-    checkBmpSize(job.options.size);
-    // A name that cannot be saved to fails now, not after a long render.
-    if (job.output != "-")
-        checkOutputName(job.output);
+    output.check(job.options.size);
     Bitmap picture(job.options.size);
     {
         TerminalProgress bar(stderr);
@@ -85,14 +67,7 @@ void run(const RenderJob& job) {
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); }, job.options);
     }
-    if (job.output == "-") {
-        // Standard output takes the BMP; the progress bar stays on the terminal's stderr.
-        print(stdout, encodeBmp(picture.rows()));
-    } else if (endsWithPng(job.output)) {
-        savePng(picture.rows(), job.output);
-    } else {
-        saveBmp(picture.rows(), job.output);
-    }
+    output.write(picture);
 }
 
 // A standard descriptor the caller closed stays unusable, open for reading from /dev/null, so

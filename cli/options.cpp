@@ -25,6 +25,10 @@ enum OptionId {
     kThreads,
     kPlain,
     kOutput,
+    kDeep,
+    kLocation,
+    kPrintLocation,
+    kVerify,
     kOptionCount
 };
 
@@ -42,6 +46,10 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "threads", true},
     {"", "plain", false},
     {"o", "output", true},
+    {"", "deep", false},
+    {"", "location", true},
+    {"", "print-location", false},
+    {"", "verify", true},
 }};
 
 constexpr std::string_view kDescription =
@@ -75,6 +83,17 @@ Options:
   -o, --output <file>           The file to write: a PNG when its name ends in
                                 .png, a BMP otherwise; - writes the BMP to
                                 standard output, as /dev/stdout does.
+  --deep                        Deep mode: every number of --view, --jx and
+                                --jy is the exact decimal as typed, at any
+                                depth; --print-view prints exact decimals.
+  --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
+                                location file (and its Iterations, unless
+                                --maxiter is given).
+  --print-location              Deep mode: print the final view as a location
+                                file; without -o, only print.
+  --verify <n>                  Deep mode: after the render, iterate n pixels
+                                directly at two precisions and report how many
+                                agree; exit 1 if one disagrees.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -147,9 +166,10 @@ Problem readFractal(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
-// Where: the starting view, the drags from it, and whether the view is printed.
+// Where: the starting view, the drags from it, and whether the view is printed. Deep mode
+// reads its view itself, exactly.
 Problem readView(const CommandLine& line, RenderJob& job) {
-    if (line.isSet(kView)) {
+    if (line.isSet(kView) && !line.isSet(kDeep)) {
         job.view = parseView(line.value(kView));
         if (!job.view)
             return messages::notAView(line.value(kView));
@@ -185,10 +205,36 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
-// Where to: the file, unless the view is only printed.
+// Deep mode: its view and origin kept as typed, to be read exactly, and what it prints and checks.
+Problem readDeep(const CommandLine& line, RenderJob& job) {
+    if (!line.isSet(kDeep)) {
+        if (line.isSet(kLocation) || line.isSet(kPrintLocation) || line.isSet(kVerify))
+            return messages::kDeepOptionsNeedDeep;
+        return std::nullopt;
+    }
+    DeepRequest deep;
+    deep.view = line.value(kView);
+    deep.location = line.value(kLocation);
+    deep.printLocation = line.isSet(kPrintLocation);
+    deep.maxIterGiven = line.isSet(kMaxIter);
+    if (line.isSet(kVerify)) {
+        const auto samples = readInt(line.value(kVerify));
+        if (!samples || *samples < 0)
+            return messages::notAPixelCount(line.value(kVerify));
+        deep.verifySamples = *samples;
+    }
+    job.deep = std::move(deep);
+    if (std::string error = deepUsageError(job); !error.empty())
+        return error;
+    return std::nullopt;
+}
+
+// Where to: the file, unless the view or location is only printed or the picture only checked.
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
-    if (job.output.empty() && !job.printView)
+    const bool onlyText =
+        job.printView || (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0));
+    if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
     return std::nullopt;
 }
@@ -209,7 +255,7 @@ Command parseArguments(const std::vector<std::string>& arguments) {
         return UsageError{messages::unexpectedArgument(line.positional().front()), helpText};
 
     RenderJob job;
-    for (const auto read : {readFractal, readView, readPass, readOutput})
+    for (const auto read : {readFractal, readView, readPass, readDeep, readOutput})
         if (Problem problem = read(line, job))
             return UsageError{std::move(*problem), helpText};
     return job;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/deep_job.h"
 #include "engine/escape.h"
 #include "engine/render.h"
 #include "engine/view.h"
@@ -20,7 +21,8 @@ struct RenderJob {
     std::optional<View> view;     // where the zooms start; the type's preset when not given
     std::vector<PixelRect> zooms; // corners in any order, as drags leave them
     bool printView = false;
-    std::string output; // the file name's bytes; empty when the view is only printed
+    std::string output;              // the file name's bytes; empty when the view is only printed
+    std::optional<DeepRequest> deep; // --deep: exact decimals, any depth
 };
 
 // More threads than this would only wait on each other.

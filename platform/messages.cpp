@@ -103,6 +103,22 @@ std::string tooManyThreads(std::string_view text, int most) {
     return "Too many threads: " + std::string(text) + " (at most " + std::to_string(most) + ")";
 }
 
+std::string notAPixelCount(std::string_view text) {
+    return after("Not a pixel count: ", text);
+}
+
+std::string notADecimal(std::string_view option, std::string_view text) {
+    return after("Not a decimal for " + std::string(option) + ": ", text);
+}
+
+std::string notADecimalView(std::string_view text) {
+    return after("Not a view of decimals xmin,xmax,ymin,ymax: ", text);
+}
+
+std::string notAnOrderedView(std::string_view text) {
+    return after("Not a view with xmin <= xmax and ymin <= ymax: ", text);
+}
+
 } // namespace messages
 
 } // namespace fractal

@@ -42,6 +42,14 @@ std::string notASize(std::string_view text);
 std::string notAThreadCount(std::string_view text);
 std::string tooManyThreads(std::string_view text, int most);
 inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
+inline constexpr const char* kDeepOptionsNeedDeep =
+    "--location, --print-location and --verify need --deep";
+std::string notAPixelCount(std::string_view text);
+std::string notADecimal(std::string_view option, std::string_view text);
+std::string notADecimalView(std::string_view text);
+std::string notAnOrderedView(std::string_view text);
+inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
+inline constexpr const char* kPixelsDisagree = "Pixels disagree with direct iteration";
 
 } // namespace messages
 

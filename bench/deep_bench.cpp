@@ -1,0 +1,76 @@
+// Deep mode's speed at public benchmark locations: the whole pass on every core against direct
+// MPFR iteration of a sample of its pixels on one core, the yardstick.
+//
+//   deep_bench [location] [WxH] [direct samples]
+#include "deep/deep_render.h"
+#include "deep/direct_iteration.h"
+#include "deep/location.h"
+#include "tests/support/public_locations.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace fractal;
+using testsupport::kPublicLocations;
+using testsupport::PublicLocation;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string name = argc > 1 ? argv[1] : "1e50";
+    PictureSize size{256, 144};
+    if (argc > 2)
+        std::sscanf(argv[2], "%dx%d", &size.width, &size.height);
+    const int directSamples = argc > 3 ? std::atoi(argv[3]) : 4;
+    for (const PublicLocation& at : kPublicLocations) {
+        if (name != at.name)
+            continue;
+        const Location location{Decimal::parse(at.re), Decimal::parse(at.im),
+                                Decimal::parse(at.zoom), at.maxIter};
+        const DeepView view = locationView(location, size);
+        DeepInputs in;
+        in.maxIter = at.maxIter;
+
+        const auto start = std::chrono::steady_clock::now();
+        std::int64_t total = 0;
+        const DeepStatistics statistics = deepCounts(
+            view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; }, {0, size});
+        const double wall = seconds(start);
+
+        DirectIteration direct(in, statistics.pixelPrecision);
+        const auto directStart = std::chrono::steady_clock::now();
+        for (int k = 0; k < directSamples; ++k) {
+            const int i = (2 * k + 1) * size.width / (2 * directSamples);
+            direct.count(columnX(view, i, size), rowY(view, size.height / 2, size));
+        }
+        const double directPerPixel = seconds(directStart) / directSamples;
+        const double directPicture = directPerPixel * size.width * size.height;
+
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("location %s, %dx%d, MaxIter %d, pixel precision %ld bits\n", at.name,
+                    size.width, size.height, at.maxIter,
+                    static_cast<long>(statistics.pixelPrecision));
+        std::printf("  wall time        %.2f s (reference orbit %.2f s, %.1f%%, %lld points)\n",
+                    wall, statistics.referenceSeconds, 100 * statistics.referenceSeconds / wall,
+                    static_cast<long long>(statistics.referenceLength));
+        std::printf("  iterations       %.3g (%.1f ns each on all cores)\n",
+                    static_cast<double>(total), 1e9 * wall / static_cast<double>(total));
+        std::printf("  direct pixels    %lld\n", static_cast<long long>(statistics.directPixels));
+        std::printf("  peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
+        std::printf("  direct           %.4f s a pixel, %.0f s the picture\n", directPerPixel,
+                    directPicture);
+        std::printf("  ratio to direct  %.0fx\n", directPicture / wall);
+    }
+}

@@ -1,0 +1,116 @@
+#include "cli/deep_job.h"
+
+#include "cli/options.h"
+#include "cli/picture_output.h"
+#include "cli/terminal_progress.h"
+#include "deep/deep_render.h"
+#include "deep/location.h"
+#include "deep/verify.h"
+#include "engine/error.h"
+#include "platform/bitmap.h"
+#include "platform/messages.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace fractal {
+
+namespace {
+
+bool isDecimal(const std::string& text) {
+    try {
+        Decimal::parse(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The view the job starts from, then every drag.
+DeepView deepView(const RenderJob& job, DeepInputs& in) {
+    const DeepRequest& deep = *job.deep;
+    DeepView view;
+    if (!deep.location.empty()) {
+        const Location location = readLocation(deep.location);
+        view = locationView(location, job.options.size);
+        if (location.iterations && !deep.maxIterGiven)
+            in.maxIter = static_cast<int>(*location.iterations);
+    } else if (!deep.view.empty()) {
+        view = *parseDeepView(deep.view);
+    } else {
+        applyPreset(view, job.type);
+    }
+    for (const PixelRect& drag : job.zooms) {
+        const PixelRect r = ordered(drag);
+        zoomTo(view, r.x0, r.y0, r.x1, r.y1);
+    }
+    return view;
+}
+
+void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& job,
+                   const std::vector<std::int64_t>& counts, std::FILE* reportTo) {
+    const PictureSize size = job.options.size;
+    const VerifyReport report = verifyDeep(
+        view, in, size, job.deep->verifySamples,
+        [&](int i, int j) { return counts[static_cast<std::size_t>(i) * size.height + j]; },
+        job.options.threads);
+    print(reportTo, verifyText(report));
+    if (report.disagree > 0)
+        throw Error(messages::kPixelsDisagree);
+}
+
+} // namespace
+
+std::string deepUsageError(const RenderJob& job) {
+    const DeepRequest& deep = *job.deep;
+    for (const auto& [name, text] : {std::pair{"--jx", job.jx}, std::pair{"--jy", job.jy}})
+        if (!isDecimal(text))
+            return messages::notADecimal(name, text);
+    if (!deep.view.empty()) {
+        const std::optional<DeepView> view = parseDeepView(deep.view);
+        if (!view)
+            return messages::notADecimalView(deep.view);
+        if (!isOrdered(*view))
+            return messages::notAnOrderedView(deep.view);
+        if (!deep.location.empty())
+            return messages::kViewOrLocation;
+    }
+    return {};
+}
+
+void runDeep(const RenderJob& job, const PictureOutput& output) {
+    DeepInputs in;
+    in.type = job.type;
+    in.maxIter = job.maxIter;
+    in.jx = Decimal::parse(job.jx);
+    in.jy = Decimal::parse(job.jy);
+    const DeepView view = deepView(job, in);
+    if (job.printView)
+        print(output.textStream(), viewText(view) + "\n");
+    if (job.deep->printLocation)
+        print(output.textStream(), locationText(viewLocation(view, in.maxIter)));
+    if (output.empty() && job.deep->verifySamples == 0)
+        return;
+    const PictureSize size = job.options.size;
+    if (!output.empty())
+        output.check(size);
+    Bitmap picture(size);
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    {
+        TerminalProgress bar(stderr);
+        deepCounts(
+            view, in, [&](int position) { bar.update(position); },
+            [&](int i, int j, std::int64_t count) {
+                picture.setPixelColor(i, j, colorValue(count, in.maxIter));
+                counts[static_cast<std::size_t>(i) * size.height + j] = count;
+            },
+            {job.options.threads, size});
+    }
+    if (!output.empty())
+        output.write(picture);
+    if (job.deep->verifySamples > 0)
+        verifyPicture(view, in, job, counts, output.textStream());
+}
+
+} // namespace fractal

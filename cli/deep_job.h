@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fractal {
+
+class PictureOutput;
+struct RenderJob;
+
+// What --deep and its options ask for besides the job's other fields, kept as typed: deep mode
+// reads every number itself, exactly.
+struct DeepRequest {
+    std::string view;     // the --view argument; empty for the preset
+    std::string location; // the --location file; empty for none
+    bool printLocation = false;
+    std::int64_t verifySamples = 0; // --verify N
+    bool maxIterGiven = false;      // a location's Iterations line yields to --maxiter
+};
+
+// The usage error of a deep job's numbers (naming the argument), or nothing.
+std::string deepUsageError(const RenderJob& job);
+
+// Prints what is asked, renders, writes and checks the picture; a disagreement found by the
+// check is an error, after the picture is written.
+void runDeep(const RenderJob& job, const PictureOutput& output);
+
+} // namespace fractal

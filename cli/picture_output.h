@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/view.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace fractal {
+
+class Bitmap;
+
+// Writes the text and flushes it at once, so a failed write is reported where it happens.
+void print(std::FILE* stream, std::string_view text);
+
+// The file -o names: "-" is standard output, a name ending in .png (any case) a PNG, any other
+// name a BMP; empty when nothing is written.
+class PictureOutput {
+  public:
+    explicit PictureOutput(std::string name) : name_(std::move(name)) {}
+
+    bool empty() const { return name_.empty(); }
+    // Where the texts the command prints go: standard error when standard output takes the
+    // picture, so the two never mix.
+    std::FILE* textStream() const;
+    // What would fail after the render fails now: a size no BMP holds, a name no save can use.
+    void check(PictureSize size) const;
+    void write(const Bitmap& picture) const;
+
+  private:
+    std::string name_;
+};
+
+} // namespace fractal

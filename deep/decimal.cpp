@@ -1,0 +1,200 @@
+#include "deep/decimal.h"
+
+#include "deep/deep_error.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace fractal {
+
+namespace {
+
+// Positional notation while it needs at most this many zeros besides the digits.
+constexpr std::int64_t kMaxPaddingZeros = 20;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+mpz_class powerOfTen(std::int64_t exponent) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
+    return power;
+}
+
+// The exponent after 'e', kept within a range where adding the digits' shift cannot overflow.
+std::int64_t readExponent(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    if (at == text.size())
+        throw Error(kNotADecimal);
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (!isDigit(text[at]))
+            throw Error(kNotADecimal);
+        value = value * 10 + (text[at] - '0');
+        if (value > 4 * Decimal::kMaxExponent)
+            throw Error(kNotADecimal);
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+Decimal::Decimal(long value) : mantissa_(value) {
+    normalize();
+}
+
+Decimal::Decimal(mpz_class mantissa, std::int64_t exponent)
+    : mantissa_(std::move(mantissa)), exponent_(exponent) {
+    normalize();
+}
+
+void Decimal::normalize() {
+    if (mantissa_ == 0) {
+        exponent_ = 0;
+        return;
+    }
+    while (mpz_divisible_ui_p(mantissa_.get_mpz_t(), 10)) {
+        mantissa_ /= 10;
+        ++exponent_;
+    }
+}
+
+Decimal Decimal::parse(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    std::string digits;
+    std::int64_t fractionDigits = 0;
+    bool seenPoint = false;
+    for (; at < text.size() && (isDigit(text[at]) || (text[at] == '.' && !seenPoint)); ++at) {
+        if (text[at] == '.') {
+            seenPoint = true;
+        } else {
+            digits += text[at];
+            fractionDigits += seenPoint;
+        }
+    }
+    if (digits.empty())
+        throw Error(kNotADecimal);
+    std::int64_t exponent = 0;
+    if (at < text.size()) {
+        if (text[at] != 'e' && text[at] != 'E')
+            throw Error(kNotADecimal);
+        exponent = readExponent(text.substr(at + 1));
+    }
+    // Leading zeros say nothing; without them the digit count bounds the size of the number.
+    const std::size_t firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos)
+        return Decimal();
+    digits.erase(0, firstNonZero);
+    Decimal value(mpz_class(digits, 10), exponent - fractionDigits);
+    const auto length = static_cast<std::int64_t>(mpz_sizeinbase(value.mantissa_.get_mpz_t(), 10));
+    if (value.exponent_ < -kMaxExponent || value.exponent_ + length > kMaxExponent)
+        throw Error(kNotADecimal);
+    if (negative)
+        value.mantissa_ = -value.mantissa_;
+    return value;
+}
+
+std::string Decimal::text() const {
+    if (mantissa_ == 0)
+        return "0";
+    const std::string digits = mpz_class(abs(mantissa_)).get_str();
+    const auto length = static_cast<std::int64_t>(digits.size());
+    const std::int64_t pointAt = length + exponent_; // digits before the point
+    // Appended piece by piece: GCC 12 warns falsely about chains of string sums.
+    std::string text = mantissa_ < 0 ? "-" : "";
+    if (exponent_ >= 0 && exponent_ <= kMaxPaddingZeros) {
+        text.append(digits).append(static_cast<std::size_t>(exponent_), '0');
+    } else if (exponent_ < 0 && pointAt > 0) {
+        text.append(digits, 0, pointAt).append(".").append(digits, pointAt);
+    } else if (exponent_ < 0 && -pointAt <= kMaxPaddingZeros) {
+        text.append("0.").append(static_cast<std::size_t>(-pointAt), '0').append(digits);
+    } else {
+        text.append(digits, 0, 1);
+        if (length > 1)
+            text.append(".").append(digits, 1);
+        text.append("e").append(std::to_string(pointAt - 1));
+    }
+    return text;
+}
+
+mpq_class Decimal::rational() const {
+    mpq_class value(mantissa_);
+    if (exponent_ >= 0)
+        value *= powerOfTen(exponent_);
+    else
+        value /= powerOfTen(-exponent_);
+    value.canonicalize();
+    return value;
+}
+
+namespace {
+
+// Both mantissas over the smaller exponent.
+std::pair<mpz_class, mpz_class> aligned(const mpz_class& a, std::int64_t aExponent,
+                                        const mpz_class& b, std::int64_t bExponent) {
+    if (aExponent >= bExponent)
+        return {a * powerOfTen(aExponent - bExponent), b};
+    return {a, b * powerOfTen(bExponent - aExponent)};
+}
+
+} // namespace
+
+Decimal operator+(const Decimal& a, const Decimal& b) {
+    auto [x, y] = aligned(a.mantissa_, a.exponent_, b.mantissa_, b.exponent_);
+    return Decimal(x + y, std::min(a.exponent_, b.exponent_));
+}
+
+Decimal operator-(const Decimal& a, const Decimal& b) {
+    auto [x, y] = aligned(a.mantissa_, a.exponent_, b.mantissa_, b.exponent_);
+    return Decimal(x - y, std::min(a.exponent_, b.exponent_));
+}
+
+Decimal operator*(const Decimal& a, long factor) {
+    return Decimal(a.mantissa_ * factor, a.exponent_);
+}
+
+Decimal Decimal::dividedBy(long divisor) const {
+    // divisor divides 10^k: multiply by 10^k / divisor and shift the point k places.
+    if (divisor == 0)
+        throw std::invalid_argument("division by zero");
+    long rest = std::labs(divisor);
+    int k = 0;
+    mpz_class cofactor = 1;
+    while (rest % 10 == 0) {
+        rest /= 10;
+        ++k;
+    }
+    while (rest % 2 == 0) {
+        rest /= 2;
+        cofactor *= 5;
+        ++k;
+    }
+    while (rest % 5 == 0) {
+        rest /= 5;
+        cofactor *= 2;
+        ++k;
+    }
+    if (rest != 1)
+        throw std::invalid_argument("not a divisor of a power of ten");
+    mpz_class mantissa = mantissa_ * cofactor;
+    if (divisor < 0)
+        mantissa = -mantissa;
+    return Decimal(mantissa, exponent_ - k);
+}
+
+int Decimal::compare(const Decimal& a, const Decimal& b) {
+    if (a.sign() != b.sign())
+        return a.sign() < b.sign() ? -1 : 1;
+    auto [x, y] = aligned(a.mantissa_, a.exponent_, b.mantissa_, b.exponent_);
+    return cmp(x, y);
+}
+
+} // namespace fractal

@@ -1,0 +1,136 @@
+#include "deep/deep_render.h"
+
+#include "deep/direct_iteration.h"
+#include "deep/pixel_orbit.h"
+#include "deep/reference_orbit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fractal {
+
+namespace {
+
+// The reference keeps this many bits past the pixels', so that its drift stays far below them
+// over long orbits.
+constexpr int kReferenceExtraBits = 64;
+
+int threadCount(int asked) {
+    if (asked > 0)
+        return asked;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<AxisOffset> offsets(int length, const mpq_class& start,
+                                const std::function<mpq_class(int)>& coordinate) {
+    std::vector<AxisOffset> values;
+    values.reserve(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k)
+        values.push_back(axisOffset(coordinate(k), start));
+    return values;
+}
+
+// The pass's shared state: every column is computed by one worker, then handed over.
+class DeepPass {
+  public:
+    DeepPass(const DeepView& view, const DeepInputs& in, const DeepRenderOptions& options)
+        : view_(view), in_(in), size_(options.size),
+          pixelPrecision_(pixelPrecision(view, options.size, 64)),
+          reference_(view, in, options.size, pixelPrecision_ + kReferenceExtraBits),
+          columns_(offsets(size_.width, reference_.startX(),
+                           [&](int i) { return columnX(view, i, size_); })),
+          rows_(offsets(size_.height, reference_.startY(),
+                        [&](int j) { return rowY(view, j, size_); })),
+          counts_(static_cast<std::size_t>(size_.width) * size_.height),
+          done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
+
+    void work(std::stop_token stop) {
+        const PixelOrbit orbit(reference_, in_);
+        DirectIteration direct(in_, pixelPrecision_);
+        for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
+            for (int j = 0; j < size_.height; ++j) {
+                const PixelOffset offset{columns_[i].value, rows_[j].value,
+                                         columns_[i].error + rows_[j].error};
+                std::optional<std::int64_t> count = orbit.count(offset);
+                if (!count) {
+                    count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_));
+                    ++directPixels_;
+                }
+                counts_[static_cast<std::size_t>(i) * size_.height + j] = *count;
+            }
+            done_[i].store(true, std::memory_order_release);
+            done_[i].notify_one();
+        }
+    }
+
+    void handOver(const ProgressSink& progress, const CountSink& count) {
+        for (int i = 0; i < size_.width; ++i) {
+            done_[i].wait(false, std::memory_order_acquire);
+            for (int j = 0; j < size_.height; ++j) {
+                progress(progressValue(i, j, size_));
+                count(i, j, counts_[static_cast<std::size_t>(i) * size_.height + j]);
+            }
+        }
+    }
+
+    DeepStatistics statistics() const {
+        DeepStatistics result;
+        result.pixelPrecision = pixelPrecision_;
+        result.referencePrecision = pixelPrecision_ + kReferenceExtraBits;
+        result.referenceLength = static_cast<std::int64_t>(reference_.points().size());
+        result.directPixels = directPixels_;
+        return result;
+    }
+
+  private:
+    const DeepView& view_;
+    const DeepInputs& in_;
+    PictureSize size_;
+    mpfr_prec_t pixelPrecision_;
+    ReferenceOrbit reference_;
+    std::vector<AxisOffset> columns_;
+    std::vector<AxisOffset> rows_;
+    std::vector<std::int64_t> counts_;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::atomic<int> nextColumn_{0};
+    std::atomic<std::int64_t> directPixels_{0};
+};
+
+} // namespace
+
+DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
+                          const CountSink& count, const DeepRenderOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    DeepPass pass(view, in, options);
+    const std::chrono::duration<double> referenceTime = std::chrono::steady_clock::now() - start;
+    {
+        std::vector<std::jthread> workers; // stopped and joined however the pass ends
+        const auto threads = static_cast<std::size_t>(threadCount(options.threads));
+        try {
+            while (workers.size() < threads)
+                workers.emplace_back([&](std::stop_token stop) { pass.work(stop); });
+        } catch (const std::system_error&) {
+            if (workers.empty())
+                pass.work(std::stop_token{});
+        }
+        pass.handOver(progress, count);
+    }
+    DeepStatistics statistics = pass.statistics();
+    statistics.referenceSeconds = referenceTime.count();
+    return statistics;
+}
+
+DeepStatistics renderDeep(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
+                          const PixelSink& pixel, const DeepRenderOptions& options) {
+    return deepCounts(
+        view, in, progress,
+        [&](int i, int j, std::int64_t count) { pixel(i, j, colorValue(count, in.maxIter)); },
+        options);
+}
+
+} // namespace fractal

@@ -1,0 +1,60 @@
+#include "deep/direct_iteration.h"
+
+namespace fractal {
+
+DirectIteration::DirectIteration(const DeepInputs& in, mpfr_prec_t precision)
+    : type_(in.type), maxIter_(in.maxIter), cx_(precision, in.jx.rational()),
+      cy_(precision, in.jy.rational()), bound_(precision), zx_(precision), zy_(precision),
+      xx_(precision), yy_(precision), xy_(precision), dx_(precision), dy_(precision) {
+    if (type_ == kMandelbrot) {
+        mpfr_set_ui(bound_.get(), 4, MPFR_RNDN);
+    } else {
+        mpfr_hypot(bound_.get(), cx_.get(), cy_.get(), MPFR_RNDN);
+        mpfr_add_ui(bound_.get(), bound_.get(), 4, MPFR_RNDN);
+    }
+}
+
+bool DirectIteration::escapedAfterStep() {
+    mpfr_sqr(xx_.get(), zx_.get(), MPFR_RNDN);
+    mpfr_sqr(yy_.get(), zy_.get(), MPFR_RNDN);
+    mpfr_mul(xy_.get(), zx_.get(), zy_.get(), MPFR_RNDN);
+    mpfr_sub(zx_.get(), xx_.get(), yy_.get(), MPFR_RNDN);
+    mpfr_add(zx_.get(), zx_.get(), cx_.get(), MPFR_RNDN);
+    mpfr_mul_2ui(xy_.get(), xy_.get(), 1, MPFR_RNDN);
+    mpfr_add(zy_.get(), xy_.get(), cy_.get(), MPFR_RNDN);
+    if (type_ == kMandelbrot) {
+        mpfr_sqr(dx_.get(), zx_.get(), MPFR_RNDN);
+        mpfr_sqr(dy_.get(), zy_.get(), MPFR_RNDN);
+    } else {
+        mpfr_sub(dx_.get(), zx_.get(), cx_.get(), MPFR_RNDN);
+        mpfr_sqr(dx_.get(), dx_.get(), MPFR_RNDN);
+        mpfr_sub(dy_.get(), zy_.get(), cy_.get(), MPFR_RNDN);
+        mpfr_sqr(dy_.get(), dy_.get(), MPFR_RNDN);
+    }
+    mpfr_add(dx_.get(), dx_.get(), dy_.get(), MPFR_RNDN);
+    return mpfr_greater_p(dx_.get(), bound_.get());
+}
+
+std::int64_t DirectIteration::count(const mpq_class& x, const mpq_class& y) {
+    if (type_ == kMandelbrot) {
+        mpfr_set_q(cx_.get(), x.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cy_.get(), y.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_zero(zx_.get(), 1);
+        mpfr_set_zero(zy_.get(), 1);
+    } else {
+        mpfr_set_q(zx_.get(), x.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(zy_.get(), y.get_mpq_t(), MPFR_RNDN);
+    }
+    std::int64_t count = 0;
+    while (count <= maxIter_ && !escapedAfterStep())
+        ++count;
+    return count;
+}
+
+std::int64_t directCount(const DeepView& view, const DeepInputs& in, PictureSize size, int i, int j,
+                         mpfr_prec_t precision) {
+    DirectIteration direct(in, precision);
+    return direct.count(columnX(view, i, size), rowY(view, j, size));
+}
+
+} // namespace fractal

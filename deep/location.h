@@ -1,0 +1,43 @@
+#pragma once
+
+#include "deep/decimal.h"
+#include "deep/deep_view.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fractal {
+
+// A place in the plane as deep-zoom programs share it in .kfr files: the centre, and the zoom,
+// where the picture's half-height is 2 / zoom whatever its width.
+struct Location {
+    Decimal re;
+    Decimal im;
+    Decimal zoom;
+    std::optional<std::int64_t> iterations;
+};
+
+// The lines "Re: ...", "Im: ...", "Zoom: ...", "Iterations: ..." of a .kfr text; others are
+// ignored. fileName only names the file in the errors.
+Location parseLocation(std::string_view text, const std::string& fileName);
+Location readLocation(const std::string& fileName);
+
+// The view of a location for a picture of this size: the half-height 2 / zoom and the
+// half-width in the picture's proportion, each rounded to kLocationDigits significant digits,
+// so that the view's numbers are exact decimals around the exact centre.
+DeepView locationView(const Location& location, PictureSize size);
+
+// The view's centre and zoom, the zoom rounded to kLocationDigits significant digits.
+Location viewLocation(const DeepView& view, std::int64_t iterations);
+
+// The .kfr text of a location.
+std::string locationText(const Location& location);
+
+inline constexpr int kLocationDigits = 24;
+
+// The decimal nearest to value with about this many significant digits.
+Decimal nearestDecimal(const mpq_class& value, int significantDigits);
+
+} // namespace fractal

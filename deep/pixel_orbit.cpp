@@ -1,0 +1,268 @@
+#include "deep/pixel_orbit.h"
+
+#include "deep/big_float.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace fractal {
+
+namespace {
+
+// How far the exact pixel may drift before direct iteration is the quicker way to its count.
+constexpr double kMaxPixelError = 0x1p-2;
+
+// Where δ changes arithmetic; apart, so that a δ near one edge does not switch at every step.
+constexpr std::int64_t kToDoubleExponent = -400;
+constexpr double kToFloatExp = 0x1p-450;
+
+// Rounding error of the step: every term of a component passes through at most four roundings
+// of at most 2^-53 each, so each component errs by less than 2^-50.99 of the sum of its terms'
+// magnitudes. FloatExp rounds as doubles do.
+constexpr double kStepRounding = 0x1p-50;
+// Covers the roundings of the bound's own arithmetic.
+constexpr double kBoundRoundUp = 1 + 0x1p-44;
+// In doubles each operation may also lose up to 2^-1075 to underflow.
+constexpr double kUnderflow = 0x1p-1060;
+
+FloatExp magnitudeUp(FloatExp x, FloatExp y) {
+    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+}
+
+// In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
+double magnitudeUp(double x, double y) {
+    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+}
+
+double toDouble(double value) {
+    return value;
+}
+double toDouble(FloatExp value) {
+    return value.toDouble();
+}
+
+double abs(double value) {
+    return std::fabs(value);
+}
+
+struct Complex {
+    double x;
+    double y;
+};
+struct ComplexExp {
+    FloatExp x;
+    FloatExp y;
+};
+
+Complex zOf(const ReferencePoint& point, double) {
+    return {point.x, point.y};
+}
+ComplexExp zOf(const ReferencePoint& point, FloatExp) {
+    return {point.tinyX, point.tinyY};
+}
+
+// Where a rebased difference is measured from: Z_m itself (Mandelbrot, Z_0 = 0) or Z_m - Z_0.
+Complex baseOf(const ReferencePoint& point, bool julia, double) {
+    if (julia)
+        return {point.fromStartX.toDouble(), point.fromStartY.toDouble()};
+    return {point.x, point.y};
+}
+ComplexExp baseOf(const ReferencePoint& point, bool julia, FloatExp) {
+    if (julia)
+        return {point.fromStartX, point.fromStartY};
+    return {point.tinyX, point.tinyY};
+}
+
+double errorOf(const ReferencePoint& point, double) {
+    return point.error;
+}
+FloatExp errorOf(const ReferencePoint& point, FloatExp) {
+    return point.tinyError;
+}
+
+double underflowOf(double) {
+    return kUnderflow;
+}
+FloatExp underflowOf(FloatExp) {
+    return 0;
+}
+
+} // namespace
+
+AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
+    const BigFloat rounded(53, coordinate - start);
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, rounded.get(), MPFR_RNDN);
+    const FloatExp value = FloatExp::normalized(mantissa, exponent);
+    return {value, abs(value) * FloatExp(0x1p-52)};
+}
+
+PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in)
+    : reference_(reference), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
+    if (!julia_)
+        return;
+    originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
+    originY_ = BigFloat(53, in.jy.rational()).rational().get_d();
+    originError_ = (0x1p-52 * (std::fabs(originX_) + std::fabs(originY_)) + 0x1p-1000);
+    BigFloat x(200, in.jx.rational()), y(200, in.jy.rational()), root(200);
+    mpfr_hypot(root.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDN);
+    mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
+    const double bound = mpfr_get_d(root.get(), MPFR_RNDN);
+    boundLow_ = bound * (1 - 0x1p-50);
+    boundHigh_ = bound * (1 + 0x1p-50);
+}
+
+PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
+                                                double errorBound) const {
+    if (julia_) {
+        const double dx = x - originX_, dy = y - originY_;
+        errorBound += originError_ + 0x1p-52 * (std::fabs(dx) + std::fabs(dy));
+        r = std::sqrt(dx * dx + dy * dy);
+    }
+    if (r * (1 - 0x1p-50) - errorBound * (1 + 0x1p-50) > boundHigh_)
+        return Decision::Escapes;
+    if (r * (1 + 0x1p-50) + errorBound * (1 + 0x1p-50) <= boundLow_)
+        return Decision::Stays;
+    return Decision::Unsure;
+}
+
+template <typename T> struct PixelOrbit::Difference {
+    T x;
+    T y;
+    T error;
+    T fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
+};
+
+// δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
+template <typename T> struct PixelOrbit::Constant {
+    T x;
+    T y;
+    T error;
+    T sum; // |x| + |y|
+};
+
+template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
+    // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
+    const std::vector<ReferencePoint>& points = reference_.points();
+    const ReferencePoint& point = points[m];
+    const auto base = baseOf(point, julia_, T());
+    d.x = T(base.x) + d.x;
+    d.y = T(base.y) + d.y;
+    d.error =
+        (d.error + errorOf(point, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) + underflowOf(T())) *
+        T(kBoundRoundUp);
+    m = 0;
+    d.fullMagnitude = fullMagnitude(d, points[0]);
+}
+
+template <typename T>
+T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
+    const auto z = zOf(point, T());
+    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
+}
+
+// One step body for both arithmetics. The bound follows from z = Z + δ exactly:
+//   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
+// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
+// terms taken with |x| + |y| for the modulus (see kStepRounding).
+template <typename T>
+PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+                                      std::int64_t& count) const {
+    const std::vector<ReferencePoint>& points = reference_.points();
+    const std::size_t last = points.size() - 1;
+    const T two = 2;
+    for (; count <= maxIter_; ++count) {
+        if (m == last)
+            rebase(d, m);
+        const ReferencePoint& point = points[m];
+        const auto z = zOf(point, T());
+        const T zx = z.x, zy = z.y, w = errorOf(point, T());
+        const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
+        const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
+        const T zSum = abs(zx) + abs(zy);
+        const T dSum = abs(d.x) + abs(d.y);
+        d.error =
+            (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
+             T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
+            T(kBoundRoundUp);
+        d.x = nx;
+        d.y = ny;
+        ++m;
+
+        const ReferencePoint& next = points[m];
+        const double fx = toDouble(d.x), fy = toDouble(d.y);
+        const double x = next.x + fx, y = next.y + fy;
+        const double error = toDouble(d.error);
+        // The sums above, and δ's flush to 0 below the doubles.
+        const double rounding =
+            0x1p-52 * (std::fabs(x) + std::fabs(y) + std::fabs(fx) + std::fabs(fy)) + 0x1p-1000;
+        const double r = std::sqrt(x * x + y * y);
+        const Decision decision =
+            escapeDecision(x, y, r, (error + next.error + rounding) * (1 + 0x1p-50));
+        if (decision == Decision::Escapes)
+            return Outcome::Escaped;
+        if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
+            return Outcome::Unsure;
+        }
+        if constexpr (std::is_same_v<T, double>)
+            d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
+        else
+            d.fullMagnitude = fullMagnitude(d, next);
+
+        if constexpr (std::is_same_v<T, double>) {
+            if (x * x + y * y < d.x * d.x + d.y * d.y)
+                rebase(d, m);
+            if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
+                ++count;
+                return Outcome::SwitchArithmetic;
+            }
+        } else {
+            const T fullX = next.tinyX + d.x, fullY = next.tinyY + d.y;
+            if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
+                rebase(d, m);
+            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+                ++count;
+                return Outcome::SwitchArithmetic;
+            }
+        }
+    }
+    return Outcome::Stayed;
+}
+
+std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
+    const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
+                                            : Constant<FloatExp>{offset.x, offset.y, offset.error,
+                                                                 abs(offset.x) + abs(offset.y)};
+    // In doubles δc may round to a subnormal or to 0: the bound takes that loss as well.
+    const Constant<double> large{small.x.toDouble(), small.y.toDouble(),
+                                 (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
+                                 small.sum.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
+    Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
+                              julia_ ? offset.error : FloatExp(), FloatExp()};
+    tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
+    Difference<double> normal{};
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    for (bool inDoubles = false;; inDoubles = !inDoubles) {
+        Outcome outcome;
+        if (inDoubles) {
+            outcome = steps(normal, large, m, count);
+            tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
+        } else {
+            outcome = steps(tiny, small, m, count);
+            normal = {tiny.x.toDouble(), tiny.y.toDouble(),
+                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
+                      tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
+        }
+        if (outcome == Outcome::Escaped)
+            return count;
+        if (outcome == Outcome::Stayed)
+            return count; // maxIter + 1, or 0 for a negative maxIter that takes no step
+        if (outcome == Outcome::Unsure)
+            return std::nullopt;
+    }
+}
+
+} // namespace fractal

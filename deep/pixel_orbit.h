@@ -1,0 +1,71 @@
+#pragma once
+
+#include "deep/deep_inputs.h"
+#include "deep/float_exp.h"
+#include "deep/reference_orbit.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace fractal {
+
+// Where a pixel starts relative to the reference's start, rounded, with a bound on the rounding.
+struct PixelOffset {
+    FloatExp x;
+    FloatExp y;
+    FloatExp error;
+};
+
+// The rounded offset of an exact coordinate from the reference's start, and its rounding error.
+struct AxisOffset {
+    FloatExp value;
+    FloatExp error;
+};
+AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
+
+// A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
+// δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
+// the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
+// same step body serves both.
+//
+// Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
+// reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
+// what keeps its rounding errors small, without guessing at glitches.
+//
+// Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
+// point and the exact reference orbit (within each point's stated error w); see steps(). A
+// step's escape test counts only when the exact |z| lies on one side of the bound for certain;
+// otherwise the pixel has no count here and is iterated directly.
+class PixelOrbit {
+  public:
+    PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in);
+
+    // The pixel's count, or nothing when the bounds cannot decide an escape test.
+    std::optional<std::int64_t> count(const PixelOffset& offset) const;
+
+    template <typename T> struct Difference;
+    template <typename T> struct Constant;
+    enum class Outcome { Escaped, Stayed, Unsure, SwitchArithmetic };
+
+  private:
+    enum class Decision { Stays, Escapes, Unsure };
+    // r is |(x, y)|, rounded.
+    Decision escapeDecision(double x, double y, double r, double errorBound) const;
+    template <typename T>
+    static T fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
+    template <typename T>
+    Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+                  std::int64_t& count) const;
+    template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
+
+    const ReferenceOrbit& reference_;
+    bool julia_;
+    int maxIter_;
+    double originX_ = 0; // Julia: the origin rounded to double, and that rounding's bound
+    double originY_ = 0;
+    double originError_ = 0;
+    double boundLow_ = 2; // sqrt of the escape bound: 2, or sqrt(4 + |c|) enclosed
+    double boundHigh_ = 2;
+};
+
+} // namespace fractal

@@ -1,0 +1,146 @@
+#include "deep/reference_orbit.h"
+
+#include "deep/big_float.h"
+#include "deep/deep_error.h"
+#include "deep/float_exp.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace fractal {
+
+namespace {
+
+// The double nearest to each component, and a bound on the distance of their pair from v:
+// relative, and absolute below the normal doubles.
+FloatExp doubleRounding(double x, double y, mpfr_srcptr exactX, mpfr_srcptr exactY) {
+    FloatExp bound = FloatExp(0x1p-52 * (std::fabs(x) + std::fabs(y)));
+    for (const auto& [rounded, exact] : {std::pair{x, exactX}, std::pair{y, exactY}})
+        if (std::fabs(rounded) < 0x1p-1022 && !mpfr_zero_p(exact))
+            bound = bound + FloatExp(0x1p-1074);
+    return bound;
+}
+
+// The value rounded to a 53-bit mantissa with an unbounded exponent.
+FloatExp toFloatExp(mpfr_srcptr value) {
+    if (mpfr_zero_p(value))
+        return 0;
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, value, MPFR_RNDN);
+    return FloatExp::normalized(mantissa, exponent);
+}
+
+FloatExp floatExpRounding(FloatExp x, FloatExp y) {
+    return (abs(x) + abs(y)) * FloatExp(0x1p-52);
+}
+
+// An upper bound of sqrt(x^2 + y^2) for components rounded to 53 bits.
+FloatExp magnitudeUp(FloatExp x, FloatExp y) {
+    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+}
+
+std::int64_t physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::int64_t{pages} * pageSize : INT64_MAX;
+}
+
+// An orbit this far out has escaped whatever the pixel's bound.
+constexpr double kFarOut = 1e50;
+
+} // namespace
+
+ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
+                               mpfr_prec_t precision) {
+    const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
+    const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
+    startX_ = BigFloat(precision, centreX).rational();
+    startY_ = BigFloat(precision, centreY).rational();
+    static_cast<void>(size);
+    iterate(in, precision);
+}
+
+void ReferenceOrbit::append(const ReferencePoint& point, std::int64_t neededPoints) {
+    if (points_.size() == points_.capacity()) {
+        const std::int64_t wanted =
+            std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * points_.size()));
+        const std::int64_t bytes = wanted * static_cast<std::int64_t>(sizeof(ReferencePoint));
+        const std::int64_t allBytes =
+            neededPoints * static_cast<std::int64_t>(sizeof(ReferencePoint));
+        if (bytes > physicalMemory() / 2)
+            throw Error(referenceTooLarge(allBytes));
+        try {
+            points_.reserve(static_cast<std::size_t>(wanted));
+        } catch (const std::bad_alloc&) {
+            throw Error(referenceTooLarge(allBytes));
+        }
+    }
+    points_.push_back(point);
+}
+
+void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
+    const bool julia = in.type != kMandelbrot;
+    BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
+    BigFloat xx(precision), yy(precision), xy(precision), t(precision), u(precision);
+    if (julia) {
+        mpfr_set_q(zx.get(), startX_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(zy.get(), startY_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cx.get(), in.jx.rational().get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cy.get(), in.jy.rational().get_mpq_t(), MPFR_RNDN);
+    } else {
+        mpfr_set_zero(zx.get(), 1);
+        mpfr_set_zero(zy.get(), 1);
+        mpfr_set_q(cx.get(), startX_.get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(cy.get(), startY_.get_mpq_t(), MPFR_RNDN);
+    }
+    const BigFloat startZx(zx), startZy(zy);
+    // Each step rounds a handful of times, each by at most 2^-precision of its operands and
+    // result; for Julia the origin's own rounding adds 2^-precision |c|. Relative bounds, so
+    // that the drift shrinks with the orbit where it passes near 0.
+    const FloatExp originMagnitude =
+        julia ? magnitudeUp(toFloatExp(cx.get()), toFloatExp(cy.get())) : FloatExp();
+    const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
+    const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
+    FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
+    for (std::int64_t n = 0;; ++n) {
+        ReferencePoint point{};
+        point.x = mpfr_get_d(zx.get(), MPFR_RNDN);
+        point.y = mpfr_get_d(zy.get(), MPFR_RNDN);
+        point.tinyX = toFloatExp(zx.get());
+        point.tinyY = toFloatExp(zy.get());
+        FloatExp error = drift + doubleRounding(point.x, point.y, zx.get(), zy.get());
+        FloatExp tinyError = drift + floatExpRounding(point.tinyX, point.tinyY);
+        if (julia) {
+            mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
+            mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
+            point.fromStartX = toFloatExp(t.get());
+            point.fromStartY = toFloatExp(u.get());
+            const FloatExp startRounding = floatExpRounding(point.fromStartX, point.fromStartY);
+            error = error + startRounding;
+            tinyError = tinyError + startRounding;
+        }
+        point.tinyError = tinyError * FloatExp(1 + 0x1p-44);
+        point.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
+        append(point, neededPoints);
+        const FloatExp magnitude = magnitudeUp(point.tinyX, point.tinyY);
+        if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
+            point.error > kMaxReferenceError)
+            break;
+        mpfr_sqr(xx.get(), zx.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), zy.get(), MPFR_RNDN);
+        mpfr_mul(xy.get(), zx.get(), zy.get(), MPFR_RNDN);
+        mpfr_sub(zx.get(), xx.get(), yy.get(), MPFR_RNDN);
+        mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
+        mpfr_mul_2ui(xy.get(), xy.get(), 1, MPFR_RNDN);
+        mpfr_add(zy.get(), xy.get(), cy.get(), MPFR_RNDN);
+        const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
+        const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
+        drift = (drift * (FloatExp(2) * magnitude + drift) + rounding) * FloatExp(1 + 0x1p-44);
+    }
+}
+
+} // namespace fractal

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "deep/deep_inputs.h"
+#include "deep/deep_view.h"
+#include "deep/float_exp.h"
+
+#include <gmpxx.h>
+#include <mpfr.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace fractal {
+
+// One point Z_n of the reference orbit, rounded, with a bound on how far it may lie from the
+// exact orbit of the reference's start. Doubles for differences within their range; FloatExp,
+// never flushed to 0, for the differences below it, which an orbit passing near 0 needs whole.
+struct ReferencePoint {
+    double x;
+    double y;
+    double error; // |Z_n - (x, y)|, rounded up, at least 2^-1070
+    FloatExp tinyX;
+    FloatExp tinyY;
+    FloatExp tinyError; // |Z_n - (tinyX, tinyY)|, and the rounding of fromStart
+    // Julia only: Z_n - Z_0 from the MPFR values, for rebasing to the start.
+    FloatExp fromStartX;
+    FloatExp fromStartY;
+};
+
+// The orbit of the view's centre, iterated in MPFR at `precision` and kept in doubles. The
+// start is the centre rounded to that precision, an exact dyadic number; pixels are differences
+// from it. Mandelbrot: Z_0 = 0 with c the start; Julia: Z_0 = the start with c the exact origin.
+//
+// Each point carries a bound on its distance from the exact orbit: the MPFR rounding of every
+// step, carried through the squaring (W' = W (2|Z| + W) + the step's rounding), plus the rounding
+// to double. The orbit ends after maxIter + 1 steps, once it has escaped far, or once that bound
+// passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
+class ReferenceOrbit {
+  public:
+    ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
+                   mpfr_prec_t precision);
+
+    const std::vector<ReferencePoint>& points() const { return points_; }
+    const mpq_class& startX() const { return startX_; }
+    const mpq_class& startY() const { return startY_; }
+
+    static constexpr double kMaxReferenceError = 0x1p-40;
+
+  private:
+    void iterate(const DeepInputs& in, mpfr_prec_t precision);
+    void append(const ReferencePoint& point, std::int64_t neededPoints);
+
+    mpq_class startX_;
+    mpq_class startY_;
+    std::vector<ReferencePoint> points_;
+};
+
+} // namespace fractal

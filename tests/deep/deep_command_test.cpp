@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class DeepCommand : public testing::Test {
+  protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("deep_command_" + std::to_string(::getpid()) + "_" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path path(const std::string& name) const { return dir / name; }
+
+    // The arguments are single-quoted for the shell; none of ours holds a quote.
+    Outcome run(const std::string& arguments) const {
+        const std::filesystem::path err = path("stderr.txt");
+        const std::string command =
+            std::string(FRACTAL_RENDER) + " " + arguments + " 2>'" + err.string() + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buffer;
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readText(err)};
+    }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+};
+
+TEST_F(DeepCommand, ADragChainPrintsExactDecimalsThatReadBackByteForByte) {
+    std::string drags;
+    for (int k = 0; k < 60; ++k)
+        drags +=
+            " --zoom " + std::to_string(3 + k % 7) + ",5," + std::to_string(401 + k % 11) + ",317";
+    const Outcome first = run("--deep --print-view" + drags);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string printed = first.out.substr(0, first.out.find('\n'));
+    const Outcome again = run("--deep --print-view --view '" + printed + "'");
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_GT(printed.size(), 400u); // sixty drags of three digits each, none lost
+}
+
+TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
+    write("place.kfr", "Re: -0.04947002906310409375169222672735361187457124882248793181\r\n"
+                       "Im: -0.674787575844675364011392053130597656334770682240348069\r\n"
+                       "Zoom: 3.5E120\r\nIterations: 12345\r\nColorMethod: 7\r\n");
+    const Outcome first =
+        run("--deep --size 64x48 --print-location --location '" + path("place.kfr").string() + "'");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "Re: -0.04947002906310409375169222672735361187457124882248793181\n"
+                         "Im: -0.674787575844675364011392053130597656334770682240348069\n"
+                         "Zoom: 3.5e120\nIterations: 12345\n");
+    write("again.kfr", first.out);
+    EXPECT_EQ(
+        run("--deep --size 64x48 --print-location --location '" + path("again.kfr").string() + "'")
+            .out,
+        first.out);
+    const std::string withMaxIter = run("--deep --size 64x48 --maxiter 77 --print-location "
+                                        "--location '" +
+                                        path("again.kfr").string() + "'")
+                                        .out;
+    EXPECT_TRUE(withMaxIter.ends_with("\nIterations: 77\n")) << withMaxIter;
+}
+
+TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {
+    const Outcome outcome =
+        run("--deep --type julia --jx 0 --jy 1 --maxiter 3000 --size 48x32 --verify 40 --view "
+            "-1e-60,1e-60,0.99999999999999999999999999999999999999999999999999999999999,"
+            "1.00000000000000000000000000000000000000000000000000000000000001 -o '" +
+            path("deep.bmp").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, 42), "verify: 40 agree, 0 disagree, 0 unstable (");
+    EXPECT_TRUE(std::filesystem::exists(path("deep.bmp")));
+}
+
+struct UsageCase {
+    const char* name;
+    const char* arguments;
+    int exitCode;
+    const char* message;
+};
+
+class DeepCommandErrors : public DeepCommand, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(DeepCommandErrors, NameWhatIsWrong) {
+    write("noim.kfr", "Re: 0.25\nZoom: 10\n");
+    std::string arguments = GetParam().arguments;
+    if (const auto at = arguments.find("FILE"); at != std::string::npos)
+        arguments.replace(at, 4, path("noim.kfr").string());
+    const Outcome outcome = run(arguments + " -o '" + path("never.bmp").string() + "'");
+    EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
+    EXPECT_NE(outcome.err.find(GetParam().message), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(path("never.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deep, DeepCommandErrors,
+    testing::Values(UsageCase{"ViewNotDecimal", "--deep --view 0,1,0,1x", 2,
+                              "Not a view of decimals xmin,xmax,ymin,ymax: 0,1,0,1x"},
+                    UsageCase{"ViewReversed", "--deep --view 1,0,0,1", 2,
+                              "Not a view with xmin <= xmax and ymin <= ymax: 1,0,0,1"},
+                    UsageCase{"OriginNotDecimal", "--deep --jy 0x1", 2,
+                              "Not a decimal for --jy: 0x1"},
+                    UsageCase{"VerifyNotACount", "--deep --verify -3", 2, "Not a pixel count: -3"},
+                    UsageCase{"LocationWithoutDeep", "--location FILE", 2, "need --deep"},
+                    UsageCase{"LocationWithoutIm", "--deep --location FILE", 1, "has no Im: line"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

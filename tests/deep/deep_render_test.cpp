@@ -1,0 +1,213 @@
+#include "deep/deep_render.h"
+#include "deep/direct_iteration.h"
+#include "deep/location.h"
+#include "deep/verify.h"
+#include "tests/support/public_locations.h"
+#include "tests/support/table_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+using namespace fractal;
+
+namespace {
+
+struct DeepCase {
+    const char* name;
+    int type;
+    int depth; // the picture's half-height is 10^-depth
+    int maxIter;
+    std::int64_t samples;  // pixels checked against direct iteration
+    int minDistinctCounts; // the picture shows something, or the check would prove little
+};
+
+constexpr PictureSize kSize{64, 48};
+
+DeepInputs inputsOf(const DeepCase& c) {
+    DeepInputs in;
+    in.type = c.type;
+    in.maxIter = c.maxIter;
+    // The origin i: its Julia set is a dendrite through i, detailed at every depth.
+    in.jx = Decimal::parse("0");
+    in.jy = Decimal::parse("1");
+    return in;
+}
+
+// Near the Misiurewicz point i, where the set and the Julia set of i show detail at any depth,
+// centred a little off it so that the picture has no symmetry to hide a fault.
+DeepView viewOf(const DeepCase& c) {
+    const Decimal offset = Decimal::parse("1e-" + std::to_string(c.depth + 1));
+    const Location location{offset * 3, Decimal(1) + offset * 2,
+                            Decimal::parse("2e" + std::to_string(c.depth)), std::nullopt};
+    return locationView(location, kSize);
+}
+
+class DeepPictures : public testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepPictures, EveryStableSampledPixelAgreesWithDirectIteration) {
+    const DeepCase& c = GetParam();
+    const DeepView view = viewOf(c);
+    const DeepInputs in = inputsOf(c);
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(kSize.width) * kSize.height);
+    const DeepStatistics statistics = deepCounts(
+        view, in, [](int) {},
+        [&](int i, int j, std::int64_t count) { counts[i * kSize.height + j] = count; },
+        {0, kSize});
+    const VerifyReport report = verifyDeep(
+        view, in, kSize, c.samples, [&](int i, int j) { return counts[i * kSize.height + j]; });
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_GE(report.agree, (c.samples * 9) / 10) << verifyText(report);
+    EXPECT_GE(std::set<std::int64_t>(counts.begin(), counts.end()).size(),
+              static_cast<std::size_t>(c.minDistinctCounts));
+    RecordProperty("directPixels", static_cast<int>(statistics.directPixels));
+    RecordProperty("referenceLength", static_cast<int>(statistics.referenceLength));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DeepPictures,
+    testing::Values(DeepCase{"Mandelbrot1e20", kMandelbrot, 20, 1000, 3072, 20},
+                    DeepCase{"Julia1e20", kJulia, 20, 1000, 3072, 20},
+                    DeepCase{"Mandelbrot1e50", kMandelbrot, 50, 2000, 1000, 20},
+                    DeepCase{"Julia1e50", kJulia, 50, 2000, 1000, 20},
+                    DeepCase{"Mandelbrot1e300", kMandelbrot, 300, 5000, 200, 20},
+                    DeepCase{"Julia1e300", kJulia, 300, 5000, 200, 20},
+                    DeepCase{"Mandelbrot1e1000", kMandelbrot, 1000, 5000, 40, 20},
+                    DeepCase{"Julia1e1000", kJulia, 1000, 5000, 40, 20}),
+    testsupport::caseName);
+
+std::vector<std::int64_t> countsOf(const DeepView& view, const DeepInputs& in, PictureSize size,
+                                   int threads) {
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    deepCounts(
+        view, in, [](int) {},
+        [&](int i, int j, std::int64_t count) { counts[i * size.height + j] = count; },
+        {threads, size});
+    return counts;
+}
+
+struct WholeViewCase {
+    const char* name;
+    int type;
+    int maxIter;
+};
+
+class DeepWholeViews : public testing::TestWithParam<WholeViewCase> {};
+
+// The presets hold the whole set, its inside included: the reference escapes early, most
+// pixels outlive it and start again from its beginning, and interior pixels run to MaxIter.
+TEST_P(DeepWholeViews, EveryPixelOfThePresetAgreesWithDirectIteration) {
+    const WholeViewCase& c = GetParam();
+    DeepView view;
+    applyPreset(view, c.type);
+    DeepInputs in;
+    in.type = c.type;
+    in.maxIter = c.maxIter;
+    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, kSize, 3072, [&](int i, int j) { return counts[i * kSize.height + j]; });
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_GE(report.agree, 3000) << verifyText(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, DeepWholeViews,
+                         testing::Values(WholeViewCase{"Mandelbrot", kMandelbrot, 300},
+                                         WholeViewCase{"Julia", kJulia, 300},
+                                         WholeViewCase{"NegativeMaxIter", kMandelbrot, -5},
+                                         WholeViewCase{"MaxIterOne", kJulia, 1}),
+                         testsupport::caseName);
+
+struct PublicCase {
+    const char* name;
+    int location; // in kPublicLocations
+    PictureSize size;
+    std::int64_t samples;
+    std::int64_t fewestSteps; // the orbits are long: no pixel escapes before this
+};
+
+class DeepPublicLocations : public testing::TestWithParam<PublicCase> {};
+
+// Minibrots of other programs' benchmarks, with their MaxIter: orbits of 16,000 to 263,010
+// steps, passing near 0 far below the doubles at e1000.
+TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
+    const PublicCase& c = GetParam();
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[c.location];
+    const Location location{Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom),
+                            std::nullopt};
+    const DeepView view = locationView(location, c.size);
+    DeepInputs in;
+    in.maxIter = at.maxIter;
+    const std::vector<std::int64_t> counts = countsOf(view, in, c.size, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, c.size, c.samples, [&](int i, int j) { return counts[i * c.size.height + j]; });
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_EQ(report.agree, c.samples) << verifyText(report);
+    const std::set<std::int64_t> distinct(counts.begin(), counts.end());
+    EXPECT_GE(*distinct.begin(), c.fewestSteps);
+    EXPECT_GE(distinct.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minibrots, DeepPublicLocations,
+                         testing::Values(PublicCase{"KallesFraktaler1e50", 0, {16, 9}, 6, 100000},
+                                         PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000}),
+                         testsupport::caseName);
+
+TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
+    const DeepCase c{"Julia1e50", kJulia, 50, 2000, 0, 0};
+    const DeepView view = viewOf(c);
+    const DeepInputs in = inputsOf(c);
+    const std::vector<std::int64_t> one = countsOf(view, in, kSize, 1);
+    for (int threads : {2, 3, 7})
+        EXPECT_EQ(countsOf(view, in, kSize, threads), one) << threads;
+}
+
+TEST(DeepSinks, ProgressThenColourForEachPixelInPassOrder) {
+    DeepView view;
+    DeepInputs in;
+    in.maxIter = 50;
+    const PictureSize size{10, 8};
+    std::vector<std::pair<int, int>> order;
+    std::vector<int> positions;
+    renderDeep(
+        view, in, [&](int position) { positions.push_back(position); },
+        [&](int i, int j, TColor color) {
+            EXPECT_EQ(positions.size(), order.size() + 1);
+            EXPECT_EQ(color, colorValue(directCount(view, in, size, i, j, 117), in.maxIter));
+            order.emplace_back(i, j);
+        },
+        {2, size});
+    ASSERT_EQ(order.size(), 80u);
+    for (int k = 0; k < 80; ++k) {
+        EXPECT_EQ(order[k], std::make_pair(k / 8, k % 8));
+        EXPECT_EQ(positions[k], progressValue(k / 8, k % 8, size));
+    }
+}
+
+TEST(DeepSinks, MaxIterZeroFailsAtTheFirstPixelAfterItsProgress) {
+    DeepInputs in;
+    in.maxIter = 0;
+    int progressCalls = 0, pixels = 0;
+    EXPECT_THROW(renderDeep(
+                     DeepView{}, in, [&](int) { ++progressCalls; },
+                     [&](int, int, TColor) { ++pixels; }, {0, {10, 8}}),
+                 Error);
+    EXPECT_EQ(progressCalls, 1);
+    EXPECT_EQ(pixels, 0);
+}
+
+// -2 stays on the bound itself, |z|^2 = 4 at every step: no rounded difference can tell, so the
+// pass must leave the pixel to direct iteration rather than guess.
+TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
+    DeepView view;
+    view.xmin = Decimal::parse("-2");
+    view.xmax = Decimal::parse("1");
+    DeepInputs in;
+    in.maxIter = 500;
+    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0);
+    EXPECT_EQ(counts[0 * kSize.height + 24], 501);
+    EXPECT_EQ(counts[1 * kSize.height + 24], 501);
+    EXPECT_EQ(counts[0 * kSize.height + 23], 0);
+}
+
+} // namespace
