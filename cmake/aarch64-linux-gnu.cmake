@@ -6,6 +6,8 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # The cross compiler's own files, and Debian's multiarch libraries for arm64 (libpng-dev:arm64).
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
+# pkg-config reads the arm64 libraries' files only (MPFR and GMP for deep mode).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
