@@ -82,7 +82,7 @@ class DeepPass {
         DeepStatistics result;
         result.pixelPrecision = pixelPrecision_;
         result.referencePrecision = pixelPrecision_ + kReferenceExtraBits;
-        result.referenceLength = static_cast<std::int64_t>(reference_.points().size());
+        result.referenceLength = static_cast<std::int64_t>(reference_.size());
         result.directPixels = directPixels_;
         return result;
     }

@@ -55,30 +55,32 @@ struct ComplexExp {
     FloatExp y;
 };
 
-Complex zOf(const ReferencePoint& point, double) {
+Complex zOf(const ReferenceOrbit& reference, std::size_t m, double) {
+    const NearPoint& point = reference.near(m);
     return {point.x, point.y};
 }
-ComplexExp zOf(const ReferencePoint& point, FloatExp) {
-    return {point.tinyX, point.tinyY};
+ComplexExp zOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
+    const TinyPoint& point = reference.tiny(m);
+    return {point.x, point.y};
 }
 
 // Where a rebased difference is measured from: Z_m itself (Mandelbrot, Z_0 = 0) or Z_m - Z_0.
-Complex baseOf(const ReferencePoint& point, bool julia, double) {
+Complex baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, double) {
     if (julia)
-        return {point.fromStartX.toDouble(), point.fromStartY.toDouble()};
-    return {point.x, point.y};
+        return {reference.tiny(m).fromStartX.toDouble(), reference.tiny(m).fromStartY.toDouble()};
+    return zOf(reference, m, double());
 }
-ComplexExp baseOf(const ReferencePoint& point, bool julia, FloatExp) {
+ComplexExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, FloatExp) {
     if (julia)
-        return {point.fromStartX, point.fromStartY};
-    return {point.tinyX, point.tinyY};
+        return {reference.tiny(m).fromStartX, reference.tiny(m).fromStartY};
+    return zOf(reference, m, FloatExp());
 }
 
-double errorOf(const ReferencePoint& point, double) {
-    return point.error;
+double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
+    return reference.near(m).error;
 }
-FloatExp errorOf(const ReferencePoint& point, FloatExp) {
-    return point.tinyError;
+FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
+    return reference.tiny(m).error;
 }
 
 double underflowOf(double) {
@@ -145,21 +147,18 @@ template <typename T> struct PixelOrbit::Constant {
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
-    const std::vector<ReferencePoint>& points = reference_.points();
-    const ReferencePoint& point = points[m];
-    const auto base = baseOf(point, julia_, T());
+    const auto base = baseOf(reference_, m, julia_, T());
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
-    d.error =
-        (d.error + errorOf(point, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) + underflowOf(T())) *
-        T(kBoundRoundUp);
+    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
+               underflowOf(T())) *
+              T(kBoundRoundUp);
     m = 0;
-    d.fullMagnitude = fullMagnitude(d, points[0]);
+    d.fullMagnitude = fullMagnitude(d, 0);
 }
 
-template <typename T>
-T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
-    const auto z = zOf(point, T());
+template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
+    const auto z = zOf(reference_, m, T());
     return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
 }
 
@@ -170,15 +169,13 @@ T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point)
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                       std::int64_t& count) const {
-    const std::vector<ReferencePoint>& points = reference_.points();
-    const std::size_t last = points.size() - 1;
+    const std::size_t last = reference_.size() - 1;
     const T two = 2;
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, m);
-        const ReferencePoint& point = points[m];
-        const auto z = zOf(point, T());
-        const T zx = z.x, zy = z.y, w = errorOf(point, T());
+        const auto z = zOf(reference_, m, T());
+        const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
         const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
         const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
         const T zSum = abs(zx) + abs(zy);
@@ -191,7 +188,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         d.y = ny;
         ++m;
 
-        const ReferencePoint& next = points[m];
+        const NearPoint& next = reference_.near(m);
         const double fx = toDouble(d.x), fy = toDouble(d.y);
         const double x = next.x + fx, y = next.y + fy;
         const double error = toDouble(d.error);
@@ -209,7 +206,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if constexpr (std::is_same_v<T, double>)
             d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
         else
-            d.fullMagnitude = fullMagnitude(d, next);
+            d.fullMagnitude = fullMagnitude(d, m);
 
         if constexpr (std::is_same_v<T, double>) {
             if (x * x + y * y < d.x * d.x + d.y * d.y)
@@ -219,7 +216,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                 return Outcome::SwitchArithmetic;
             }
         } else {
-            const T fullX = next.tinyX + d.x, fullY = next.tinyY + d.y;
+            const TinyPoint& nextTiny = reference_.tiny(m);
+            const T fullX = nextTiny.x + d.x, fullY = nextTiny.y + d.y;
             if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
                 rebase(d, m);
             if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
@@ -241,7 +239,7 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
                                  small.sum.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
                               julia_ ? offset.error : FloatExp(), FloatExp()};
-    tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
+    tiny.fullMagnitude = fullMagnitude(tiny, 0);
     Difference<double> normal{};
     std::size_t m = 0;
     std::int64_t count = 0;

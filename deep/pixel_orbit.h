@@ -51,8 +51,7 @@ class PixelOrbit {
     enum class Decision { Stays, Escapes, Unsure };
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
-    template <typename T>
-    static T fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
+    template <typename T> T fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T>
     Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                   std::int64_t& count) const;
