@@ -48,14 +48,20 @@ int main(int argc, char** argv) {
             view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; }, {0, size});
         const double wall = seconds(start);
 
+        // Direct iteration's time is in proportion to the steps: timed on a sample, scaled to
+        // every step of the picture.
         DirectIteration direct(in, statistics.pixelPrecision);
         const auto directStart = std::chrono::steady_clock::now();
+        std::int64_t sampledSteps = 0;
         for (int k = 0; k < directSamples; ++k) {
             const int i = (2 * k + 1) * size.width / (2 * directSamples);
-            direct.count(columnX(view, i, size), rowY(view, size.height / 2, size));
+            const int j = (2 * k + 1) * size.height / (2 * directSamples);
+            sampledSteps += 1 + direct.count(columnX(view, i, size), rowY(view, j, size));
         }
-        const double directPerPixel = seconds(directStart) / directSamples;
-        const double directPicture = directPerPixel * size.width * size.height;
+        const double directPerStep = seconds(directStart) / static_cast<double>(sampledSteps);
+        const double directPicture =
+            directPerStep * static_cast<double>(total + size.width * size.height);
+        const double directPerPixel = directPicture / (size.width * size.height);
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -69,8 +75,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(total), 1e9 * wall / static_cast<double>(total));
         std::printf("  direct pixels    %lld\n", static_cast<long long>(statistics.directPixels));
         std::printf("  peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
-        std::printf("  direct           %.4f s a pixel, %.0f s the picture\n", directPerPixel,
-                    directPicture);
+        std::printf("  direct           %.0f ns a step, %.4f s a pixel, %.0f s the picture\n",
+                    1e9 * directPerStep, directPerPixel, directPicture);
         std::printf("  ratio to direct  %.0fx\n", directPicture / wall);
     }
 }
