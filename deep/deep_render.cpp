@@ -1,5 +1,6 @@
 #include "deep/deep_render.h"
 
+#include "deep/bla_table.h"
 #include "deep/direct_iteration.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
@@ -46,11 +47,13 @@ class DeepPass {
                            [&](int i) { return columnX(view, i, size_); })),
           rows_(offsets(size_.height, reference_.startY(),
                         [&](int j) { return rowY(view, j, size_); })),
+          bla_(options.approximate ? std::make_unique<BlaTable>(reference_, in, offsetBound())
+                                   : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
 
     void work(std::stop_token stop) {
-        const PixelOrbit orbit(reference_, in_);
+        const PixelOrbit orbit(reference_, in_, bla_.get());
         DirectIteration direct(in_, pixelPrecision_);
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
             for (int j = 0; j < size_.height; ++j) {
@@ -88,6 +91,19 @@ class DeepPass {
     }
 
   private:
+    // At least every |δc| of the picture (Mandelbrot), as |x| + |y|.
+    double offsetBound() const {
+        if (in_.type != kMandelbrot)
+            return 0;
+        const auto largest = [](const std::vector<AxisOffset>& offsets) {
+            double bound = 0;
+            for (const AxisOffset& offset : offsets)
+                bound = std::max(bound, (abs(offset.value) + offset.error).toDouble());
+            return bound;
+        };
+        return (largest(columns_) + largest(rows_) + 0x1p-1000) * (1 + 0x1p-50);
+    }
+
     const DeepView& view_;
     const DeepInputs& in_;
     PictureSize size_;
@@ -95,6 +111,7 @@ class DeepPass {
     ReferenceOrbit reference_;
     std::vector<AxisOffset> columns_;
     std::vector<AxisOffset> rows_;
+    std::unique_ptr<BlaTable> bla_;
     std::vector<std::int64_t> counts_;
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<int> nextColumn_{0};

@@ -100,8 +100,8 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     return {value, abs(value) * FloatExp(0x1p-52)};
 }
 
-PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in)
-    : reference_(reference), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
+PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTable* bla)
+    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
     if (!julia_)
         return;
     originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -162,6 +162,33 @@ template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::s
     return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
 }
 
+bool PixelOrbit::skip(Difference<double>& d, const Constant<double>& c, std::size_t& m,
+                      std::int64_t& count) const {
+    // The node's bound holds for every δ within its radius: the computed one and the exact one,
+    // which lies within d.error of it.
+    const double s = magnitudeUp(d.x, d.y);
+    std::int64_t steps = 0;
+    const BlaNode* node =
+        bla_->find(m, (s + d.error) * (1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
+    if (!node)
+        return false;
+    const double nx = (node->ax * d.x - node->ay * d.y) + (node->bx * c.x - node->by * c.y);
+    const double ny = (node->ax * d.y + node->ay * d.x) + (node->bx * c.y + node->by * c.x);
+    // Each component's terms pass through at most four roundings.
+    const double aSum = std::fabs(node->ax) + std::fabs(node->ay);
+    const double bSum = std::fabs(node->bx) + std::fabs(node->by);
+    const double rounding =
+        kStepRounding * (aSum * (std::fabs(d.x) + std::fabs(d.y)) + bSum * c.sum);
+    d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
+               bSum * c.error + rounding + kUnderflow) *
+              kBoundRoundUp;
+    d.x = nx;
+    d.y = ny;
+    m += static_cast<std::size_t>(steps);
+    count += steps - 1; // the steps before the last provably stay; the last is tested as any
+    return true;
+}
+
 // One step body for both arithmetics. The bound follows from z = Z + δ exactly:
 //   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
 // so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
@@ -174,19 +201,24 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, m);
-        const auto z = zOf(reference_, m, T());
-        const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
-        const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
-        const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-        const T zSum = abs(zx) + abs(zy);
-        const T dSum = abs(d.x) + abs(d.y);
-        d.error =
-            (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
-             T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
-            T(kBoundRoundUp);
-        d.x = nx;
-        d.y = ny;
-        ++m;
+        bool skipped = false;
+        if constexpr (std::is_same_v<T, double>)
+            skipped = bla_ && skip(d, c, m, count);
+        if (!skipped) {
+            const auto z = zOf(reference_, m, T());
+            const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
+            const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
+            const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
+            const T zSum = abs(zx) + abs(zy);
+            const T dSum = abs(d.x) + abs(d.y);
+            d.error =
+                (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
+                 T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
+                T(kBoundRoundUp);
+            d.x = nx;
+            d.y = ny;
+            ++m;
+        }
 
         const NearPoint& next = reference_.near(m);
         const double fx = toDouble(d.x), fy = toDouble(d.y);

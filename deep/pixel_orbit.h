@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/bla_table.h"
 #include "deep/deep_inputs.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
@@ -38,7 +39,9 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
   public:
-    PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in);
+    // With a table of bilinear approximations, the steps in doubles skip where it allows.
+    PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
+               const BlaTable* bla = nullptr);
 
     // The pixel's count, or nothing when the bounds cannot decide an escape test.
     std::optional<std::int64_t> count(const PixelOffset& offset) const;
@@ -57,7 +60,11 @@ class PixelOrbit {
                   std::int64_t& count) const;
     template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
 
+    bool skip(Difference<double>& d, const Constant<double>& c, std::size_t& m,
+              std::int64_t& count) const;
+
     const ReferenceOrbit& reference_;
+    const BlaTable* bla_;
     bool julia_;
     int maxIter_;
     double originX_ = 0; // Julia: the origin rounded to double, and that rounding's bound
