@@ -22,15 +22,38 @@ double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
 }
 
-bool allFinite(const BlaNode& n) {
+bool finite(double value) {
+    return std::isfinite(value);
+}
+bool finite(FloatExp value) {
+    return isfinite(value);
+}
+
+double toDouble(double value) {
+    return value;
+}
+double toDouble(FloatExp value) {
+    return value.toDouble();
+}
+
+double minimum(double a, double b) {
+    return std::fmin(a, b);
+}
+FloatExp minimum(FloatExp a, FloatExp b) {
+    return b < a ? b : a;
+}
+
+template <typename Bound> bool allFinite(const BlaNodeIn<Bound>& n) {
     return std::isfinite(n.ax) && std::isfinite(n.ay) && std::isfinite(n.bx) &&
-           std::isfinite(n.by) && std::isfinite(n.alpha) && std::isfinite(n.beta) &&
-           std::isfinite(n.gamma) && std::isfinite(n.lipschitz) && std::isfinite(n.radius);
+           std::isfinite(n.by) && finite(n.alpha) && finite(n.beta) && finite(n.gamma) &&
+           finite(n.lipschitz) && finite(n.radius);
 }
 
 } // namespace
 
-BlaTable::BlaTable(const ReferenceOrbit& reference, const DeepInputs& in, double offsetBound)
+template <typename Bound>
+BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
+                              Bound offsetBound)
     : offsetBound_(offsetBound), julia_(in.type != kMandelbrot) {
     if (julia_) {
         originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -47,39 +70,43 @@ BlaTable::BlaTable(const ReferenceOrbit& reference, const DeepInputs& in, double
         addLevel(reference);
 }
 
-void BlaTable::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in) {
+template <typename Bound>
+void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in) {
     // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), and with w = |Z - Z̃|
     // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1.
-    std::vector<BlaNode> steps(reference.size() - 1);
+    std::vector<BlaNodeIn<Bound>> steps(reference.size() - 1);
     for (std::size_t m = 0; m + 1 < reference.size(); ++m) {
         const NearPoint& z = reference.near(m);
-        BlaNode& node = steps[m];
+        BlaNodeIn<Bound>& node = steps[m];
         node.ax = 2 * z.x;
         node.ay = 2 * z.y;
         node.bx = in.type == kMandelbrot ? 1 : 0;
         const double a = magnitudeUp(node.ax, node.ay);
-        node.radius = kRadiusFraction * a * kDown;
-        node.alpha = 2 * z.error * kUp;
+        node.radius = Bound(kRadiusFraction * a * kDown);
+        node.alpha = Bound(2 * z.error * kUp);
         node.beta = 1;
-        node.lipschitz = (a + 2 * z.error + 2 * node.radius) * kUp;
+        node.lipschitz = (Bound(a + 2 * z.error) + Bound(2) * node.radius) * Bound(kUp);
         node.linear = a;
         if (!allFinite(node))
-            node = BlaNode{};
+            node = BlaNodeIn<Bound>{};
     }
     levels_.push_back(std::move(steps));
 }
 
-void BlaTable::addLevel(const ReferenceOrbit& reference) {
-    const std::vector<BlaNode>& lower = levels_.back();
+template <typename Bound> void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference) {
+    const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
     const std::size_t halfLength = std::size_t{1} << (levels_.size() - 1);
-    std::vector<BlaNode> nodes(lower.size() / 2);
+    std::vector<BlaNodeIn<Bound>> nodes(lower.size() / 2);
     for (std::size_t j = 0; j < nodes.size(); ++j)
         nodes[j] = merged(lower[2 * j], lower[2 * j + 1], (2 * j + 1) * halfLength, reference);
     levels_.push_back(std::move(nodes));
 }
 
-bool BlaTable::staysInside(std::size_t m, double reach, const ReferenceOrbit& reference) const {
+template <typename Bound>
+bool BlaTableIn<Bound>::staysInside(std::size_t m, Bound reachBound,
+                                    const ReferenceOrbit& reference) const {
     const NearPoint& z = reference.near(m);
+    const double reach = toDouble(reachBound) * (1 + 0x1p-50) + 0x1p-1000;
     if (!julia_)
         return (magnitudeUp(z.x, z.y) + z.error + reach) * kUp <= escapeRadius_;
     return (magnitudeUp(z.x - originX_, z.y - originY_) + 0x1p-52 * (std::fabs(z.x) + 2) +
@@ -88,21 +115,23 @@ bool BlaTable::staysInside(std::size_t m, double reach, const ReferenceOrbit& re
            escapeRadius_;
 }
 
-BlaNode BlaTable::merged(const BlaNode& first, const BlaNode& second, std::size_t middle,
-                         const ReferenceOrbit& reference) const {
-    BlaNode node;
-    if (first.radius == 0 || second.radius == 0)
+template <typename Bound>
+BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
+                                           const BlaNodeIn<Bound>& second, std::size_t middle,
+                                           const ReferenceOrbit& reference) const {
+    BlaNodeIn<Bound> node;
+    if (!(first.radius > Bound(0)) || !(second.radius > Bound(0)))
         return node;
-    const double a1 = magnitudeUp(first.ax, first.ay);
-    const double b1 = magnitudeUp(first.bx, first.by);
-    const double a2 = magnitudeUp(second.ax, second.ay);
-    const double b2 = magnitudeUp(second.bx, second.by);
-    const double q = b1 * offsetBound_ * kUp;
+    const Bound a1 = magnitudeUp(first.ax, first.ay);
+    const Bound b1 = magnitudeUp(first.bx, first.by);
+    const Bound q = b1 * offsetBound_ * Bound(kUp);
     // The widest s whose first half ends inside the second half's radius.
-    const double room = second.radius * kDown - q - first.gamma;
-    const double slope = (a1 + first.alpha + first.beta * first.radius) * kUp;
-    const double radius = std::fmin(first.radius, room / slope) * kDown;
-    if (!(radius > 0) || !staysInside(middle, second.radius, reference))
+    const Bound room = second.radius * Bound(kDown) - q - first.gamma;
+    if (!(room > Bound(0)))
+        return node;
+    const Bound slope = (a1 + first.alpha + first.beta * first.radius) * Bound(kUp);
+    const Bound radius = minimum(first.radius, room * Bound(1 / toDouble(slope))) * Bound(kDown);
+    if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
         return node;
     node.radius = radius;
     node.ax = second.ax * first.ax - second.ay * first.ay;
@@ -113,41 +142,47 @@ BlaNode BlaTable::merged(const BlaNode& first, const BlaNode& second, std::size_
     const double l2 = std::fabs(second.ax) + std::fabs(second.ay);
     const double m1 = std::fabs(first.bx) + std::fabs(first.by);
     const double m2 = std::fabs(second.bx) + std::fabs(second.by);
-    const double aRounding = 0x1p-51 * l2 * l1;
-    const double bRounding = 0x1p-51 * (l2 * m1 + m2);
-    const double L2 = second.lipschitz;
-    node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * kUp;
-    node.beta = (L2 * first.beta + 2 * second.beta * a1 * a1) * kUp;
-    node.gamma = (L2 * first.gamma + second.alpha * q + 2 * second.beta * q * q + second.gamma +
+    // Relative to the products, and absolute where they fall below the normal doubles.
+    const Bound aRounding = Bound(0x1p-51 * l2 * l1 + 0x1p-1070);
+    const Bound bRounding = Bound(0x1p-51 * (l2 * m1 + m2) + 0x1p-1070);
+    const Bound L2 = second.lipschitz;
+    const Bound two = 2;
+    node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * Bound(kUp);
+    node.beta = (L2 * first.beta + two * second.beta * a1 * a1) * Bound(kUp);
+    node.gamma = (L2 * first.gamma + second.alpha * q + two * second.beta * q * q + second.gamma +
                   bRounding * offsetBound_) *
-                 kUp;
-    node.lipschitz = first.lipschitz * L2 * kUp;
+                 Bound(kUp);
+    node.lipschitz = first.lipschitz * L2 * Bound(kUp);
     node.linear = magnitudeUp(node.ax, node.ay);
-    static_cast<void>(a2);
-    static_cast<void>(b2);
     if (!allFinite(node))
-        return BlaNode{};
+        return BlaNodeIn<Bound>{};
     return node;
 }
 
-const BlaNode* BlaTable::find(std::size_t m, double s, std::int64_t maxSteps,
-                              std::int64_t& steps) const {
+template <typename Bound>
+const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int64_t maxSteps,
+                                                std::int64_t& steps) const {
     const int aligned = m == 0 ? 62 : std::countr_zero(m);
     for (int k = std::min<int>(aligned, static_cast<int>(levels_.size()) - 1); k >= 1; --k) {
         const std::size_t j = m >> k;
         const std::int64_t length = std::int64_t{1} << k;
         if (length > maxSteps || j >= levels_[k].size())
             continue;
-        const BlaNode& node = levels_[k][j];
+        const BlaNodeIn<Bound>& node = levels_[k][j];
         // Within the radius the bound holds; a node whose rest would outgrow a small part of
         // the linear term is left for shorter ones, so that skips keep the error bound small.
-        if (s <= node.radius &&
-            node.alpha * s + node.beta * s * s + node.gamma <= kSkipError * node.linear * s) {
+        // A node that never applies has radius 0, which even s = 0 must not pass.
+        if (node.radius > Bound(0) && !(node.radius < s) &&
+            !(Bound(kSkipError) * node.linear * s <
+              node.alpha * s + node.beta * s * s + node.gamma)) {
             steps = length;
             return &node;
         }
     }
     return nullptr;
 }
+
+template class BlaTableIn<double>;
+template class BlaTableIn<FloatExp>;
 
 } // namespace fractal

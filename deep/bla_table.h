@@ -1,9 +1,11 @@
 #pragma once
 
 #include "deep/deep_inputs.h"
+#include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fractal {
@@ -13,17 +15,20 @@ namespace fractal {
 // and every |δc| of the picture. The bound holds for the exact reference orbit and the exact
 // step, so it adds to a pixel's error bound as the steps' own rounding does. Differences of two
 // inputs within the radius grow by at most `lipschitz`, which carries the pixel's bound across.
-struct BlaNode {
+//
+// Bound is double for differences within the doubles' range and FloatExp for those below it:
+// the coefficients are doubles either way, the radius and the remainder's terms a Bound.
+template <typename Bound> struct BlaNodeIn {
     double ax = 0;
     double ay = 0;
     double bx = 0;
     double by = 0;
-    double radius = 0; // 0: the node never applies
-    double alpha = 0;
-    double beta = 0;
-    double gamma = 0;
-    double lipschitz = 0;
-    double linear = 0; // |A|
+    Bound radius = 0; // 0: the node never applies
+    Bound alpha = 0;
+    Bound beta = 0;
+    Bound gamma = 0;
+    Bound lipschitz = 0;
+    Bound linear = 0; // |A|
 };
 
 // Bilinear approximation: nodes of 2, 4, 8, ... steps at multiples of their length, each made
@@ -34,28 +39,36 @@ struct BlaNode {
 // within |A1| s + |B1| rc + N1 of 0, which must lie in the second half's radius, and
 //   |N| <= L2 |N1(s)| + N2(|A1| s + |B1| rc)  (with (a + b)^2 <= 2a^2 + 2b^2),
 // plus the rounding of A and B themselves. rc bounds every |δc| of the picture.
-class BlaTable {
+template <typename Bound> class BlaTableIn {
   public:
-    BlaTable(const ReferenceOrbit& reference, const DeepInputs& in, double offsetBound);
+    BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound);
 
-    // The longest node from step m of at most maxSteps steps that applies to |δ| <= s, with its
-    // length; nothing when none does.
-    const BlaNode* find(std::size_t m, double s, std::int64_t maxSteps, std::int64_t& steps) const;
+    // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
+    // little to the bound, with its length; nothing when none does.
+    const BlaNodeIn<Bound>* find(std::size_t m, Bound s, std::int64_t maxSteps,
+                                 std::int64_t& steps) const;
 
   private:
     void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in);
     void addLevel(const ReferenceOrbit& reference);
-    BlaNode merged(const BlaNode& first, const BlaNode& second, std::size_t middle,
-                   const ReferenceOrbit& reference) const;
-    bool staysInside(std::size_t m, double reach, const ReferenceOrbit& reference) const;
+    BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
+                            std::size_t middle, const ReferenceOrbit& reference) const;
+    bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;
 
-    double offsetBound_;
+    Bound offsetBound_;
     bool julia_;
     double originX_ = 0; // Julia: the origin rounded, the rounding, and sqrt(4 + |c|) from below
     double originY_ = 0;
     double originError_ = 0;
     double escapeRadius_ = 2;
-    std::vector<std::vector<BlaNode>> levels_; // levels_[k][j]: 2^k steps from j 2^k
+    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // levels_[k][j]: 2^k steps from j 2^k
+};
+
+// The table for each arithmetic of the steps; the FloatExp one only for pictures whose
+// differences start below the doubles.
+struct BlaTables {
+    BlaTableIn<double> near;
+    std::optional<BlaTableIn<FloatExp>> tiny;
 };
 
 } // namespace fractal

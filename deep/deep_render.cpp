@@ -47,8 +47,7 @@ class DeepPass {
                            [&](int i) { return columnX(view, i, size_); })),
           rows_(offsets(size_.height, reference_.startY(),
                         [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate ? std::make_unique<BlaTable>(reference_, in, offsetBound())
-                                   : nullptr),
+          bla_(options.approximate ? approximations() : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
 
@@ -91,17 +90,29 @@ class DeepPass {
     }
 
   private:
-    // At least every |δc| of the picture (Mandelbrot), as |x| + |y|.
-    double offsetBound() const {
-        if (in_.type != kMandelbrot)
-            return 0;
+    // At least every pixel's |offset| from the reference's start, as |x| + |y|.
+    FloatExp offsetBound() const {
         const auto largest = [](const std::vector<AxisOffset>& offsets) {
-            double bound = 0;
+            FloatExp bound = 0;
             for (const AxisOffset& offset : offsets)
-                bound = std::max(bound, (abs(offset.value) + offset.error).toDouble());
+                if (bound < abs(offset.value) + offset.error)
+                    bound = abs(offset.value) + offset.error;
             return bound;
         };
-        return (largest(columns_) + largest(rows_) + 0x1p-1000) * (1 + 0x1p-50);
+        return (largest(columns_) + largest(rows_)) * FloatExp(1 + 0x1p-50);
+    }
+
+    // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
+    // The FloatExp one only where pixels start below the doubles, where it is needed.
+    std::unique_ptr<BlaTables> approximations() const {
+        const FloatExp offsets = offsetBound();
+        const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
+        auto tables = std::make_unique<BlaTables>(BlaTables{
+            BlaTableIn<double>(reference_, in_, (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50)),
+            std::nullopt});
+        if (!offsets.isAbove(-400))
+            tables->tiny.emplace(reference_, in_, bound);
+        return tables;
     }
 
     const DeepView& view_;
@@ -111,7 +122,7 @@ class DeepPass {
     ReferenceOrbit reference_;
     std::vector<AxisOffset> columns_;
     std::vector<AxisOffset> rows_;
-    std::unique_ptr<BlaTable> bla_;
+    std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<int> nextColumn_{0};

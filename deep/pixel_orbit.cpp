@@ -100,7 +100,7 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     return {value, abs(value) * FloatExp(0x1p-52)};
 }
 
-PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTable* bla)
+PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
     : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
     if (!julia_)
         return;
@@ -162,26 +162,34 @@ template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::s
     return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
 }
 
-bool PixelOrbit::skip(Difference<double>& d, const Constant<double>& c, std::size_t& m,
+template <typename T>
+bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                       std::int64_t& count) const {
+    const BlaTableIn<T>* table;
+    if constexpr (std::is_same_v<T, double>)
+        table = &bla_->near;
+    else
+        table = bla_->tiny ? &*bla_->tiny : nullptr;
+    if (!table)
+        return false;
     // The node's bound holds for every δ within its radius: the computed one and the exact one,
     // which lies within d.error of it.
-    const double s = magnitudeUp(d.x, d.y);
+    const T s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNode* node =
-        bla_->find(m, (s + d.error) * (1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
+    const BlaNodeIn<T>* node =
+        table->find(m, (s + d.error) * T(1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
     if (!node)
         return false;
-    const double nx = (node->ax * d.x - node->ay * d.y) + (node->bx * c.x - node->by * c.y);
-    const double ny = (node->ax * d.y + node->ay * d.x) + (node->bx * c.y + node->by * c.x);
+    const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by;
+    const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
+    const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
     // Each component's terms pass through at most four roundings.
-    const double aSum = std::fabs(node->ax) + std::fabs(node->ay);
-    const double bSum = std::fabs(node->bx) + std::fabs(node->by);
-    const double rounding =
-        kStepRounding * (aSum * (std::fabs(d.x) + std::fabs(d.y)) + bSum * c.sum);
+    const T aSum = T(std::fabs(node->ax) + std::fabs(node->ay));
+    const T bSum = T(std::fabs(node->bx) + std::fabs(node->by));
+    const T rounding = T(kStepRounding) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
     d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
-               bSum * c.error + rounding + kUnderflow) *
-              kBoundRoundUp;
+               bSum * c.error + rounding + underflowOf(T())) *
+              T(kBoundRoundUp);
     d.x = nx;
     d.y = ny;
     m += static_cast<std::size_t>(steps);
@@ -202,8 +210,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if (m == last)
             rebase(d, m);
         bool skipped = false;
-        if constexpr (std::is_same_v<T, double>)
-            skipped = bla_ && skip(d, c, m, count);
+        if (bla_)
+            skipped = skip(d, c, m, count);
         if (!skipped) {
             const auto z = zOf(reference_, m, T());
             const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());

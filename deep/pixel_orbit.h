@@ -41,7 +41,7 @@ class PixelOrbit {
   public:
     // With a table of bilinear approximations, the steps in doubles skip where it allows.
     PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
-               const BlaTable* bla = nullptr);
+               const BlaTables* bla = nullptr);
 
     // The pixel's count, or nothing when the bounds cannot decide an escape test.
     std::optional<std::int64_t> count(const PixelOffset& offset) const;
@@ -60,11 +60,11 @@ class PixelOrbit {
                   std::int64_t& count) const;
     template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
 
-    bool skip(Difference<double>& d, const Constant<double>& c, std::size_t& m,
-              std::int64_t& count) const;
+    template <typename T>
+    bool skip(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t& count) const;
 
     const ReferenceOrbit& reference_;
-    const BlaTable* bla_;
+    const BlaTables* bla_;
     bool julia_;
     int maxIter_;
     double originX_ = 0; // Julia: the origin rounded to double, and that rounding's bound

@@ -211,11 +211,13 @@ TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
 }
 
 // Bilinear approximation changes how a count is proven, never the count: the passes with and
-// without it agree pixel for pixel.
+// without it agree pixel for pixel, in doubles and below them.
 TEST(DeepApproximation, SkippingStepsChangesNoCount) {
     for (const DeepCase& c : {DeepCase{"Mandelbrot1e50", kMandelbrot, 50, 4000, 0, 0},
                               DeepCase{"Julia1e50", kJulia, 50, 4000, 0, 0},
-                              DeepCase{"Mandelbrot1e300", kMandelbrot, 300, 4000, 0, 0}}) {
+                              DeepCase{"Mandelbrot1e300", kMandelbrot, 300, 4000, 0, 0},
+                              DeepCase{"Mandelbrot1e1000", kMandelbrot, 1000, 4000, 0, 0},
+                              DeepCase{"Julia1e1000", kJulia, 1000, 4000, 0, 0}}) {
         const DeepView view = viewOf(c);
         const DeepInputs in = inputsOf(c);
         std::vector<std::int64_t> plain(static_cast<std::size_t>(kSize.width) * kSize.height);
