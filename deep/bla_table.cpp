@@ -44,9 +44,45 @@ FloatExp minimum(FloatExp a, FloatExp b) {
 }
 
 template <typename Bound> bool allFinite(const BlaNodeIn<Bound>& n) {
-    return std::isfinite(n.ax) && std::isfinite(n.ay) && std::isfinite(n.bx) &&
-           std::isfinite(n.by) && finite(n.alpha) && finite(n.beta) && finite(n.gamma) &&
-           finite(n.lipschitz) && finite(n.radius);
+    return finite(n.ax) && finite(n.ay) && finite(n.bx) && finite(n.by) && finite(n.alpha) &&
+           finite(n.beta) && finite(n.gamma) && finite(n.lipschitz) && finite(n.radius);
+}
+
+double absolute(double value) {
+    return std::fabs(value);
+}
+FloatExp absolute(FloatExp value) {
+    return abs(value);
+}
+
+// |(x, y)| from above; in doubles with a floor for squares that vanish.
+double magnitudeOf(double x, double y) {
+    return magnitudeUp(x, y);
+}
+FloatExp magnitudeOf(FloatExp x, FloatExp y) {
+    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+}
+
+// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
+double underflow(double) {
+    return 0x1p-1070;
+}
+FloatExp underflow(FloatExp) {
+    return 0;
+}
+
+// The reference point as a step of this arithmetic reads it, and its error.
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, double& x, double& y,
+                    double& error) {
+    x = reference.near(m).x;
+    y = reference.near(m).y;
+    error = reference.near(m).error;
+}
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, FloatExp& x, FloatExp& y,
+                    FloatExp& error) {
+    x = reference.tiny(m).x;
+    y = reference.tiny(m).y;
+    error = reference.tiny(m).error;
 }
 
 } // namespace
@@ -76,16 +112,18 @@ void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const De
     // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1.
     std::vector<BlaNodeIn<Bound>> steps(reference.size() - 1);
     for (std::size_t m = 0; m + 1 < reference.size(); ++m) {
-        const NearPoint& z = reference.near(m);
+        Bound zx, zy, error;
+        referencePoint(reference, m, zx, zy, error);
         BlaNodeIn<Bound>& node = steps[m];
-        node.ax = 2 * z.x;
-        node.ay = 2 * z.y;
+        const Bound two = 2;
+        node.ax = two * zx;
+        node.ay = two * zy;
         node.bx = in.type == kMandelbrot ? 1 : 0;
-        const double a = magnitudeUp(node.ax, node.ay);
-        node.radius = Bound(kRadiusFraction * a * kDown);
-        node.alpha = Bound(2 * z.error * kUp);
+        const Bound a = magnitudeOf(node.ax, node.ay);
+        node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
+        node.alpha = two * error * Bound(kUp);
         node.beta = 1;
-        node.lipschitz = (Bound(a + 2 * z.error) + Bound(2) * node.radius) * Bound(kUp);
+        node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
         node.linear = a;
         if (!allFinite(node))
             node = BlaNodeIn<Bound>{};
@@ -122,8 +160,8 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     BlaNodeIn<Bound> node;
     if (!(first.radius > Bound(0)) || !(second.radius > Bound(0)))
         return node;
-    const Bound a1 = magnitudeUp(first.ax, first.ay);
-    const Bound b1 = magnitudeUp(first.bx, first.by);
+    const Bound a1 = magnitudeOf(first.ax, first.ay);
+    const Bound b1 = magnitudeOf(first.bx, first.by);
     const Bound q = b1 * offsetBound_ * Bound(kUp);
     // The widest s whose first half ends inside the second half's radius.
     const Bound room = second.radius * Bound(kDown) - q - first.gamma;
@@ -138,13 +176,12 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     node.ay = second.ax * first.ay + second.ay * first.ax;
     node.bx = (second.ax * first.bx - second.ay * first.by) + second.bx;
     node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
-    const double l1 = std::fabs(first.ax) + std::fabs(first.ay);
-    const double l2 = std::fabs(second.ax) + std::fabs(second.ay);
-    const double m1 = std::fabs(first.bx) + std::fabs(first.by);
-    const double m2 = std::fabs(second.bx) + std::fabs(second.by);
-    // Relative to the products, and absolute where they fall below the normal doubles.
-    const Bound aRounding = Bound(0x1p-51 * l2 * l1 + 0x1p-1070);
-    const Bound bRounding = Bound(0x1p-51 * (l2 * m1 + m2) + 0x1p-1070);
+    const Bound l1 = absolute(first.ax) + absolute(first.ay);
+    const Bound l2 = absolute(second.ax) + absolute(second.ay);
+    const Bound m1 = absolute(first.bx) + absolute(first.by);
+    const Bound m2 = absolute(second.bx) + absolute(second.by);
+    const Bound aRounding = Bound(0x1p-51) * l2 * l1 + underflow(Bound());
+    const Bound bRounding = Bound(0x1p-51) * (l2 * m1 + m2) + underflow(Bound());
     const Bound L2 = second.lipschitz;
     const Bound two = 2;
     node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * Bound(kUp);
@@ -153,7 +190,7 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
                   bRounding * offsetBound_) *
                  Bound(kUp);
     node.lipschitz = first.lipschitz * L2 * Bound(kUp);
-    node.linear = magnitudeUp(node.ax, node.ay);
+    node.linear = magnitudeOf(node.ax, node.ay);
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
     return node;

@@ -16,13 +16,13 @@ namespace fractal {
 // step, so it adds to a pixel's error bound as the steps' own rounding does. Differences of two
 // inputs within the radius grow by at most `lipschitz`, which carries the pixel's bound across.
 //
-// Bound is double for differences within the doubles' range and FloatExp for those below it:
-// the coefficients are doubles either way, the radius and the remainder's terms a Bound.
+// Bound is double for differences within the doubles' range and FloatExp for those below it,
+// where a product of many |2 Z| may fall far below the doubles too.
 template <typename Bound> struct BlaNodeIn {
-    double ax = 0;
-    double ay = 0;
-    double bx = 0;
-    double by = 0;
+    Bound ax = 0;
+    Bound ay = 0;
+    Bound bx = 0;
+    Bound by = 0;
     Bound radius = 0; // 0: the node never applies
     Bound alpha = 0;
     Bound beta = 0;

@@ -184,8 +184,8 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
     const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
     const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
     // Each component's terms pass through at most four roundings.
-    const T aSum = T(std::fabs(node->ax) + std::fabs(node->ay));
-    const T bSum = T(std::fabs(node->bx) + std::fabs(node->by));
+    const T aSum = abs(ax) + abs(ay);
+    const T bSum = abs(bx) + abs(by);
     const T rounding = T(kStepRounding) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
     d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
                bSum * c.error + rounding + underflowOf(T())) *
