@@ -56,8 +56,12 @@ class DeepPass {
         DirectIteration direct(in_, pixelPrecision_);
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
             for (int j = 0; j < size_.height; ++j) {
-                const PixelOffset offset{columns_[i].value, rows_[j].value,
-                                         columns_[i].error + rows_[j].error};
+                const PixelOffset offset{columns_[i].value,
+                                         rows_[j].value,
+                                         columns_[i].error + rows_[j].error,
+                                         columns_[i].low,
+                                         rows_[j].low,
+                                         columns_[i].preciseError + rows_[j].preciseError};
                 std::optional<std::int64_t> count = orbit.count(offset);
                 if (!count) {
                     count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_));

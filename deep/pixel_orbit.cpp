@@ -1,6 +1,7 @@
 #include "deep/pixel_orbit.h"
 
 #include "deep/big_float.h"
+#include "deep/double_double.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,28 @@ FloatExp magnitudeUp(FloatExp x, FloatExp y) {
 // In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+}
+
+// Rounding of the step in double-double arithmetic: each operation errs by at most a few 2^-106
+// of its operands' magnitudes, a term passing through at most four of them.
+constexpr double kPreciseStepRounding = 0x1p-98;
+
+double stepRoundingOf(double) {
+    return kStepRounding;
+}
+double stepRoundingOf(FloatExp) {
+    return kStepRounding;
+}
+double stepRoundingOf(DoubleDouble) {
+    return kPreciseStepRounding;
+}
+
+DoubleDouble magnitudeUp(DoubleDouble x, DoubleDouble y) {
+    return magnitudeUp(x.hi, y.hi) * (1 + 0x1p-40);
+}
+
+double toDouble(DoubleDouble value) {
+    return value.toDouble();
 }
 
 double toDouble(double value) {
@@ -76,6 +99,23 @@ ComplexExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, Fl
     return zOf(reference, m, FloatExp());
 }
 
+struct ComplexPrecise {
+    DoubleDouble x;
+    DoubleDouble y;
+};
+
+ComplexPrecise zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
+    return {DoubleDouble(reference.near(m).x, reference.precise(m).xLow),
+            DoubleDouble(reference.near(m).y, reference.precise(m).yLow)};
+}
+// Only Mandelbrot pixels take the double-double steps: their base is Z_m itself.
+ComplexPrecise baseOf(const ReferenceOrbit& reference, std::size_t m, bool, DoubleDouble) {
+    return zOf(reference, m, DoubleDouble());
+}
+double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
+    return reference.precise(m).error;
+}
+
 double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
     return reference.near(m).error;
 }
@@ -84,6 +124,9 @@ FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
 }
 
 double underflowOf(double) {
+    return kUnderflow;
+}
+double underflowOf(DoubleDouble) {
     return kUnderflow;
 }
 FloatExp underflowOf(FloatExp) {
@@ -97,7 +140,11 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     long exponent = 0;
     const double mantissa = mpfr_get_d_2exp(&exponent, rounded.get(), MPFR_RNDN);
     const FloatExp value = FloatExp::normalized(mantissa, exponent);
-    return {value, abs(value) * FloatExp(0x1p-52)};
+    // The rest, for the double-double steps, rounded once more.
+    const BigFloat rest(53, coordinate - start - rounded.rational());
+    const double low = mpfr_get_d(rest.get(), MPFR_RNDN);
+    return {value, abs(value) * FloatExp(0x1p-52), low,
+            (0x1p-52 * std::fabs(low) + 0x1p-1070) * (1 + 0x1p-50)};
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
@@ -166,7 +213,9 @@ template <typename T>
 bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                       std::int64_t& count) const {
     const BlaTableIn<T>* table;
-    if constexpr (std::is_same_v<T, double>)
+    if constexpr (std::is_same_v<T, DoubleDouble>)
+        return false;
+    else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else
         table = bla_->tiny ? &*bla_->tiny : nullptr;
@@ -221,7 +270,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
             const T dSum = abs(d.x) + abs(d.y);
             d.error =
                 (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
-                 T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
+                 T(stepRoundingOf(T())) * (two * zSum * dSum + dSum * dSum + c.sum) +
+                 underflowOf(T())) *
                 T(kBoundRoundUp);
             d.x = nx;
             d.y = ny;
@@ -256,13 +306,17 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                 return Outcome::SwitchArithmetic;
             }
         } else {
-            const TinyPoint& nextTiny = reference_.tiny(m);
-            const T fullX = nextTiny.x + d.x, fullY = nextTiny.y + d.y;
+            const auto z = zOf(reference_, m, T());
+            const T fullX = T(z.x) + d.x, fullY = T(z.y) + d.y;
             if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
                 rebase(d, m);
-            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
-                ++count;
-                return Outcome::SwitchArithmetic;
+            if constexpr (std::is_same_v<T, FloatExp>) {
+                if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+                    ++count;
+                    return Outcome::SwitchArithmetic;
+                }
+            } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
+                return Outcome::Unsure; // double-double has no room below the doubles either
             }
         }
     }
@@ -299,8 +353,25 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
         if (outcome == Outcome::Stayed)
             return count; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
-            return std::nullopt;
+            return julia_ ? std::nullopt : preciseCount(offset);
     }
+}
+
+std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) const {
+    const double x = offset.x.toDouble(), y = offset.y.toDouble();
+    if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
+        return std::nullopt;
+    const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
+    const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
+                                   abs(cx) + abs(cy) + DoubleDouble(0x1p-1000)};
+    Difference<DoubleDouble> d{};
+    d.fullMagnitude = fullMagnitude(d, 0);
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    const Outcome outcome = steps(d, c, m, count);
+    if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
+        return count;
+    return std::nullopt;
 }
 
 } // namespace fractal

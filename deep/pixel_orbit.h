@@ -15,19 +15,26 @@ struct PixelOffset {
     FloatExp x;
     FloatExp y;
     FloatExp error;
+    double xLow = 0; // the rest of the offset, for the double-double steps
+    double yLow = 0;
+    double preciseError = 0; // |offset - (x + xLow, y + yLow)|
 };
 
 // The rounded offset of an exact coordinate from the reference's start, and its rounding error.
 struct AxisOffset {
     FloatExp value;
     FloatExp error;
+    double low = 0;
+    double preciseError = 0;
 };
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 
 // A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
 // δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
 // the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
-// same step body serves both.
+// same step body serves both. A Mandelbrot pixel whose bound outgrows doubles is taken again in
+// double-double arithmetic, from a double-double reference, before it is left to direct
+// iteration.
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
@@ -62,6 +69,7 @@ class PixelOrbit {
 
     template <typename T>
     bool skip(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t& count) const;
+    std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
 
     const ReferenceOrbit& reference_;
     const BlaTables* bla_;

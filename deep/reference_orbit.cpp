@@ -65,8 +65,9 @@ ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, Pictu
 }
 
 void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
-                            std::int64_t neededPoints) {
-    constexpr auto kPointBytes = static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint));
+                            const PrecisePoint& precise, std::int64_t neededPoints) {
+    constexpr auto kPointBytes =
+        static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint) + sizeof(PrecisePoint));
     if (near_.size() == near_.capacity()) {
         const std::int64_t wanted =
             std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * near_.size()));
@@ -75,12 +76,14 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
         try {
             near_.reserve(static_cast<std::size_t>(wanted));
             tiny_.reserve(static_cast<std::size_t>(wanted));
+            precise_.reserve(static_cast<std::size_t>(wanted));
         } catch (const std::bad_alloc&) {
             throw Error(referenceTooLarge(neededPoints * kPointBytes));
         }
     }
     near_.push_back(near);
     tiny_.push_back(tiny);
+    precise_.push_back(precise);
 }
 
 void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
@@ -123,7 +126,17 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
         }
         tiny.error = tinyError * FloatExp(1 + 0x1p-44);
         near.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
-        append(near, tiny, neededPoints);
+        // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
+        // it is rounded once more, and the bound takes both roundings.
+        mpfr_sub_d(t.get(), zx.get(), near.x, MPFR_RNDN);
+        mpfr_sub_d(u.get(), zy.get(), near.y, MPFR_RNDN);
+        PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
+        const FloatExp lowRounding =
+            FloatExp(0x1p-52 * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) + 0x1p-1073) +
+            stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
+        precise.error = (((drift + lowRounding) * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) *
+                        (1 + 0x1p-50);
+        append(near, tiny, precise, neededPoints);
         const FloatExp magnitude = magnitudeUp(tiny.x, tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             near.error > kMaxReferenceError)

@@ -23,6 +23,13 @@ struct NearPoint {
     double error; // |Z_n - (x, y)|, rounded up, at least 2^-1070
 };
 
+// The low halves of Z_n as double-doubles, for the pixels that need more than doubles.
+struct PrecisePoint {
+    double xLow;
+    double yLow;
+    double error; // |Z_n - (x + xLow, y + yLow)|, rounded up, at least 2^-1070
+};
+
 struct TinyPoint {
     FloatExp x;
     FloatExp y;
@@ -48,6 +55,7 @@ class ReferenceOrbit {
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
     const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
+    const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
 
@@ -55,12 +63,14 @@ class ReferenceOrbit {
 
   private:
     void iterate(const DeepInputs& in, mpfr_prec_t precision);
-    void append(const NearPoint& near, const TinyPoint& tiny, std::int64_t neededPoints);
+    void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
+                std::int64_t neededPoints);
 
     mpq_class startX_;
     mpq_class startY_;
     std::vector<NearPoint> near_;
     std::vector<TinyPoint> tiny_;
+    std::vector<PrecisePoint> precise_;
 };
 
 } // namespace fractal
