@@ -21,6 +21,14 @@ using testsupport::PublicLocation;
 
 namespace {
 
+// Processor time of every thread so far, which a loaded machine disturbs less than wall time.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -43,19 +51,28 @@ int main(int argc, char** argv) {
         in.maxIter = at.maxIter;
 
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
         std::int64_t total = 0;
         const DeepStatistics statistics = deepCounts(
             view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; }, {0, size});
         const double wall = seconds(start);
+        const double processor = processorSeconds() - processorStart;
 
+        // Direct iteration's time is in proportion to the steps: timed on a sample, scaled to
+        // every step of the picture.
         DirectIteration direct(in, statistics.pixelPrecision);
-        const auto directStart = std::chrono::steady_clock::now();
+        const double directStart = processorSeconds();
+        std::int64_t sampledSteps = 0;
         for (int k = 0; k < directSamples; ++k) {
             const int i = (2 * k + 1) * size.width / (2 * directSamples);
-            direct.count(columnX(view, i, size), rowY(view, size.height / 2, size));
+            const int j = (2 * k + 1) * size.height / (2 * directSamples);
+            sampledSteps += 1 + direct.count(columnX(view, i, size), rowY(view, j, size));
         }
-        const double directPerPixel = seconds(directStart) / directSamples;
-        const double directPicture = directPerPixel * size.width * size.height;
+        const double directPerStep =
+            (processorSeconds() - directStart) / static_cast<double>(sampledSteps);
+        const double directPicture =
+            directPerStep * static_cast<double>(total + size.width * size.height);
+        const double directPerPixel = directPicture / (size.width * size.height);
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -69,8 +86,10 @@ int main(int argc, char** argv) {
                     static_cast<double>(total), 1e9 * wall / static_cast<double>(total));
         std::printf("  direct pixels    %lld\n", static_cast<long long>(statistics.directPixels));
         std::printf("  peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
-        std::printf("  direct           %.4f s a pixel, %.0f s the picture\n", directPerPixel,
-                    directPicture);
-        std::printf("  ratio to direct  %.0fx\n", directPicture / wall);
+        std::printf("  direct           %.0f ns a step, %.4f s a pixel, %.0f s the picture\n",
+                    1e9 * directPerStep, directPerPixel, directPicture);
+        std::printf("  processor time   %.2f s on all threads\n", processor);
+        std::printf("  ratio to direct  %.0fx by wall time, %.0fx by processor time on 2 cores\n",
+                    directPicture / wall, directPicture / (processor / 2));
     }
 }

@@ -1,5 +1,6 @@
 #include "deep/deep_render.h"
 
+#include "deep/bla_table.h"
 #include "deep/direct_iteration.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
@@ -46,16 +47,21 @@ class DeepPass {
                            [&](int i) { return columnX(view, i, size_); })),
           rows_(offsets(size_.height, reference_.startY(),
                         [&](int j) { return rowY(view, j, size_); })),
+          bla_(options.approximate ? approximations() : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
 
     void work(std::stop_token stop) {
-        const PixelOrbit orbit(reference_, in_);
+        const PixelOrbit orbit(reference_, in_, bla_.get());
         DirectIteration direct(in_, pixelPrecision_);
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
             for (int j = 0; j < size_.height; ++j) {
-                const PixelOffset offset{columns_[i].value, rows_[j].value,
-                                         columns_[i].error + rows_[j].error};
+                const PixelOffset offset{columns_[i].value,
+                                         rows_[j].value,
+                                         columns_[i].error + rows_[j].error,
+                                         columns_[i].low,
+                                         rows_[j].low,
+                                         columns_[i].preciseError + rows_[j].preciseError};
                 std::optional<std::int64_t> count = orbit.count(offset);
                 if (!count) {
                     count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_));
@@ -82,12 +88,37 @@ class DeepPass {
         DeepStatistics result;
         result.pixelPrecision = pixelPrecision_;
         result.referencePrecision = pixelPrecision_ + kReferenceExtraBits;
-        result.referenceLength = static_cast<std::int64_t>(reference_.points().size());
+        result.referenceLength = static_cast<std::int64_t>(reference_.size());
         result.directPixels = directPixels_;
         return result;
     }
 
   private:
+    // At least every pixel's |offset| from the reference's start, as |x| + |y|.
+    FloatExp offsetBound() const {
+        const auto largest = [](const std::vector<AxisOffset>& offsets) {
+            FloatExp bound = 0;
+            for (const AxisOffset& offset : offsets)
+                if (bound < abs(offset.value) + offset.error)
+                    bound = abs(offset.value) + offset.error;
+            return bound;
+        };
+        return (largest(columns_) + largest(rows_)) * FloatExp(1 + 0x1p-50);
+    }
+
+    // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
+    // The FloatExp one only where pixels start below the doubles, where it is needed.
+    std::unique_ptr<BlaTables> approximations() const {
+        const FloatExp offsets = offsetBound();
+        const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
+        auto tables = std::make_unique<BlaTables>(BlaTables{
+            BlaTableIn<double>(reference_, in_, (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50)),
+            std::nullopt});
+        if (!offsets.isAbove(-400))
+            tables->tiny.emplace(reference_, in_, bound);
+        return tables;
+    }
+
     const DeepView& view_;
     const DeepInputs& in_;
     PictureSize size_;
@@ -95,6 +126,7 @@ class DeepPass {
     ReferenceOrbit reference_;
     std::vector<AxisOffset> columns_;
     std::vector<AxisOffset> rows_;
+    std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<int> nextColumn_{0};

@@ -12,6 +12,7 @@ namespace fractal {
 struct DeepRenderOptions {
     int threads = 0; // 0: every core
     PictureSize size;
+    bool approximate = true; // skip steps by bilinear approximation where its bound allows
 };
 
 // What a deep pass did, for the benchmark and the curious.

@@ -1,6 +1,7 @@
 #include "deep/pixel_orbit.h"
 
 #include "deep/big_float.h"
+#include "deep/double_double.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,28 @@ double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
 }
 
+// Rounding of the step in double-double arithmetic: each operation errs by at most a few 2^-106
+// of its operands' magnitudes, a term passing through at most four of them.
+constexpr double kPreciseStepRounding = 0x1p-98;
+
+double stepRoundingOf(double) {
+    return kStepRounding;
+}
+double stepRoundingOf(FloatExp) {
+    return kStepRounding;
+}
+double stepRoundingOf(DoubleDouble) {
+    return kPreciseStepRounding;
+}
+
+DoubleDouble magnitudeUp(DoubleDouble x, DoubleDouble y) {
+    return magnitudeUp(x.hi, y.hi) * (1 + 0x1p-40);
+}
+
+double toDouble(DoubleDouble value) {
+    return value.toDouble();
+}
+
 double toDouble(double value) {
     return value;
 }
@@ -55,33 +78,55 @@ struct ComplexExp {
     FloatExp y;
 };
 
-Complex zOf(const ReferencePoint& point, double) {
+Complex zOf(const ReferenceOrbit& reference, std::size_t m, double) {
+    const NearPoint& point = reference.near(m);
     return {point.x, point.y};
 }
-ComplexExp zOf(const ReferencePoint& point, FloatExp) {
-    return {point.tinyX, point.tinyY};
+ComplexExp zOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
+    const TinyPoint& point = reference.tiny(m);
+    return {point.x, point.y};
 }
 
 // Where a rebased difference is measured from: Z_m itself (Mandelbrot, Z_0 = 0) or Z_m - Z_0.
-Complex baseOf(const ReferencePoint& point, bool julia, double) {
+Complex baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, double) {
     if (julia)
-        return {point.fromStartX.toDouble(), point.fromStartY.toDouble()};
-    return {point.x, point.y};
+        return {reference.tiny(m).fromStartX.toDouble(), reference.tiny(m).fromStartY.toDouble()};
+    return zOf(reference, m, double());
 }
-ComplexExp baseOf(const ReferencePoint& point, bool julia, FloatExp) {
+ComplexExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, FloatExp) {
     if (julia)
-        return {point.fromStartX, point.fromStartY};
-    return {point.tinyX, point.tinyY};
+        return {reference.tiny(m).fromStartX, reference.tiny(m).fromStartY};
+    return zOf(reference, m, FloatExp());
 }
 
-double errorOf(const ReferencePoint& point, double) {
-    return point.error;
+struct ComplexPrecise {
+    DoubleDouble x;
+    DoubleDouble y;
+};
+
+ComplexPrecise zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
+    return {DoubleDouble(reference.near(m).x, reference.precise(m).xLow),
+            DoubleDouble(reference.near(m).y, reference.precise(m).yLow)};
 }
-FloatExp errorOf(const ReferencePoint& point, FloatExp) {
-    return point.tinyError;
+// Only Mandelbrot pixels take the double-double steps: their base is Z_m itself.
+ComplexPrecise baseOf(const ReferenceOrbit& reference, std::size_t m, bool, DoubleDouble) {
+    return zOf(reference, m, DoubleDouble());
+}
+double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
+    return reference.precise(m).error;
+}
+
+double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
+    return reference.near(m).error;
+}
+FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
+    return reference.tiny(m).error;
 }
 
 double underflowOf(double) {
+    return kUnderflow;
+}
+double underflowOf(DoubleDouble) {
     return kUnderflow;
 }
 FloatExp underflowOf(FloatExp) {
@@ -95,11 +140,15 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     long exponent = 0;
     const double mantissa = mpfr_get_d_2exp(&exponent, rounded.get(), MPFR_RNDN);
     const FloatExp value = FloatExp::normalized(mantissa, exponent);
-    return {value, abs(value) * FloatExp(0x1p-52)};
+    // The rest, for the double-double steps, rounded once more.
+    const BigFloat rest(53, coordinate - start - rounded.rational());
+    const double low = mpfr_get_d(rest.get(), MPFR_RNDN);
+    return {value, abs(value) * FloatExp(0x1p-52), low,
+            (0x1p-52 * std::fabs(low) + 0x1p-1070) * (1 + 0x1p-50)};
 }
 
-PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in)
-    : reference_(reference), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
+PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
+    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
     if (!julia_)
         return;
     originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -145,22 +194,56 @@ template <typename T> struct PixelOrbit::Constant {
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
-    const std::vector<ReferencePoint>& points = reference_.points();
-    const ReferencePoint& point = points[m];
-    const auto base = baseOf(point, julia_, T());
+    const auto base = baseOf(reference_, m, julia_, T());
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
-    d.error =
-        (d.error + errorOf(point, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) + underflowOf(T())) *
-        T(kBoundRoundUp);
+    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
+               underflowOf(T())) *
+              T(kBoundRoundUp);
     m = 0;
-    d.fullMagnitude = fullMagnitude(d, points[0]);
+    d.fullMagnitude = fullMagnitude(d, 0);
+}
+
+template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
+    const auto z = zOf(reference_, m, T());
+    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
 }
 
 template <typename T>
-T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point) {
-    const auto z = zOf(point, T());
-    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
+bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+                      std::int64_t& count) const {
+    const BlaTableIn<T>* table;
+    if constexpr (std::is_same_v<T, DoubleDouble>)
+        return false;
+    else if constexpr (std::is_same_v<T, double>)
+        table = &bla_->near;
+    else
+        table = bla_->tiny ? &*bla_->tiny : nullptr;
+    if (!table)
+        return false;
+    // The node's bound holds for every δ within its radius: the computed one and the exact one,
+    // which lies within d.error of it.
+    const T s = magnitudeUp(d.x, d.y);
+    std::int64_t steps = 0;
+    const BlaNodeIn<T>* node =
+        table->find(m, (s + d.error) * T(1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
+    if (!node)
+        return false;
+    const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by;
+    const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
+    const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
+    // Each component's terms pass through at most four roundings.
+    const T aSum = abs(ax) + abs(ay);
+    const T bSum = abs(bx) + abs(by);
+    const T rounding = T(kStepRounding) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
+    d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
+               bSum * c.error + rounding + underflowOf(T())) *
+              T(kBoundRoundUp);
+    d.x = nx;
+    d.y = ny;
+    m += static_cast<std::size_t>(steps);
+    count += steps - 1; // the steps before the last provably stay; the last is tested as any
+    return true;
 }
 
 // One step body for both arithmetics. The bound follows from z = Z + δ exactly:
@@ -170,28 +253,32 @@ T PixelOrbit::fullMagnitude(const Difference<T>& d, const ReferencePoint& point)
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                       std::int64_t& count) const {
-    const std::vector<ReferencePoint>& points = reference_.points();
-    const std::size_t last = points.size() - 1;
+    const std::size_t last = reference_.size() - 1;
     const T two = 2;
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, m);
-        const ReferencePoint& point = points[m];
-        const auto z = zOf(point, T());
-        const T zx = z.x, zy = z.y, w = errorOf(point, T());
-        const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
-        const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-        const T zSum = abs(zx) + abs(zy);
-        const T dSum = abs(d.x) + abs(d.y);
-        d.error =
-            (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
-             T(kStepRounding) * (two * zSum * dSum + dSum * dSum + c.sum) + underflowOf(T())) *
-            T(kBoundRoundUp);
-        d.x = nx;
-        d.y = ny;
-        ++m;
+        bool skipped = false;
+        if (bla_)
+            skipped = skip(d, c, m, count);
+        if (!skipped) {
+            const auto z = zOf(reference_, m, T());
+            const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
+            const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
+            const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
+            const T zSum = abs(zx) + abs(zy);
+            const T dSum = abs(d.x) + abs(d.y);
+            d.error =
+                (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
+                 T(stepRoundingOf(T())) * (two * zSum * dSum + dSum * dSum + c.sum) +
+                 underflowOf(T())) *
+                T(kBoundRoundUp);
+            d.x = nx;
+            d.y = ny;
+            ++m;
+        }
 
-        const ReferencePoint& next = points[m];
+        const NearPoint& next = reference_.near(m);
         const double fx = toDouble(d.x), fy = toDouble(d.y);
         const double x = next.x + fx, y = next.y + fy;
         const double error = toDouble(d.error);
@@ -209,7 +296,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         if constexpr (std::is_same_v<T, double>)
             d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
         else
-            d.fullMagnitude = fullMagnitude(d, next);
+            d.fullMagnitude = fullMagnitude(d, m);
 
         if constexpr (std::is_same_v<T, double>) {
             if (x * x + y * y < d.x * d.x + d.y * d.y)
@@ -219,12 +306,17 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                 return Outcome::SwitchArithmetic;
             }
         } else {
-            const T fullX = next.tinyX + d.x, fullY = next.tinyY + d.y;
+            const auto z = zOf(reference_, m, T());
+            const T fullX = T(z.x) + d.x, fullY = T(z.y) + d.y;
             if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
                 rebase(d, m);
-            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
-                ++count;
-                return Outcome::SwitchArithmetic;
+            if constexpr (std::is_same_v<T, FloatExp>) {
+                if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+                    ++count;
+                    return Outcome::SwitchArithmetic;
+                }
+            } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
+                return Outcome::Unsure; // double-double has no room below the doubles either
             }
         }
     }
@@ -241,7 +333,7 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
                                  small.sum.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
                               julia_ ? offset.error : FloatExp(), FloatExp()};
-    tiny.fullMagnitude = fullMagnitude(tiny, reference_.points()[0]);
+    tiny.fullMagnitude = fullMagnitude(tiny, 0);
     Difference<double> normal{};
     std::size_t m = 0;
     std::int64_t count = 0;
@@ -261,8 +353,25 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
         if (outcome == Outcome::Stayed)
             return count; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
-            return std::nullopt;
+            return julia_ ? std::nullopt : preciseCount(offset);
     }
+}
+
+std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) const {
+    const double x = offset.x.toDouble(), y = offset.y.toDouble();
+    if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
+        return std::nullopt;
+    const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
+    const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
+                                   abs(cx) + abs(cy) + DoubleDouble(0x1p-1000)};
+    Difference<DoubleDouble> d{};
+    d.fullMagnitude = fullMagnitude(d, 0);
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    const Outcome outcome = steps(d, c, m, count);
+    if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
+        return count;
+    return std::nullopt;
 }
 
 } // namespace fractal

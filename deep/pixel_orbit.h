@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/bla_table.h"
 #include "deep/deep_inputs.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
@@ -14,19 +15,26 @@ struct PixelOffset {
     FloatExp x;
     FloatExp y;
     FloatExp error;
+    double xLow = 0; // the rest of the offset, for the double-double steps
+    double yLow = 0;
+    double preciseError = 0; // |offset - (x + xLow, y + yLow)|
 };
 
 // The rounded offset of an exact coordinate from the reference's start, and its rounding error.
 struct AxisOffset {
     FloatExp value;
     FloatExp error;
+    double low = 0;
+    double preciseError = 0;
 };
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 
 // A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
 // δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
 // the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
-// same step body serves both.
+// same step body serves both. A Mandelbrot pixel whose bound outgrows doubles is taken again in
+// double-double arithmetic, from a double-double reference, before it is left to direct
+// iteration.
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
@@ -38,7 +46,9 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
   public:
-    PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in);
+    // With a table of bilinear approximations, the steps in doubles skip where it allows.
+    PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
+               const BlaTables* bla = nullptr);
 
     // The pixel's count, or nothing when the bounds cannot decide an escape test.
     std::optional<std::int64_t> count(const PixelOffset& offset) const;
@@ -51,14 +61,18 @@ class PixelOrbit {
     enum class Decision { Stays, Escapes, Unsure };
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
-    template <typename T>
-    static T fullMagnitude(const Difference<T>& d, const ReferencePoint& point);
+    template <typename T> T fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T>
     Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                   std::int64_t& count) const;
     template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
 
+    template <typename T>
+    bool skip(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t& count) const;
+    std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
+
     const ReferenceOrbit& reference_;
+    const BlaTables* bla_;
     bool julia_;
     int maxIter_;
     double originX_ = 0; // Julia: the origin rounded to double, and that rounding's bound

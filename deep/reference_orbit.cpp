@@ -64,22 +64,26 @@ ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, Pictu
     iterate(in, precision);
 }
 
-void ReferenceOrbit::append(const ReferencePoint& point, std::int64_t neededPoints) {
-    if (points_.size() == points_.capacity()) {
+void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
+                            const PrecisePoint& precise, std::int64_t neededPoints) {
+    constexpr auto kPointBytes =
+        static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint) + sizeof(PrecisePoint));
+    if (near_.size() == near_.capacity()) {
         const std::int64_t wanted =
-            std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * points_.size()));
-        const std::int64_t bytes = wanted * static_cast<std::int64_t>(sizeof(ReferencePoint));
-        const std::int64_t allBytes =
-            neededPoints * static_cast<std::int64_t>(sizeof(ReferencePoint));
-        if (bytes > physicalMemory() / 2)
-            throw Error(referenceTooLarge(allBytes));
+            std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * near_.size()));
+        if (wanted * kPointBytes > physicalMemory() / 2)
+            throw Error(referenceTooLarge(neededPoints * kPointBytes));
         try {
-            points_.reserve(static_cast<std::size_t>(wanted));
+            near_.reserve(static_cast<std::size_t>(wanted));
+            tiny_.reserve(static_cast<std::size_t>(wanted));
+            precise_.reserve(static_cast<std::size_t>(wanted));
         } catch (const std::bad_alloc&) {
-            throw Error(referenceTooLarge(allBytes));
+            throw Error(referenceTooLarge(neededPoints * kPointBytes));
         }
     }
-    points_.push_back(point);
+    near_.push_back(near);
+    tiny_.push_back(tiny);
+    precise_.push_back(precise);
 }
 
 void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
@@ -107,28 +111,35 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
     const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
-        ReferencePoint point{};
-        point.x = mpfr_get_d(zx.get(), MPFR_RNDN);
-        point.y = mpfr_get_d(zy.get(), MPFR_RNDN);
-        point.tinyX = toFloatExp(zx.get());
-        point.tinyY = toFloatExp(zy.get());
-        FloatExp error = drift + doubleRounding(point.x, point.y, zx.get(), zy.get());
-        FloatExp tinyError = drift + floatExpRounding(point.tinyX, point.tinyY);
+        NearPoint near{mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0};
+        TinyPoint tiny{toFloatExp(zx.get()), toFloatExp(zy.get()), 0, 0, 0};
+        FloatExp error = drift + doubleRounding(near.x, near.y, zx.get(), zy.get());
+        FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
         if (julia) {
             mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
             mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
-            point.fromStartX = toFloatExp(t.get());
-            point.fromStartY = toFloatExp(u.get());
-            const FloatExp startRounding = floatExpRounding(point.fromStartX, point.fromStartY);
+            tiny.fromStartX = toFloatExp(t.get());
+            tiny.fromStartY = toFloatExp(u.get());
+            const FloatExp startRounding = floatExpRounding(tiny.fromStartX, tiny.fromStartY);
             error = error + startRounding;
             tinyError = tinyError + startRounding;
         }
-        point.tinyError = tinyError * FloatExp(1 + 0x1p-44);
-        point.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
-        append(point, neededPoints);
-        const FloatExp magnitude = magnitudeUp(point.tinyX, point.tinyY);
+        tiny.error = tinyError * FloatExp(1 + 0x1p-44);
+        near.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
+        // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
+        // it is rounded once more, and the bound takes both roundings.
+        mpfr_sub_d(t.get(), zx.get(), near.x, MPFR_RNDN);
+        mpfr_sub_d(u.get(), zy.get(), near.y, MPFR_RNDN);
+        PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
+        const FloatExp lowRounding =
+            FloatExp(0x1p-52 * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) + 0x1p-1073) +
+            stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
+        precise.error = (((drift + lowRounding) * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) *
+                        (1 + 0x1p-50);
+        append(near, tiny, precise, neededPoints);
+        const FloatExp magnitude = magnitudeUp(tiny.x, tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
-            point.error > kMaxReferenceError)
+            near.error > kMaxReferenceError)
             break;
         mpfr_sqr(xx.get(), zx.get(), MPFR_RNDN);
         mpfr_sqr(yy.get(), zy.get(), MPFR_RNDN);

@@ -16,13 +16,24 @@ namespace fractal {
 // One point Z_n of the reference orbit, rounded, with a bound on how far it may lie from the
 // exact orbit of the reference's start. Doubles for differences within their range; FloatExp,
 // never flushed to 0, for the differences below it, which an orbit passing near 0 needs whole.
-struct ReferencePoint {
+// Kept apart, so that the steps in doubles read as little memory as they can.
+struct NearPoint {
     double x;
     double y;
     double error; // |Z_n - (x, y)|, rounded up, at least 2^-1070
-    FloatExp tinyX;
-    FloatExp tinyY;
-    FloatExp tinyError; // |Z_n - (tinyX, tinyY)|, and the rounding of fromStart
+};
+
+// The low halves of Z_n as double-doubles, for the pixels that need more than doubles.
+struct PrecisePoint {
+    double xLow;
+    double yLow;
+    double error; // |Z_n - (x + xLow, y + yLow)|, rounded up, at least 2^-1070
+};
+
+struct TinyPoint {
+    FloatExp x;
+    FloatExp y;
+    FloatExp error; // |Z_n - (x, y)|, and the rounding of fromStart
     // Julia only: Z_n - Z_0 from the MPFR values, for rebasing to the start.
     FloatExp fromStartX;
     FloatExp fromStartY;
@@ -41,7 +52,10 @@ class ReferenceOrbit {
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
                    mpfr_prec_t precision);
 
-    const std::vector<ReferencePoint>& points() const { return points_; }
+    std::size_t size() const { return near_.size(); }
+    const NearPoint& near(std::size_t n) const { return near_[n]; }
+    const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
+    const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
 
@@ -49,11 +63,14 @@ class ReferenceOrbit {
 
   private:
     void iterate(const DeepInputs& in, mpfr_prec_t precision);
-    void append(const ReferencePoint& point, std::int64_t neededPoints);
+    void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
+                std::int64_t neededPoints);
 
     mpq_class startX_;
     mpq_class startY_;
-    std::vector<ReferencePoint> points_;
+    std::vector<NearPoint> near_;
+    std::vector<TinyPoint> tiny_;
+    std::vector<PrecisePoint> precise_;
 };
 
 } // namespace fractal

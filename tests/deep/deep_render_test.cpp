@@ -210,4 +210,36 @@ TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
     EXPECT_EQ(counts[0 * kSize.height + 23], 0);
 }
 
+// Bilinear approximation changes how a count is proven, never the count: the passes with and
+// without it agree pixel for pixel, in doubles and below them.
+TEST(DeepApproximation, SkippingStepsChangesNoCount) {
+    for (const DeepCase& c : {DeepCase{"Mandelbrot1e50", kMandelbrot, 50, 4000, 0, 0},
+                              DeepCase{"Julia1e50", kJulia, 50, 4000, 0, 0},
+                              DeepCase{"Mandelbrot1e300", kMandelbrot, 300, 4000, 0, 0},
+                              DeepCase{"Mandelbrot1e1000", kMandelbrot, 1000, 4000, 0, 0},
+                              DeepCase{"Julia1e1000", kJulia, 1000, 4000, 0, 0}}) {
+        const DeepView view = viewOf(c);
+        const DeepInputs in = inputsOf(c);
+        std::vector<std::int64_t> plain(static_cast<std::size_t>(kSize.width) * kSize.height);
+        deepCounts(
+            view, in, [](int) {},
+            [&](int i, int j, std::int64_t count) { plain[i * kSize.height + j] = count; },
+            {0, kSize, false});
+        EXPECT_EQ(countsOf(view, in, kSize, 0), plain) << c.name;
+    }
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
+    const PictureSize size{12, 8};
+    const DeepView view = locationView(
+        {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
+        size);
+    DeepInputs in;
+    in.maxIter = at.maxIter;
+    std::vector<std::int64_t> plain(static_cast<std::size_t>(size.width) * size.height);
+    deepCounts(
+        view, in, [](int) {},
+        [&](int i, int j, std::int64_t count) { plain[i * size.height + j] = count; },
+        {0, size, false});
+    EXPECT_EQ(countsOf(view, in, size, 0), plain);
+}
+
 } // namespace

@@ -1,0 +1,225 @@
+#include "deep/bla_table.h"
+
+#include "deep/big_float.h"
+
+#include <bit>
+#include <cmath>
+
+namespace fractal {
+
+namespace {
+
+// A single step's radius, relative to |2 Z|: the quadratic term then stays 2^-24 of the linear
+// one, and the Lipschitz bound 2|Z| + 2r only that much above |2Z|.
+constexpr double kRadiusFraction = 0x1p-24;
+// Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
+constexpr double kUp = 1 + 0x1p-40;
+// What a skip may add to a pixel's bound, relative to the size of its result.
+constexpr double kSkipError = 0x1p-44;
+constexpr double kDown = 1 - 0x1p-40;
+
+double magnitudeUp(double x, double y) {
+    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
+}
+
+bool finite(double value) {
+    return std::isfinite(value);
+}
+bool finite(FloatExp value) {
+    return isfinite(value);
+}
+
+double toDouble(double value) {
+    return value;
+}
+double toDouble(FloatExp value) {
+    return value.toDouble();
+}
+
+double minimum(double a, double b) {
+    return std::fmin(a, b);
+}
+FloatExp minimum(FloatExp a, FloatExp b) {
+    return b < a ? b : a;
+}
+
+template <typename Bound> bool allFinite(const BlaNodeIn<Bound>& n) {
+    return finite(n.ax) && finite(n.ay) && finite(n.bx) && finite(n.by) && finite(n.alpha) &&
+           finite(n.beta) && finite(n.gamma) && finite(n.lipschitz) && finite(n.radius);
+}
+
+double absolute(double value) {
+    return std::fabs(value);
+}
+FloatExp absolute(FloatExp value) {
+    return abs(value);
+}
+
+// |(x, y)| from above; in doubles with a floor for squares that vanish.
+double magnitudeOf(double x, double y) {
+    return magnitudeUp(x, y);
+}
+FloatExp magnitudeOf(FloatExp x, FloatExp y) {
+    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+}
+
+// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
+double underflow(double) {
+    return 0x1p-1070;
+}
+FloatExp underflow(FloatExp) {
+    return 0;
+}
+
+// The reference point as a step of this arithmetic reads it, and its error.
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, double& x, double& y,
+                    double& error) {
+    x = reference.near(m).x;
+    y = reference.near(m).y;
+    error = reference.near(m).error;
+}
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, FloatExp& x, FloatExp& y,
+                    FloatExp& error) {
+    x = reference.tiny(m).x;
+    y = reference.tiny(m).y;
+    error = reference.tiny(m).error;
+}
+
+} // namespace
+
+template <typename Bound>
+BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
+                              Bound offsetBound)
+    : offsetBound_(offsetBound), julia_(in.type != kMandelbrot) {
+    if (julia_) {
+        originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
+        originY_ = BigFloat(53, in.jy.rational()).rational().get_d();
+        originError_ = 0x1p-52 * (std::fabs(originX_) + std::fabs(originY_)) + 0x1p-1000;
+        BigFloat x(200, in.jx.rational()), y(200, in.jy.rational()), root(200);
+        mpfr_hypot(root.get(), x.get(), y.get(), MPFR_RNDD);
+        mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDD);
+        mpfr_sqrt(root.get(), root.get(), MPFR_RNDD);
+        escapeRadius_ = mpfr_get_d(root.get(), MPFR_RNDD) * kDown;
+    }
+    addSingleSteps(reference, in);
+    while (levels_.back().size() >= 2)
+        addLevel(reference);
+}
+
+template <typename Bound>
+void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in) {
+    // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), and with w = |Z - Z̃|
+    // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1.
+    std::vector<BlaNodeIn<Bound>> steps(reference.size() - 1);
+    for (std::size_t m = 0; m + 1 < reference.size(); ++m) {
+        Bound zx, zy, error;
+        referencePoint(reference, m, zx, zy, error);
+        BlaNodeIn<Bound>& node = steps[m];
+        const Bound two = 2;
+        node.ax = two * zx;
+        node.ay = two * zy;
+        node.bx = in.type == kMandelbrot ? 1 : 0;
+        const Bound a = magnitudeOf(node.ax, node.ay);
+        node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
+        node.alpha = two * error * Bound(kUp);
+        node.beta = 1;
+        node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
+        node.linear = a;
+        if (!allFinite(node))
+            node = BlaNodeIn<Bound>{};
+    }
+    levels_.push_back(std::move(steps));
+}
+
+template <typename Bound> void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference) {
+    const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
+    const std::size_t halfLength = std::size_t{1} << (levels_.size() - 1);
+    std::vector<BlaNodeIn<Bound>> nodes(lower.size() / 2);
+    for (std::size_t j = 0; j < nodes.size(); ++j)
+        nodes[j] = merged(lower[2 * j], lower[2 * j + 1], (2 * j + 1) * halfLength, reference);
+    levels_.push_back(std::move(nodes));
+}
+
+template <typename Bound>
+bool BlaTableIn<Bound>::staysInside(std::size_t m, Bound reachBound,
+                                    const ReferenceOrbit& reference) const {
+    const NearPoint& z = reference.near(m);
+    const double reach = toDouble(reachBound) * (1 + 0x1p-50) + 0x1p-1000;
+    if (!julia_)
+        return (magnitudeUp(z.x, z.y) + z.error + reach) * kUp <= escapeRadius_;
+    return (magnitudeUp(z.x - originX_, z.y - originY_) + 0x1p-52 * (std::fabs(z.x) + 2) +
+            originError_ + z.error + reach) *
+               kUp <=
+           escapeRadius_;
+}
+
+template <typename Bound>
+BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
+                                           const BlaNodeIn<Bound>& second, std::size_t middle,
+                                           const ReferenceOrbit& reference) const {
+    BlaNodeIn<Bound> node;
+    if (!(first.radius > Bound(0)) || !(second.radius > Bound(0)))
+        return node;
+    const Bound a1 = magnitudeOf(first.ax, first.ay);
+    const Bound b1 = magnitudeOf(first.bx, first.by);
+    const Bound q = b1 * offsetBound_ * Bound(kUp);
+    // The widest s whose first half ends inside the second half's radius.
+    const Bound room = second.radius * Bound(kDown) - q - first.gamma;
+    if (!(room > Bound(0)))
+        return node;
+    const Bound slope = (a1 + first.alpha + first.beta * first.radius) * Bound(kUp);
+    const Bound radius = minimum(first.radius, room * Bound(1 / toDouble(slope))) * Bound(kDown);
+    if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
+        return node;
+    node.radius = radius;
+    node.ax = second.ax * first.ax - second.ay * first.ay;
+    node.ay = second.ax * first.ay + second.ay * first.ax;
+    node.bx = (second.ax * first.bx - second.ay * first.by) + second.bx;
+    node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
+    const Bound l1 = absolute(first.ax) + absolute(first.ay);
+    const Bound l2 = absolute(second.ax) + absolute(second.ay);
+    const Bound m1 = absolute(first.bx) + absolute(first.by);
+    const Bound m2 = absolute(second.bx) + absolute(second.by);
+    const Bound aRounding = Bound(0x1p-51) * l2 * l1 + underflow(Bound());
+    const Bound bRounding = Bound(0x1p-51) * (l2 * m1 + m2) + underflow(Bound());
+    const Bound L2 = second.lipschitz;
+    const Bound two = 2;
+    node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * Bound(kUp);
+    node.beta = (L2 * first.beta + two * second.beta * a1 * a1) * Bound(kUp);
+    node.gamma = (L2 * first.gamma + second.alpha * q + two * second.beta * q * q + second.gamma +
+                  bRounding * offsetBound_) *
+                 Bound(kUp);
+    node.lipschitz = first.lipschitz * L2 * Bound(kUp);
+    node.linear = magnitudeOf(node.ax, node.ay);
+    if (!allFinite(node))
+        return BlaNodeIn<Bound>{};
+    return node;
+}
+
+template <typename Bound>
+const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int64_t maxSteps,
+                                                std::int64_t& steps) const {
+    const int aligned = m == 0 ? 62 : std::countr_zero(m);
+    for (int k = std::min<int>(aligned, static_cast<int>(levels_.size()) - 1); k >= 1; --k) {
+        const std::size_t j = m >> k;
+        const std::int64_t length = std::int64_t{1} << k;
+        if (length > maxSteps || j >= levels_[k].size())
+            continue;
+        const BlaNodeIn<Bound>& node = levels_[k][j];
+        // Within the radius the bound holds; a node whose rest would outgrow a small part of
+        // the linear term is left for shorter ones, so that skips keep the error bound small.
+        // A node that never applies has radius 0, which even s = 0 must not pass.
+        if (node.radius > Bound(0) && !(node.radius < s) &&
+            !(Bound(kSkipError) * node.linear * s <
+              node.alpha * s + node.beta * s * s + node.gamma)) {
+            steps = length;
+            return &node;
+        }
+    }
+    return nullptr;
+}
+
+template class BlaTableIn<double>;
+template class BlaTableIn<FloatExp>;
+
+} // namespace fractal

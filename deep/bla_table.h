@@ -1,0 +1,74 @@
+#pragma once
+
+#include "deep/deep_inputs.h"
+#include "deep/float_exp.h"
+#include "deep/reference_orbit.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace fractal {
+
+// 2^k steps of the reference from step m, approximated as one linear map of the difference:
+// δ_{m+2^k} = A δ_m + B δc + N, with |N| <= alpha s + beta s^2 + gamma for s = |δ_m| <= radius
+// and every |δc| of the picture. The bound holds for the exact reference orbit and the exact
+// step, so it adds to a pixel's error bound as the steps' own rounding does. Differences of two
+// inputs within the radius grow by at most `lipschitz`, which carries the pixel's bound across.
+//
+// Bound is double for differences within the doubles' range and FloatExp for those below it,
+// where a product of many |2 Z| may fall far below the doubles too.
+template <typename Bound> struct BlaNodeIn {
+    Bound ax = 0;
+    Bound ay = 0;
+    Bound bx = 0;
+    Bound by = 0;
+    Bound radius = 0; // 0: the node never applies
+    Bound alpha = 0;
+    Bound beta = 0;
+    Bound gamma = 0;
+    Bound lipschitz = 0;
+    Bound linear = 0; // |A|
+};
+
+// Bilinear approximation: nodes of 2, 4, 8, ... steps at multiples of their length, each made
+// of two halves. A node applies only where its intermediate points provably stay inside the
+// escape bound, so the steps it skips are counted without their escape tests.
+//
+// Merging (A1, B1) then (A2, B2): A = A2 A1, B = A2 B1 + B2; for s <= r the first half ends
+// within |A1| s + |B1| rc + N1 of 0, which must lie in the second half's radius, and
+//   |N| <= L2 |N1(s)| + N2(|A1| s + |B1| rc)  (with (a + b)^2 <= 2a^2 + 2b^2),
+// plus the rounding of A and B themselves. rc bounds every |δc| of the picture.
+template <typename Bound> class BlaTableIn {
+  public:
+    BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound);
+
+    // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
+    // little to the bound, with its length; nothing when none does.
+    const BlaNodeIn<Bound>* find(std::size_t m, Bound s, std::int64_t maxSteps,
+                                 std::int64_t& steps) const;
+
+  private:
+    void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in);
+    void addLevel(const ReferenceOrbit& reference);
+    BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
+                            std::size_t middle, const ReferenceOrbit& reference) const;
+    bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;
+
+    Bound offsetBound_;
+    bool julia_;
+    double originX_ = 0; // Julia: the origin rounded, the rounding, and sqrt(4 + |c|) from below
+    double originY_ = 0;
+    double originError_ = 0;
+    double escapeRadius_ = 2;
+    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // levels_[k][j]: 2^k steps from j 2^k
+};
+
+// The table for each arithmetic of the steps; the FloatExp one only for pictures whose
+// differences start below the doubles.
+struct BlaTables {
+    BlaTableIn<double> near;
+    std::optional<BlaTableIn<FloatExp>> tiny;
+};
+
+} // namespace fractal
