@@ -1,5 +1,8 @@
 #include "platform/messages.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fractal {
 
 namespace {
@@ -52,6 +55,15 @@ std::string tooLargeForBmp(PictureSize size) {
 
 std::string notAFloat(std::string_view text) {
     return quoted(text) + " is not a valid floating point value";
+}
+
+std::string timeLeft(double seconds) {
+    const auto whole = [](double value) { return std::to_string(std::llround(value)); };
+    if (seconds < 90)
+        return "about " + whole(std::max(1.0, seconds)) + " s left";
+    if (seconds < 90 * 60)
+        return "about " + whole(seconds / 60) + " min left";
+    return "about " + whole(seconds / 3600) + " h left";
 }
 
 std::string unknownOptions(const std::vector<std::string>& names) {

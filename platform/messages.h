@@ -29,6 +29,9 @@ std::string tooLargeForBmp(PictureSize size);
 // Numbers as typed.
 std::string notAFloat(std::string_view text);
 
+// The window's progress bar while a render runs: how long it will still take.
+std::string timeLeft(double seconds);
+
 // The command's usage errors.
 std::string unknownOptions(const std::vector<std::string>& names);
 std::string unexpectedValueAfter(std::string_view option);

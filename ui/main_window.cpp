@@ -7,13 +7,19 @@
 #include "controls/rectangle.h"
 #include "controls/save_picture_dialog.h"
 #include "controls/spin_edit.h"
+#include "controls/window_frame.h"
 #include "engine/render.h"
 #include "platform/bmp_file.h"
+#include "platform/messages.h"
 #include "platform/number_text.h"
+#include "ui/input_deferral.h"
+#include "ui/render_thread.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -22,6 +28,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -99,6 +107,15 @@ int MainWindow::fractalType() const {
 }
 
 void MainWindow::render() {
+    // A stopped render goes back to the view before it; any other end makes its view the one
+    // to go back to.
+    bool stopped = false;
+    const auto settle = qScopeGuard([&] {
+        if (!stopped) {
+            settledView_ = view;
+            settledHistory_ = history_;
+        }
+    });
     {
         // Back to idle however the render ends, so an error leaves no busy window behind.
         const auto idle = qScopeGuard([this] {
@@ -116,19 +133,85 @@ void MainWindow::render() {
         const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
         applyPreset(view, in.type);
         history_.rendered(view);
-        lastCommand_.reset();
+        const auto commandBefore = std::exchange(lastCommand_, std::nullopt);
         setWindowTitle(QStringLiteral("Fractal --- processing"));
 
-        // No events are processed during the pass: the picture reaches the screen afterwards,
-        // the progress bar paints itself as it goes.
-        QImage& image = picture->image();
-        renderView(
-            view, in, [this](int position) { progressBar->setPosition(position); },
-            [&image](int i, int j, TColor color) { setPixelColor(image, i, j, color); });
+        const View shown = view;
+        if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
+                renderView(shown, in, progress, pixel);
+            })) {
+            stopped = true;
+            view = settledView_;
+            history_ = settledHistory_;
+            lastCommand_ = commandBefore;
+            return;
+        }
         picture->setAccessibleDescription(pictureDescription(in));
         lastCommand_ = renderCommand(in, view);
     }
     QCoreApplication::processEvents();
+}
+
+// Runs the pass on its own thread while this one paints and keeps the input waiting. The
+// picture takes what the pass drew when it ends, also on an error, which is then thrown here;
+// a stopped pass leaves the picture and the progress bar as they were, and returns false.
+bool MainWindow::computePicture(const Pass& pass) {
+    const int positionBefore = progressBar->value();
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    RenderThread thread(
+        &loop, picture->image(), pass,
+        [this, &clock](int position) { showProgress(position, clock.elapsed()); },
+        [&] {
+            finished = true;
+            loop.quit();
+        });
+    running_ = &thread;
+    const auto done = qScopeGuard([this] {
+        running_ = nullptr;
+        progressBar->setNote({});
+    });
+    {
+        InputDeferral waiting(exitButton, [&thread] { thread.stop(); });
+        if (!finished)
+            loop.exec();
+        if (closing_)
+            waiting.drop();
+        thread.stop();
+    }
+    if (!finished || thread.stopped()) {
+        progressBar->setPosition(positionBefore);
+        return false;
+    }
+    picture->image() = thread.picture();
+    if (thread.error())
+        std::rethrow_exception(thread.error());
+    return true;
+}
+
+// The position, and once the render has run a while, the time it still needs at its pace.
+void MainWindow::showProgress(int position, qint64 elapsedMilliseconds) {
+    progressBar->setPosition(position);
+    constexpr qint64 kNoteAfterMilliseconds = 1000;
+    if (elapsedMilliseconds < kNoteAfterMilliseconds || position <= 0)
+        return;
+    const double seconds = elapsedMilliseconds / 1000.0 * (100 - position) / position;
+    progressBar->setNote(QString::fromStdString(messages::timeLeft(seconds)));
+}
+
+void MainWindow::stopRender() {
+    if (running_)
+        running_->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        closing_ = true;
+        running_->stop();
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::goBack() {
@@ -197,30 +280,56 @@ void MainWindow::saveClicked() {
 }
 
 // The whole window, frame included, in the middle of the desktop.
-void MainWindow::centre() {
+QPoint MainWindow::centredPosition() const {
     const QRect desktop = screen()->geometry();
     const QSize own = frameGeometry().size();
-    move(desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
-         desktop.y() + std::max(0, (desktop.height() - own.height()) / 2));
+    return {desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
+            desktop.y() + std::max(0, (desktop.height() - own.height()) / 2)};
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     if (placement_ == Placement::NotShown) {
-        placement_ = Placement::CentredWithoutFrame;
-        centre();
+        placement_ = Placement::Placing;
+        placementDeadline_.setRemainingTime(10000);
+        move(centredPosition());
+        placementTimer_ = new QTimer(this);
+        placementTimer_->setInterval(50);
+        connect(placementTimer_, &QTimer::timeout, this, [this] {
+            settlePlacement();
+            if (placement_ == Placement::Placed)
+                placementTimer_->stop();
+        });
+        placementTimer_->start();
     }
     QWidget::showEvent(event);
 }
 
-// A window manager tells the frame's size only once it has framed the window, a moment after
-// it is shown: the first event that finds the frame known centres the framed window. Without a
-// window manager there is no frame, and the first centring stands.
-bool MainWindow::event(QEvent* event) {
-    if (placement_ == Placement::CentredWithoutFrame && frameGeometry().size() != size()) {
-        placement_ = Placement::Centred;
-        centre();
+// A window manager frames the window a moment after it is shown, and may place it itself
+// meanwhile, dropping a move asked for while it does; no event says when both are over, and Qt
+// believes the moves it asked for. So a timer asks the X server where the frame really is and
+// moves it to the middle again until it has been seen there for half a second. Without a window
+// manager there is no frame, and the first centring stands.
+void MainWindow::settlePlacement() {
+    constexpr int kChecksSeenInPlace = 10;
+    if (placement_ != Placement::Placing)
+        return;
+    const std::optional<WindowFrame> frame = windowFrame(this);
+    if (!frame || placementDeadline_.hasExpired()) {
+        if (placementDeadline_.hasExpired())
+            placement_ = Placement::Placed;
+        return;
     }
-    return QWidget::event(event);
+    const QSize outer = size().grownBy(frame->extents);
+    const QRect desktop = screen()->geometry();
+    const QPoint middle(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+                        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    const QPoint frameOrigin =
+        frame->clientOrigin - QPoint(frame->extents.left(), frame->extents.top());
+    placementChecksInPlace_ = frameOrigin == middle ? placementChecksInPlace_ + 1 : 0;
+    if (placementChecksInPlace_ >= kChecksSeenInPlace)
+        placement_ = Placement::Placed;
+    else if (frameOrigin != middle)
+        windowHandle()->setFramePosition(middle);
 }
 
 } // namespace fractal

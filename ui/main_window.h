@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/render.h"
 #include "engine/view.h"
 #include "ui/view_history.h"
 
+#include <QDeadlineTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,13 +17,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace fractal {
 
 class ImageControl;
 class ProgressBar;
+class RenderThread;
 class SpinEdit;
-struct RenderInputs;
 class SavePictureDialog;
 
 // The one window: the picture, its controls and the handlers behind them. Each handler runs
@@ -66,6 +70,8 @@ class MainWindow : public QWidget {
     void goBack();
     void goForward();
     void copyAsCommand();
+    // Stops the render that runs, as Esc does: the picture and the view stay as they were.
+    void stopRender();
 
     // The view the next render draws, and the drag that may change it.
     View view;
@@ -77,21 +83,29 @@ class MainWindow : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();
     void showFromHistory(const std::optional<View>& next);
+    using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
+    bool computePicture(const Pass& pass);
+    void showProgress(int position, qint64 elapsedMilliseconds);
     int fractalType() const;
     QString pictureDescription(const RenderInputs& in) const;
-    void centre();
-    enum class Placement {
-        NotShown,
-        CentredWithoutFrame,
-        Centred
-    } placement_ = Placement::NotShown;
+    QPoint centredPosition() const;
+    void settlePlacement();
+    enum class Placement { NotShown, Placing, Placed } placement_ = Placement::NotShown;
+    QDeadlineTimer placementDeadline_;
+    int placementChecksInPlace_ = 0;
+    QTimer* placementTimer_ = nullptr;
     ViewHistory history_;
     std::optional<std::string> lastCommand_; // the command that writes the picture on screen
+    // What a stopped render goes back to: the view and history as the last render left them.
+    View settledView_;
+    ViewHistory settledHistory_;
+    RenderThread* running_ = nullptr;
+    bool closing_ = false;
 };
 
 } // namespace fractal

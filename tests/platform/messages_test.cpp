@@ -22,3 +22,16 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterBytesAboveIt) {
     for (const auto& c : cases)
         EXPECT_EQ(errorBoxText(c.message), c.shown) << c.message;
 }
+
+TEST(TimeLeft, RoundsToTheUnitThatReadsBest) {
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {0.2, "about 1 s left"},  {12.4, "about 12 s left"},  {89.4, "about 89 s left"},
+        {90, "about 2 min left"}, {600, "about 10 min left"}, {5399, "about 90 min left"},
+        {5400, "about 2 h left"}, {36000, "about 10 h left"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fractal::messages::timeLeft(c.seconds), c.shown) << c.seconds;
+}

@@ -41,6 +41,11 @@ class XServer : public testing::Test {
         windowManager.setProcessEnvironment(environment);
         windowManager.start(WINDOW_MANAGER, {"--sm-disable"});
         ASSERT_TRUE(windowManager.waitForStarted());
+        // Ready once it names itself on the root window.
+        const QDeadlineTimer deadline(20000);
+        while (!run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
+               !deadline.hasExpired())
+            QThread::msleep(100);
         QThread::msleep(500);
     }
 
@@ -90,8 +95,8 @@ class XServer : public testing::Test {
 
     // Clicks at a point of the window's client area.
     void click(int x, int y) {
-        xdotool(
-            {"dragTo", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                 "1"});
     }
 
     void saveScreenshot(const char* name) {
@@ -100,29 +105,43 @@ class XServer : public testing::Test {
             screenshot().copy(QRect(origin, QSize(604, 440))).save(dir + "/" + name);
     }
 
-    // Starts the program and waits for its window, settled where the window manager put it.
-    void startProgram() {
+    // Starts the program and waits for its window, settled where the window manager put it:
+    // framed, and in the middle of the screen or nowhere still for a third of a second.
+    void startProgram(const QStringList& arguments = {}) {
         program.setProcessEnvironment(environment);
-        program.start(FRACTAL_WINDOW, {});
+        program.start(FRACTAL_WINDOW, arguments);
         ASSERT_TRUE(program.waitForStarted());
         window = findWindow("^Fractal$");
         ASSERT_FALSE(window.isEmpty());
-        // Settled: framed, and in the same place for a third of a second.
         int still = 0;
         for (const QDeadlineTimer deadline(10000); still < 3 && !deadline.hasExpired();) {
             QThread::msleep(100);
             const QPoint now = clientOrigin(window);
-            still = frameExtents(window).size() == 4 && now == origin ? still + 1 : 0;
+            const bool settling = frameExtents(window).size() != 4 || now != origin;
+            still = settling ? 0 : centred() ? still + 1 : still;
             origin = now;
         }
+    }
+
+    // Whether the framed window lies in the middle of the 1024 x 768 screen.
+    bool centred() {
+        const QList<int> frame = frameExtents(window);
+        if (frame.size() != 4)
+            return false;
+        const QSize outer(frame[0] + 604 + frame[1], frame[2] + 440 + frame[3]);
+        return clientOrigin(window) - QPoint(frame[0], frame[2]) ==
+               QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2);
     }
 
     // The first visible window whose name matches, and where its client area lies on the
     // screen.
     QString findWindow(const QString& name) {
-        const QString found = QString::fromLatin1(
-            run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}));
-        return found.section('\n', 0, 0);
+        QString found;
+        for (const QDeadlineTimer deadline(20000); found.isEmpty() && !deadline.hasExpired();)
+            found = QString::fromLatin1(
+                        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}))
+                        .section('\n', 0, 0);
+        return found;
     }
 
     QPoint clientOrigin(const QString& id) {
@@ -145,6 +164,29 @@ class XServer : public testing::Test {
         return extents;
     }
 
+    // Renders the preset, then starts a render at MaxIter 5,000,000, which takes minutes, and
+    // waits until its bar has advanced.
+    void startLongRender() {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        click(512 + 44, 8 + 12); // Render
+        ASSERT_TRUE(shows(windowPicture(View{})));
+        rendered = screenshot();
+        xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+        xdotool({"type", "5000000"});
+        click(512 + 44, 8 + 12);
+        ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
+        const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
+        const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
+        const QDeadlineTimer deadline(30000);
+        while (screenshot().pixel(barStart) != rendered.pixel(barEnd) && !deadline.hasExpired())
+            QThread::msleep(100);
+    }
+
+    QString windowName() {
+        return QString::fromLatin1(run(XDOTOOL, {"getwindowname", window})).trimmed();
+    }
+
+    QImage rendered; // the whole screen after the first render
     QProcess xvfb;
     QProcess windowManager;
     QProcess program;
@@ -176,18 +218,18 @@ TEST_F(XServer, RenderDragAndExit) {
     saveScreenshot("render.png");
 
     // A drag from picture point (120, 80) to (220, 160) with the real pointer.
-    xdotool({"dragTo", "--window", window, "128", "88", "beginDrag", "1"});
-    xdotool({"dragTo", "--window", window, "180", "120"});
-    xdotool({"dragTo", "--window", window, "228", "168"});
+    xdotool({"mousemove", "--window", window, "128", "88", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "180", "120"});
+    xdotool({"mousemove", "--window", window, "228", "168"});
     saveScreenshot("drag.png");
     xdotool({"mouseup", "1"});
     zoomTo(view, 120, 80, 220, 160);
     ASSERT_TRUE(shows(windowPicture(view))) << "the drag did not zoom";
     saveScreenshot("zoomed.png");
 
-    // A long render: the bar advances while the window takes no events, the picture waits
-    // for the end, and Exit pressed meanwhile ends the program after it.
-    xdotool({"dragTo", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    // A long render: the bar advances while the input waits, the picture waits for the end,
+    // and Exit pressed meanwhile ends the program.
+    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
     xdotool({"type", "5000000"});
     click(512 + 44, 8 + 12);
     QThread::msleep(1200);
@@ -235,4 +277,47 @@ TEST_F(XServer, SaveThroughTheDialogKeepsNothingForTheNextRun) {
         }
     }
     EXPECT_EQ(left.join(' ').toStdString(), "");
+}
+
+TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender());
+    ASSERT_EQ(windowName(), "Fractal --- processing");
+    saveScreenshot("long-render.png");
+    xdotool({"key", "--window", window, "Escape"});
+    const QDeadlineTimer deadline(10000);
+    while (windowName() != "Fractal" && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the render";
+    const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
+    ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
+    EXPECT_EQ(screenshot().pixel(barEnd), rendered.pixel(barEnd)) << "the bar is not as it was";
+
+    // The window goes on: the next render draws.
+    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    xdotool({"type", "30"});
+    click(512 + 44, 8 + 12);
+    View view;
+    zoomTo(view, 0, 0, 250, 200);
+    xdotool({"mousemove", "--window", window, "8", "8", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "258", "208", "mouseup", "1"});
+    ASSERT_TRUE(shows(windowPicture(view))) << "the window did not go on after Esc";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(XServer, TheCloseKeyEndsALongRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender());
+    xdotool({"key", "--window", window, "alt+F4"});
+    ASSERT_TRUE(program.waitForFinished(10000)) << "Alt+F4 did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(XServer, TheWindowComesUpCentredEveryTime) {
+    for (int launch = 0; launch < 10; ++launch) {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        EXPECT_TRUE(centred()) << "launch " << launch;
+        program.kill();
+        program.waitForFinished();
+        origin = {};
+    }
 }
