@@ -31,6 +31,8 @@ std::string notAFloat(std::string_view text);
 
 // The window's progress bar while a render runs: how long it will still take.
 std::string timeLeft(double seconds);
+// How much finer a view is than its type's preset, given as the power of ten: "×25", "×3.2e57".
+std::string magnification(double log10Ratio);
 
 // The command's usage errors.
 std::string unknownOptions(const std::vector<std::string>& names);

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <utility>
 
 namespace fractal {
@@ -92,14 +93,23 @@ void MainWindow::clearPicture() {
     QCoreApplication::processEvents();
 }
 
-// What the picture shows, for a screen reader.
+// What the picture shows, for a screen reader: after a zoom, how far it has gone.
 QString MainWindow::pictureDescription(const RenderInputs& in) const {
-    const QString maxIter = QStringLiteral(", MaxIter %1").arg(in.maxIter);
+    QString description = QStringLiteral(", MaxIter %1").arg(in.maxIter);
     if (in.type == kMandelbrot)
-        return QStringLiteral("Mandelbrot set") + maxIter;
-    return QStringLiteral("Julia set of the origin %1, %2")
-               .arg(originXEdit->text(), originYEdit->text()) +
-           maxIter;
+        description.prepend(QStringLiteral("Mandelbrot set"));
+    else
+        description.prepend(QStringLiteral("Julia set of the origin %1, %2")
+                                .arg(originXEdit->text(), originYEdit->text()));
+    View preset;
+    applyPreset(preset, in.type);
+    const double width = view.xmax - view.xmin;
+    if (view.zoomed && width > 0 && std::isfinite(width)) {
+        const double log10Ratio = std::log10(preset.xmax - preset.xmin) - std::log10(width);
+        description += QStringLiteral(", magnified ") +
+                       QString::fromStdString(messages::magnification(log10Ratio));
+    }
+    return description;
 }
 
 int MainWindow::fractalType() const {

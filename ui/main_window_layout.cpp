@@ -125,6 +125,8 @@ void MainWindow::createControls() {
     maxIterEdit->setAccessibleName(QStringLiteral("MaxIter"));
     originXEdit->setAccessibleName(QStringLiteral("Julia Origin X"));
     originYEdit->setAccessibleName(QStringLiteral("Julia Origin Y"));
+    maxIterBevel->setAccessibleName(QStringLiteral("MaxIter"));
+    originBevel->setAccessibleName(QStringLiteral("Julia Origin"));
 
     // Bevels are drawn beneath the controls they frame.
     maxIterBevel->lower();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using fractal::errorBoxText;
 
 TEST(ErrorBoxText, AddsAFullStopOnlyAfterBytesAboveIt) {
@@ -34,4 +36,24 @@ TEST(TimeLeft, RoundsToTheUnitThatReadsBest) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(fractal::messages::timeLeft(c.seconds), c.shown) << c.seconds;
+}
+
+TEST(Magnification, PlainUpToThousandsThenAPowerOfTen) {
+    const struct {
+        double log10Ratio;
+        const char* shown;
+    } cases[] = {
+        {0, "\u00d71"},
+        {std::log10(2.0), "\u00d72"},
+        {std::log10(25.0), "\u00d725"},
+        {std::log10(1.5), "\u00d71.5"},
+        {std::log10(0.25), "\u00d70.25"},
+        {std::log10(2500.0), "\u00d72500"},
+        {4, "\u00d71.0e4"},
+        {57 + std::log10(3.2), "\u00d73.2e57"},
+        {57 + std::log10(9.96), "\u00d71.0e58"},
+        {-5, "\u00d71.0e-5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fractal::messages::magnification(c.log10Ratio), c.shown) << c.log10Ratio;
 }

@@ -63,6 +63,14 @@ def check(app):
                                   "image", "progress bar"):
             expect(node.name != "", f"an unnamed {node.getRoleName()}")
 
+    # The window is a frame named by its title; the bevels are panels named by what they hold.
+    expect(find(app, "frame", "Fractal") is not None, "the window is not a frame named Fractal")
+    for name in ("MaxIter", "Julia Origin"):
+        expect(find(app, "panel", name) is not None, f"no panel named {name!r}")
+    for node, _ in walk(app):
+        expect(node.getRoleName() not in ("frame", "filler", "panel") or node.name != "",
+               f"an unnamed {node.getRoleName()}")
+
     spin = find(app, "spin button", "MaxIter")
     if spin is not None:
         expect(spin.childCount == 0, "the spin button has parts of its own in the tree")

@@ -206,6 +206,8 @@ TEST_F(XServer, RenderDragAndExit) {
     EXPECT_EQ(origin - QPoint(frame[0], frame[2]),
               QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2))
         << "the framed window is not centred";
+    // The class the desktop entry's StartupWMClass names, which ties the window to its launcher.
+    EXPECT_TRUE(run(XPROP, {"-id", window, "WM_CLASS"}).contains("\"fractal\", \"Fractal\""));
 
     const QImage before = screenshot();
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
