@@ -8,6 +8,8 @@
 #include "controls/save_picture_dialog.h"
 #include "controls/spin_edit.h"
 #include "controls/window_frame.h"
+#include "deep/deep_render.h"
+#include "engine/error.h"
 #include "engine/render.h"
 #include "platform/bmp_file.h"
 #include "platform/messages.h"
@@ -17,12 +19,14 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -32,6 +36,8 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace fractal {
@@ -44,6 +50,82 @@ std::string renderCommand(const RenderInputs& in, const View& view) {
     return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
            " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
            shortestText(in.jy) + " --view " + viewText(view) + " -o fractal.bmp";
+}
+
+// The same picture from the deep arithmetic: every number the exact decimal the window used.
+std::string deepRenderCommand(const DeepInputs& in, const DeepView& view) {
+    return "fractal-render --deep --type " +
+           std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") + " --maxiter " +
+           std::to_string(in.maxIter) + " --jx " + in.jx.text() + " --jy " + in.jy.text() +
+           " --view " + viewText(view) + " -o fractal.bmp";
+}
+
+// A double is a decimal with finitely many digits; glibc prints them all.
+Decimal exactDecimal(double value) {
+    char digits[800];
+    std::snprintf(digits, sizeof digits, "%.767e", value);
+    return Decimal::parse(digits);
+}
+
+DeepView exactView(const View& view) {
+    return {exactDecimal(view.xmin), exactDecimal(view.xmax), exactDecimal(view.ymin),
+            exactDecimal(view.ymax), view.zoomed};
+}
+
+// Rounded to nearest, as strtod reads a decimal.
+View nearestView(const DeepView& view) {
+    const auto nearest = [](const Decimal& d) { return std::strtod(d.text().c_str(), nullptr); };
+    return {nearest(view.xmin), nearest(view.xmax), nearest(view.ymin), nearest(view.ymax),
+            view.zoomed};
+}
+
+// Whether two neighbouring columns or rows of the picture fall on one double.
+bool pastTheDoubleFloor(const View& view) {
+    for (int i = 0; i < kWidth; ++i)
+        if (columnX(view, i) == columnX(view, i + 1))
+            return true;
+    for (int j = 0; j < kHeight; ++j)
+        if (rowY(view, j) == rowY(view, j + 1))
+            return true;
+    return false;
+}
+
+// log10 of a positive decimal's size, at any exponent.
+double log10Of(const Decimal& value) {
+    long binaryExponent = 0;
+    const double mantissa = mpz_get_d_2exp(&binaryExponent, value.mantissa().get_mpz_t());
+    return std::log10(std::abs(mantissa)) + static_cast<double>(binaryExponent) * std::log10(2.0) +
+           static_cast<double>(value.exponent());
+}
+
+// How many times finer than the type's preset a view is, as a power of ten.
+std::optional<double> log10Depth(const View& view, int type) {
+    View preset;
+    applyPreset(preset, type);
+    const double width = view.xmax - view.xmin;
+    if (!view.zoomed || !(width > 0) || !std::isfinite(width))
+        return std::nullopt;
+    return std::log10(preset.xmax - preset.xmin) - std::log10(width);
+}
+
+std::optional<double> log10Depth(const DeepView& view, int type) {
+    DeepView preset;
+    applyPreset(preset, type);
+    const Decimal width = view.xmax - view.xmin;
+    if (!view.zoomed || width.sign() <= 0)
+        return std::nullopt;
+    return log10Of(preset.xmax - preset.xmin) - log10Of(width);
+}
+
+// The Julia origin as typed, read exactly, with the user's decimal separator.
+Decimal originDecimal(const QString& typed) {
+    QString text = typed.trimmed();
+    text.replace(QChar(decimalSeparator()), u'.');
+    try {
+        return Decimal::parse(text.toStdString());
+    } catch (const Error&) {
+        throw Error(messages::notAFloat(typed.toStdString()));
+    }
 }
 
 } // namespace
@@ -74,6 +156,11 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+    auto* deepKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    deepKey->setContext(Qt::WindowShortcut);
+    connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
+    connect(deepBox, &QCheckBox::toggled, this,
+            [this](bool on) { dispatch([this, on] { deepToggled(on); }); });
     picture->onBackButton = [this] { dispatch([this] { goBack(); }); };
     picture->onForwardButton = [this] { dispatch([this] { goForward(); }); };
     dispatch([this] { clearPicture(); });
@@ -94,21 +181,17 @@ void MainWindow::clearPicture() {
 }
 
 // What the picture shows, for a screen reader: after a zoom, how far it has gone.
-QString MainWindow::pictureDescription(const RenderInputs& in) const {
-    QString description = QStringLiteral(", MaxIter %1").arg(in.maxIter);
-    if (in.type == kMandelbrot)
+QString MainWindow::pictureDescription(int type, int maxIter,
+                                       std::optional<double> log10Depth) const {
+    QString description = QStringLiteral(", MaxIter %1").arg(maxIter);
+    if (type == kMandelbrot)
         description.prepend(QStringLiteral("Mandelbrot set"));
     else
         description.prepend(QStringLiteral("Julia set of the origin %1, %2")
                                 .arg(originXEdit->text(), originYEdit->text()));
-    View preset;
-    applyPreset(preset, in.type);
-    const double width = view.xmax - view.xmin;
-    if (view.zoomed && width > 0 && std::isfinite(width)) {
-        const double log10Ratio = std::log10(preset.xmax - preset.xmin) - std::log10(width);
+    if (log10Depth)
         description += QStringLiteral(", magnified ") +
-                       QString::fromStdString(messages::magnification(log10Ratio));
-    }
+                       QString::fromStdString(messages::magnification(*log10Depth));
     return description;
 }
 
@@ -124,6 +207,8 @@ void MainWindow::render() {
         if (!stopped) {
             settledView_ = view;
             settledHistory_ = history_;
+            settledDeepView_ = deepView;
+            settledDeepHistory_ = deepHistory_;
         }
     });
     {
@@ -135,31 +220,90 @@ void MainWindow::render() {
         });
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
-
-        // Read in this order: the first text that fails is the one reported.
-        const int maxIter = maxIterEdit->value();
-        const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
-        const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
-        const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
-        applyPreset(view, in.type);
-        history_.rendered(view);
-        const auto commandBefore = std::exchange(lastCommand_, std::nullopt);
-        setWindowTitle(QStringLiteral("Fractal --- processing"));
-
-        const View shown = view;
-        if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-                renderView(shown, in, progress, pixel);
-            })) {
+        noticeText->hide();
+        const std::optional<std::string> commandBefore = lastCommand_;
+        if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
             view = settledView_;
             history_ = settledHistory_;
+            deepView = settledDeepView_;
+            deepHistory_ = settledDeepHistory_;
             lastCommand_ = commandBefore;
             return;
         }
-        picture->setAccessibleDescription(pictureDescription(in));
-        lastCommand_ = renderCommand(in, view);
     }
     QCoreApplication::processEvents();
+}
+
+// False when the render was stopped.
+bool MainWindow::renderDefaultView() {
+    // Read in this order: the first text that fails is the one reported.
+    const int maxIter = maxIterEdit->value();
+    const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
+    const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
+    const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
+    applyPreset(view, in.type);
+    history_.rendered(view);
+    lastCommand_.reset();
+    setWindowTitle(QStringLiteral("Fractal --- processing"));
+
+    const View shown = view;
+    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
+            renderView(shown, in, progress, pixel);
+        }))
+        return false;
+    picture->setAccessibleDescription(
+        pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
+    lastCommand_ = renderCommand(in, view);
+    if (view.zoomed && pastTheDoubleFloor(view))
+        showNotice(messages::kPastTheDoubleFloor);
+    return true;
+}
+
+// As fractal-render --deep draws it; the depth goes on the progress bar.
+bool MainWindow::renderDeepView() {
+    DeepInputs in;
+    in.maxIter = maxIterEdit->value();
+    in.jx = originDecimal(originXEdit->text());
+    in.jy = originDecimal(originYEdit->text());
+    in.type = fractalType();
+    applyPreset(deepView, in.type);
+    deepHistory_.rendered(deepView);
+    lastCommand_.reset();
+    setWindowTitle(QStringLiteral("Fractal --- processing"));
+
+    const DeepView shown = deepView;
+    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
+            renderDeep(shown, in, progress, pixel);
+        }))
+        return false;
+    const std::optional<double> depth = log10Depth(deepView, in.type);
+    picture->setAccessibleDescription(pictureDescription(in.type, in.maxIter, depth));
+    progressBar->setNote(QString::fromStdString(messages::magnification(depth.value_or(0))));
+    lastCommand_ = deepRenderCommand(in, deepView);
+    return true;
+}
+
+void MainWindow::showNotice(const char* text) {
+    noticeText->setText(QString::fromUtf8(text));
+    noticeText->adjustSize();
+    noticeText->show();
+}
+
+// Deep on takes the view exactly as its doubles are; Deep off rounds it to nearest, and a view
+// the doubles cannot resolve is no view to drag from.
+void MainWindow::deepToggled(bool on) {
+    noticeText->hide();
+    if (on) {
+        deepView = exactView(view);
+        return;
+    }
+    progressBar->setNote({});
+    view = nearestView(deepView);
+    if (view.zoomed && pastTheDoubleFloor(view)) {
+        view.zoomed = false;
+        showNotice(messages::kDeeperThanDoubles);
+    }
 }
 
 // Runs the pass on its own thread while this one paints and keeps the input waiting. The
@@ -225,11 +369,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::goBack() {
-    showFromHistory(history_.back());
+    if (deepBox->isChecked())
+        showFromHistory(deepHistory_.back());
+    else
+        showFromHistory(history_.back());
 }
 
 void MainWindow::goForward() {
-    showFromHistory(history_.forward());
+    if (deepBox->isChecked())
+        showFromHistory(deepHistory_.forward());
+    else
+        showFromHistory(history_.forward());
 }
 
 // A view from the history, rendered with the controls as they are now.
@@ -247,8 +397,17 @@ void MainWindow::copyAsCommand() {
         QGuiApplication::clipboard()->setText(QString::fromStdString(*lastCommand_));
 }
 
+void MainWindow::showFromHistory(const std::optional<DeepView>& next) {
+    if (!next)
+        return;
+    deepView = *next;
+    deepView.zoomed = true;
+    render();
+}
+
 void MainWindow::renderClicked() {
     view.zoomed = false;
+    deepView.zoomed = false;
     render();
 }
 
@@ -280,7 +439,10 @@ void MainWindow::endDrag(int x, int y) {
     const PixelRect rect = ordered({drag.x0, drag.y0, x, y});
     drag.x0 = rect.x0;
     drag.y0 = rect.y0;
-    zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
+    if (deepBox->isChecked())
+        zoomTo(deepView, rect.x0, rect.y0, rect.x1, rect.y1);
+    else
+        zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
     render();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/deep_view.h"
 #include "engine/render.h"
 #include "engine/view.h"
 #include "ui/view_history.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 class QButtonGroup;
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -55,6 +57,9 @@ class MainWindow : public QWidget {
     QLabel* mottoText;
     QPushButton* exitButton;
     QLabel* versionText;
+    // Beyond the design: deep mode's switch, and notes shown over the picture.
+    QCheckBox* deepBox;
+    QLabel* noticeText;
 
     // Handlers.
     void clearPicture();
@@ -70,11 +75,13 @@ class MainWindow : public QWidget {
     void goBack();
     void goForward();
     void copyAsCommand();
+    void deepToggled(bool on);
     // Stops the render that runs, as Esc does: the picture and the view stay as they were.
     void stopRender();
 
-    // The view the next render draws, and the drag that may change it.
+    // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
+    DeepView deepView;
     struct Drag {
         int x0 = 0, y0 = 0;       // where it started
         int lastx = 0, lasty = 0; // where its rectangle is drawn to
@@ -88,11 +95,15 @@ class MainWindow : public QWidget {
   private:
     void createControls();
     void showFromHistory(const std::optional<View>& next);
+    void showFromHistory(const std::optional<DeepView>& next);
     using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
     bool computePicture(const Pass& pass);
     void showProgress(int position, qint64 elapsedMilliseconds);
+    bool renderDefaultView();
+    bool renderDeepView();
+    void showNotice(const char* text);
     int fractalType() const;
-    QString pictureDescription(const RenderInputs& in) const;
+    QString pictureDescription(int type, int maxIter, std::optional<double> log10Depth) const;
     QPoint centredPosition() const;
     void settlePlacement();
     enum class Placement { NotShown, Placing, Placed } placement_ = Placement::NotShown;
@@ -104,6 +115,9 @@ class MainWindow : public QWidget {
     // What a stopped render goes back to: the view and history as the last render left them.
     View settledView_;
     ViewHistory settledHistory_;
+    DeepViewHistory deepHistory_;
+    DeepView settledDeepView_;
+    DeepViewHistory settledDeepHistory_;
     RenderThread* running_ = nullptr;
     bool closing_ = false;
 };

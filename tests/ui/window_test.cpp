@@ -2,6 +2,7 @@
 #include "controls/spin_edit.h"
 #include "tests/ui/form_fixture.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFrame>
 #include <QGroupBox>
@@ -142,6 +143,7 @@ TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
                                  form->originXEdit,
                                  form->originYEdit,
                                  form->exitButton,
+                                 form->deepBox, // beyond the design, so last
                                  form->renderButton};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
