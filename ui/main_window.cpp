@@ -9,11 +9,13 @@
 #include "controls/spin_edit.h"
 #include "controls/window_frame.h"
 #include "deep/deep_render.h"
+#include "deep/location.h"
 #include "engine/error.h"
 #include "engine/render.h"
 #include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/output_file.h"
 #include "ui/input_deferral.h"
 #include "ui/render_thread.h"
 
@@ -21,13 +23,17 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -38,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace fractal {
@@ -156,6 +163,13 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
+    setAcceptDrops(true);
+    chooseLocationFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
+                                            QStringLiteral("location.kfr"),
+                                            QStringLiteral("Locations (*.kfr);;All (*)"));
+    };
     auto* deepKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     deepKey->setContext(Qt::WindowShortcut);
     connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
@@ -353,6 +367,53 @@ void MainWindow::showProgress(int position, qint64 elapsedMilliseconds) {
         return;
     const double seconds = elapsedMilliseconds / 1000.0 * (100 - position) / position;
     progressBar->setNote(QString::fromStdString(messages::timeLeft(seconds)));
+}
+
+// As fractal-render --deep --location reads it: MaxIter from the file when it names one.
+void MainWindow::openLocation(const QString& fileName) {
+    const Location location = readLocation(QFile::encodeName(fileName).toStdString());
+    if (location.iterations && *location.iterations <= std::numeric_limits<int>::max())
+        maxIterEdit->setText(QString::number(*location.iterations));
+    deepBox->setChecked(true);
+    deepView = locationView(location, PictureSize{});
+    deepView.zoomed = true;
+    render();
+}
+
+void MainWindow::saveLocation() {
+    const QString fileName = chooseLocationFile();
+    if (fileName.isEmpty())
+        return;
+    const DeepView shown = deepBox->isChecked() ? deepView : exactView(view);
+    const std::string text = locationText(viewLocation(shown, maxIterEdit->value()));
+    OutputFile file(QFile::encodeName(fileName).toStdString());
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+namespace {
+
+// The one local .kfr file a drag brings, if that is what it brings.
+QString droppedLocation(const QMimeData* data) {
+    if (!data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString file = data->urls().front().toLocalFile();
+    return file.endsWith(QStringLiteral(".kfr"), Qt::CaseInsensitive) ? file : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedLocation(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString file = droppedLocation(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dispatch([this, file] { openLocation(file); });
 }
 
 void MainWindow::stopRender() {

@@ -76,6 +76,11 @@ class MainWindow : public QWidget {
     void goForward();
     void copyAsCommand();
     void deepToggled(bool on);
+    // Locations: a .kfr file opened in deep mode, and the current view saved as one.
+    void openLocation(const QString& fileName);
+    void saveLocation();
+    // Asks for the name a location is saved under; empty when cancelled. Tests replace it.
+    std::function<QString()> chooseLocationFile;
     // Stops the render that runs, as Esc does: the picture and the view stay as they were.
     void stopRender();
 
@@ -91,6 +96,8 @@ class MainWindow : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void createControls();

@@ -1,13 +1,19 @@
 #include "deep/deep_view.h"
+#include "deep/location.h"
 #include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "tests/ui/form_fixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -125,4 +131,78 @@ TEST_F(DeepMode, ADragPastTheDoubleFloorSaysWhereTheUserLooks) {
     EXPECT_TRUE(form->noticeText->isVisible());
     EXPECT_EQ(form->noticeText->text(), messages::kPastTheDoubleFloor);
     EXPECT_EQ(errors, QStringList{}) << "the note is no error box";
+}
+
+// Locations: .kfr files opened, dropped and saved.
+class Locations : public DeepMode {
+  protected:
+    QString writeLocation(const char* text) {
+        const QString file = dir.filePath("place.kfr");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return file;
+    }
+    static constexpr const char* kPlace = "Re: -0.743643887037158704752191506114774\r\n"
+                                          "Im: 0.131825904205311970493132056385139\r\n"
+                                          "Zoom: 4.5E8\r\n"
+                                          "Iterations: 400\r\n";
+};
+
+TEST_F(Locations, OpenedOrDroppedDrawWhatTheDeepCommandWritesForThem) {
+    const QString file = writeLocation(kPlace);
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QByteArray expected = readAll(dir.filePath("c.bmp"));
+
+    form->openLocation(file);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(form->deepBox->isChecked());
+    EXPECT_EQ(form->maxIterEdit->text(), "400");
+    EXPECT_EQ(encodeBmp(picture()), expected);
+
+    clickRender();
+    form->deepBox->setChecked(false);
+    form->maxIterEdit->setText("30");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(encodeBmp(picture()), expected);
+}
+
+TEST_F(Locations, AnUnreadableOneIsReportedAndTheWindowGoesOn) {
+    clickRender();
+    const QImage before = picture();
+    const QString missing = dir.filePath("missing.kfr");
+    dispatch([&] { form->openLocation(missing); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith("cannot read location file " + missing))
+        << errors.front().toStdString();
+    EXPECT_EQ(picture(), before);
+    errors.clear();
+    dispatch([&] { form->openLocation(writeLocation("Re: 1\n")); });
+    EXPECT_EQ(errors.size(), 1);
+    clickRender();
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(Locations, CtrlLSavesTheViewOnScreen) {
+    const QString file = dir.filePath("saved.kfr");
+    form->chooseLocationFile = [&] { return file; };
+    form->deepBox->setChecked(true);
+    clickRender();
+    zoom(100, 100, 200, 180);
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(readAll(file),
+              QByteArray::fromStdString(locationText(viewLocation(form->deepView, 30))));
+    form->chooseLocationFile = [] { return QString(); }; // cancelled: nothing written
+    QFile::remove(file);
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(QFile::exists(file));
 }
