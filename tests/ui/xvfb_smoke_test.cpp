@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace fractal;
 using namespace testsupport;
@@ -164,15 +167,17 @@ class XServer : public testing::Test {
         return extents;
     }
 
-    // Renders the preset, then starts a render at MaxIter 5,000,000, which takes minutes, and
-    // waits until its bar has advanced.
-    void startLongRender() {
+    // Renders the preset, then starts a render at this MaxIter, which takes minutes, and waits
+    // until its bar has advanced; in deep mode when asked.
+    void startLongRender(const char* maxIter = "5000000", bool deep = false) {
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        click(512 + 44, 8 + 12); // Render
+        if (deep)
+            click(509 + 7, 393 + 9); // the Deep box
+        click(512 + 44, 8 + 12);     // Render
         ASSERT_TRUE(shows(windowPicture(View{})));
         rendered = screenshot();
         xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
-        xdotool({"type", "5000000"});
+        xdotool({"type", maxIter});
         click(512 + 44, 8 + 12);
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
         const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
@@ -304,6 +309,55 @@ TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
     xdotool({"mousemove", "--window", window, "258", "208", "mouseup", "1"});
     ASSERT_TRUE(shows(windowPicture(view))) << "the window did not go on after Esc";
     EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(XServer, EscStopsADeepRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    ASSERT_EQ(windowName(), "Fractal --- processing");
+    QElapsedTimer clock;
+    clock.start();
+    xdotool({"key", "--window", window, "Escape"});
+    const QDeadlineTimer deadline(20000);
+    while (windowName() != "Fractal" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the deep render";
+    std::printf("the deep render stopped %lld ms after Esc\n", clock.elapsed());
+    ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
+}
+
+TEST_F(XServer, TheCloseBoxEndsADeepRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    const QList<int> frame = frameExtents(window);
+    // The close box is the title bar's last button, at its right end.
+    const QPoint closeBox = origin + QPoint(604 + frame[1] - 10, -frame[2] / 2);
+    QElapsedTimer clock;
+    clock.start();
+    run(XDOTOOL,
+        {"mousemove", QString::number(closeBox.x()), QString::number(closeBox.y()), "click", "1"});
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the close box did not end the program";
+    std::printf("the program ended %lld ms after the close box\n", clock.elapsed());
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(XServer, ALocationOnTheCommandLineShowsWhatTheDeepCommandDraws) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("place.kfr");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Re: -0.743643887037158704752191506114774\nIm: 0.131825904205311970493132056385139\n"
+              "Zoom: 4.5E8\nIterations: 400\n");
+    out.close();
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0);
+    QImage expected(dir.filePath("c.bmp"));
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({file}));
+    EXPECT_TRUE(shows(expected)) << "the window does not show the location as the command draws it";
+    saveScreenshot("location.png");
 }
 
 TEST_F(XServer, TheCloseKeyEndsALongRender) {
