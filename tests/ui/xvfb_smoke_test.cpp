@@ -290,11 +290,14 @@ TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
     ASSERT_NO_FATAL_FAILURE(startLongRender());
     ASSERT_EQ(windowName(), "Fractal --- processing");
     saveScreenshot("long-render.png");
+    QElapsedTimer clock;
+    clock.start();
     xdotool({"key", "--window", window, "Escape"});
     const QDeadlineTimer deadline(10000);
     while (windowName() != "Fractal" && !deadline.hasExpired())
-        QThread::msleep(50);
+        QThread::msleep(20);
     EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the render";
+    std::printf("the render stopped %lld ms after Esc\n", clock.elapsed());
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
     ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
     EXPECT_EQ(screenshot().pixel(barEnd), rendered.pixel(barEnd)) << "the bar is not as it was";
