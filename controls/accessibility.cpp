@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFrame>
 
 #include <climits>
 
@@ -51,10 +52,20 @@ class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInte
     SpinEdit* spin_;
 };
 
-// Without Q_OBJECT our widgets are known to Qt by their base class's name.
+// Without Q_OBJECT our widgets are known to Qt by their base class's name. A plain top-level
+// widget is the window, which Qt would call a filler; a sunken panel is a bevel round a group of
+// controls, named by it, which Qt would call an unnamed frame.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QFrame")) {
+        auto* frame = static_cast<QFrame*>(object);
+        if (frame->frameShape() == QFrame::Panel && frame->frameShadow() == QFrame::Sunken)
+            return new QAccessibleWidget(frame, QAccessible::Grouping);
+        return nullptr;
+    }
     if (className != QLatin1String("QWidget"))
         return nullptr;
+    if (auto* widget = static_cast<QWidget*>(object); widget->isWindow())
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (auto* spin = dynamic_cast<SpinEdit*>(object))
         return new SpinEditAccessible(spin);
     if (auto* image = dynamic_cast<ImageControl*>(object))

@@ -15,4 +15,12 @@ void ProgressBar::setPosition(int position) {
     repaint();
 }
 
+void ProgressBar::setNote(const QString& text) {
+    if (text == format() && isTextVisible() == !text.isEmpty())
+        return;
+    setFormat(text);
+    setTextVisible(!text.isEmpty());
+    repaint();
+}
+
 } // namespace fractal

@@ -10,6 +10,8 @@ class ProgressBar : public QProgressBar {
   public:
     explicit ProgressBar(QWidget* parent);
     void setPosition(int position);
+    // A text over the bar, as a long render tells the time it still needs; empty hides it.
+    void setNote(const QString& text);
 };
 
 } // namespace fractal

@@ -1,5 +1,9 @@
 #include "platform/messages.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace fractal {
 
 namespace {
@@ -52,6 +56,33 @@ std::string tooLargeForBmp(PictureSize size) {
 
 std::string notAFloat(std::string_view text) {
     return quoted(text) + " is not a valid floating point value";
+}
+
+std::string timeLeft(double seconds) {
+    const auto whole = [](double value) { return std::to_string(std::llround(value)); };
+    if (seconds < 90)
+        return "about " + whole(std::max(1.0, seconds)) + " s left";
+    if (seconds < 90 * 60)
+        return "about " + whole(seconds / 60) + " min left";
+    return "about " + whole(seconds / 3600) + " h left";
+}
+
+std::string magnification(double log10Ratio) {
+    constexpr const char* kTimes = "\u00d7";
+    char text[32];
+    if (log10Ratio >= -3 && log10Ratio < 4) {
+        const double ratio = std::pow(10.0, log10Ratio);
+        std::snprintf(text, sizeof text, ratio >= 100 ? "%.0f" : "%.2g", ratio);
+        return kTimes + std::string(text);
+    }
+    int exponent = static_cast<int>(std::floor(log10Ratio));
+    double mantissa = std::round(std::pow(10.0, log10Ratio - exponent) * 10) / 10;
+    if (mantissa >= 10) {
+        mantissa = 1;
+        ++exponent;
+    }
+    std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
+    return kTimes + std::string(text);
 }
 
 std::string unknownOptions(const std::vector<std::string>& names) {

@@ -29,6 +29,18 @@ std::string tooLargeForBmp(PictureSize size);
 // Numbers as typed.
 std::string notAFloat(std::string_view text);
 
+// The window's progress bar while a render runs: how long it will still take.
+std::string timeLeft(double seconds);
+// The window's notes over the picture about how deep the default arithmetic reaches.
+inline constexpr const char* kPastTheDoubleFloor =
+    "This view is finer than the default arithmetic resolves: neighbouring pixels fall on the "
+    "same number. Tick Deep to zoom further.";
+inline constexpr const char* kDeeperThanDoubles =
+    "This view is deeper than the default arithmetic reaches. Press Render to start again from "
+    "the preset, or tick Deep to stay.";
+// How much finer a view is than its type's preset, given as the power of ten: "×25", "×3.2e57".
+std::string magnification(double log10Ratio);
+
 // The command's usage errors.
 std::string unknownOptions(const std::vector<std::string>& names);
 std::string unexpectedValueAfter(std::string_view option);

@@ -7,22 +7,44 @@
 #include "controls/rectangle.h"
 #include "controls/save_picture_dialog.h"
 #include "controls/spin_edit.h"
+#include "controls/window_frame.h"
+#include "deep/deep_render.h"
+#include "deep/location.h"
+#include "engine/error.h"
 #include "engine/render.h"
 #include "platform/bmp_file.h"
+#include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/output_file.h"
+#include "ui/input_deferral.h"
+#include "ui/render_thread.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace fractal {
@@ -35,6 +57,82 @@ std::string renderCommand(const RenderInputs& in, const View& view) {
     return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
            " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
            shortestText(in.jy) + " --view " + viewText(view) + " -o fractal.bmp";
+}
+
+// The same picture from the deep arithmetic: every number the exact decimal the window used.
+std::string deepRenderCommand(const DeepInputs& in, const DeepView& view) {
+    return "fractal-render --deep --type " +
+           std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") + " --maxiter " +
+           std::to_string(in.maxIter) + " --jx " + in.jx.text() + " --jy " + in.jy.text() +
+           " --view " + viewText(view) + " -o fractal.bmp";
+}
+
+// A double is a decimal with finitely many digits; glibc prints them all.
+Decimal exactDecimal(double value) {
+    char digits[800];
+    std::snprintf(digits, sizeof digits, "%.767e", value);
+    return Decimal::parse(digits);
+}
+
+DeepView exactView(const View& view) {
+    return {exactDecimal(view.xmin), exactDecimal(view.xmax), exactDecimal(view.ymin),
+            exactDecimal(view.ymax), view.zoomed};
+}
+
+// Rounded to nearest, as strtod reads a decimal.
+View nearestView(const DeepView& view) {
+    const auto nearest = [](const Decimal& d) { return std::strtod(d.text().c_str(), nullptr); };
+    return {nearest(view.xmin), nearest(view.xmax), nearest(view.ymin), nearest(view.ymax),
+            view.zoomed};
+}
+
+// Whether two neighbouring columns or rows of the picture fall on one double.
+bool pastTheDoubleFloor(const View& view) {
+    for (int i = 0; i < kWidth; ++i)
+        if (columnX(view, i) == columnX(view, i + 1))
+            return true;
+    for (int j = 0; j < kHeight; ++j)
+        if (rowY(view, j) == rowY(view, j + 1))
+            return true;
+    return false;
+}
+
+// log10 of a positive decimal's size, at any exponent.
+double log10Of(const Decimal& value) {
+    long binaryExponent = 0;
+    const double mantissa = mpz_get_d_2exp(&binaryExponent, value.mantissa().get_mpz_t());
+    return std::log10(std::abs(mantissa)) + static_cast<double>(binaryExponent) * std::log10(2.0) +
+           static_cast<double>(value.exponent());
+}
+
+// How many times finer than the type's preset a view is, as a power of ten.
+std::optional<double> log10Depth(const View& view, int type) {
+    View preset;
+    applyPreset(preset, type);
+    const double width = view.xmax - view.xmin;
+    if (!view.zoomed || !(width > 0) || !std::isfinite(width))
+        return std::nullopt;
+    return std::log10(preset.xmax - preset.xmin) - std::log10(width);
+}
+
+std::optional<double> log10Depth(const DeepView& view, int type) {
+    DeepView preset;
+    applyPreset(preset, type);
+    const Decimal width = view.xmax - view.xmin;
+    if (!view.zoomed || width.sign() <= 0)
+        return std::nullopt;
+    return log10Of(preset.xmax - preset.xmin) - log10Of(width);
+}
+
+// The Julia origin as typed, read exactly, with the user's decimal separator.
+Decimal originDecimal(const QString& typed) {
+    QString text = typed.trimmed();
+    text.replace(QChar(decimalSeparator()), u'.');
+    try {
+        return Decimal::parse(text.toStdString());
+    } catch (const Error&) {
+        throw Error(messages::notAFloat(typed.toStdString()));
+    }
 }
 
 } // namespace
@@ -65,6 +163,18 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
+    setAcceptDrops(true);
+    chooseLocationFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
+                                            QStringLiteral("location.kfr"),
+                                            QStringLiteral("Locations (*.kfr);;All (*)"));
+    };
+    auto* deepKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    deepKey->setContext(Qt::WindowShortcut);
+    connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
+    connect(deepBox, &QCheckBox::toggled, this,
+            [this](bool on) { dispatch([this, on] { deepToggled(on); }); });
     picture->onBackButton = [this] { dispatch([this] { goBack(); }); };
     picture->onForwardButton = [this] { dispatch([this] { goForward(); }); };
     dispatch([this] { clearPicture(); });
@@ -84,14 +194,19 @@ void MainWindow::clearPicture() {
     QCoreApplication::processEvents();
 }
 
-// What the picture shows, for a screen reader.
-QString MainWindow::pictureDescription(const RenderInputs& in) const {
-    const QString maxIter = QStringLiteral(", MaxIter %1").arg(in.maxIter);
-    if (in.type == kMandelbrot)
-        return QStringLiteral("Mandelbrot set") + maxIter;
-    return QStringLiteral("Julia set of the origin %1, %2")
-               .arg(originXEdit->text(), originYEdit->text()) +
-           maxIter;
+// What the picture shows, for a screen reader: after a zoom, how far it has gone.
+QString MainWindow::pictureDescription(int type, int maxIter,
+                                       std::optional<double> log10Depth) const {
+    QString description = QStringLiteral(", MaxIter %1").arg(maxIter);
+    if (type == kMandelbrot)
+        description.prepend(QStringLiteral("Mandelbrot set"));
+    else
+        description.prepend(QStringLiteral("Julia set of the origin %1, %2")
+                                .arg(originXEdit->text(), originYEdit->text()));
+    if (log10Depth)
+        description += QStringLiteral(", magnified ") +
+                       QString::fromStdString(messages::magnification(*log10Depth));
+    return description;
 }
 
 int MainWindow::fractalType() const {
@@ -99,6 +214,17 @@ int MainWindow::fractalType() const {
 }
 
 void MainWindow::render() {
+    // A stopped render goes back to the view before it; any other end makes its view the one
+    // to go back to.
+    bool stopped = false;
+    const auto settle = qScopeGuard([&] {
+        if (!stopped) {
+            settledView_ = view;
+            settledHistory_ = history_;
+            settledDeepView_ = deepView;
+            settledDeepHistory_ = deepHistory_;
+        }
+    });
     {
         // Back to idle however the render ends, so an error leaves no busy window behind.
         const auto idle = qScopeGuard([this] {
@@ -108,35 +234,213 @@ void MainWindow::render() {
         });
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
-
-        // Read in this order: the first text that fails is the one reported.
-        const int maxIter = maxIterEdit->value();
-        const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
-        const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
-        const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
-        applyPreset(view, in.type);
-        history_.rendered(view);
-        lastCommand_.reset();
-        setWindowTitle(QStringLiteral("Fractal --- processing"));
-
-        // No events are processed during the pass: the picture reaches the screen afterwards,
-        // the progress bar paints itself as it goes.
-        QImage& image = picture->image();
-        renderView(
-            view, in, [this](int position) { progressBar->setPosition(position); },
-            [&image](int i, int j, TColor color) { setPixelColor(image, i, j, color); });
-        picture->setAccessibleDescription(pictureDescription(in));
-        lastCommand_ = renderCommand(in, view);
+        noticeText->hide();
+        const std::optional<std::string> commandBefore = lastCommand_;
+        if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
+            stopped = true;
+            view = settledView_;
+            history_ = settledHistory_;
+            deepView = settledDeepView_;
+            deepHistory_ = settledDeepHistory_;
+            lastCommand_ = commandBefore;
+            return;
+        }
     }
     QCoreApplication::processEvents();
 }
 
+// False when the render was stopped.
+bool MainWindow::renderDefaultView() {
+    // Read in this order: the first text that fails is the one reported.
+    const int maxIter = maxIterEdit->value();
+    const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
+    const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
+    const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
+    applyPreset(view, in.type);
+    history_.rendered(view);
+    lastCommand_.reset();
+    setWindowTitle(QStringLiteral("Fractal --- processing"));
+
+    const View shown = view;
+    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
+            renderView(shown, in, progress, pixel);
+        }))
+        return false;
+    picture->setAccessibleDescription(
+        pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
+    lastCommand_ = renderCommand(in, view);
+    if (view.zoomed && pastTheDoubleFloor(view))
+        showNotice(messages::kPastTheDoubleFloor);
+    return true;
+}
+
+// As fractal-render --deep draws it; the depth goes on the progress bar.
+bool MainWindow::renderDeepView() {
+    DeepInputs in;
+    in.maxIter = maxIterEdit->value();
+    in.jx = originDecimal(originXEdit->text());
+    in.jy = originDecimal(originYEdit->text());
+    in.type = fractalType();
+    applyPreset(deepView, in.type);
+    deepHistory_.rendered(deepView);
+    lastCommand_.reset();
+    setWindowTitle(QStringLiteral("Fractal --- processing"));
+
+    const DeepView shown = deepView;
+    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
+            renderDeep(shown, in, progress, pixel);
+        }))
+        return false;
+    const std::optional<double> depth = log10Depth(deepView, in.type);
+    picture->setAccessibleDescription(pictureDescription(in.type, in.maxIter, depth));
+    progressBar->setNote(QString::fromStdString(messages::magnification(depth.value_or(0))));
+    lastCommand_ = deepRenderCommand(in, deepView);
+    return true;
+}
+
+void MainWindow::showNotice(const char* text) {
+    noticeText->setText(QString::fromUtf8(text));
+    noticeText->adjustSize();
+    noticeText->show();
+}
+
+// Deep on takes the view exactly as its doubles are; Deep off rounds it to nearest, and a view
+// the doubles cannot resolve is no view to drag from.
+void MainWindow::deepToggled(bool on) {
+    noticeText->hide();
+    if (on) {
+        deepView = exactView(view);
+        return;
+    }
+    progressBar->setNote({});
+    view = nearestView(deepView);
+    if (view.zoomed && pastTheDoubleFloor(view)) {
+        view.zoomed = false;
+        showNotice(messages::kDeeperThanDoubles);
+    }
+}
+
+// Runs the pass on its own thread while this one paints and keeps the input waiting. The
+// picture takes what the pass drew when it ends, also on an error, which is then thrown here;
+// a stopped pass leaves the picture and the progress bar as they were, and returns false.
+bool MainWindow::computePicture(const Pass& pass) {
+    const int positionBefore = progressBar->value();
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    RenderThread thread(
+        &loop, picture->image(), pass,
+        [this, &clock](int position) { showProgress(position, clock.elapsed()); },
+        [&] {
+            finished = true;
+            loop.quit();
+        });
+    running_ = &thread;
+    const auto done = qScopeGuard([this] {
+        running_ = nullptr;
+        progressBar->setNote({});
+    });
+    {
+        InputDeferral waiting(exitButton, [&thread] { thread.stop(); });
+        if (!finished)
+            loop.exec();
+        if (closing_)
+            waiting.drop();
+        thread.stop();
+    }
+    if (!finished || thread.stopped()) {
+        progressBar->setPosition(positionBefore);
+        return false;
+    }
+    picture->image() = thread.picture();
+    if (thread.error())
+        std::rethrow_exception(thread.error());
+    return true;
+}
+
+// The position, and once the render has run a while, the time it still needs at its pace.
+void MainWindow::showProgress(int position, qint64 elapsedMilliseconds) {
+    progressBar->setPosition(position);
+    constexpr qint64 kNoteAfterMilliseconds = 1000;
+    if (elapsedMilliseconds < kNoteAfterMilliseconds || position <= 0)
+        return;
+    const double seconds = elapsedMilliseconds / 1000.0 * (100 - position) / position;
+    progressBar->setNote(QString::fromStdString(messages::timeLeft(seconds)));
+}
+
+// As fractal-render --deep --location reads it: MaxIter from the file when it names one.
+void MainWindow::openLocation(const QString& fileName) {
+    const Location location = readLocation(QFile::encodeName(fileName).toStdString());
+    if (location.iterations && *location.iterations <= std::numeric_limits<int>::max())
+        maxIterEdit->setText(QString::number(*location.iterations));
+    deepBox->setChecked(true);
+    deepView = locationView(location, PictureSize{});
+    deepView.zoomed = true;
+    render();
+}
+
+void MainWindow::saveLocation() {
+    const QString fileName = chooseLocationFile();
+    if (fileName.isEmpty())
+        return;
+    const DeepView shown = deepBox->isChecked() ? deepView : exactView(view);
+    const std::string text = locationText(viewLocation(shown, maxIterEdit->value()));
+    OutputFile file(QFile::encodeName(fileName).toStdString());
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+namespace {
+
+// The one local .kfr file a drag brings, if that is what it brings.
+QString droppedLocation(const QMimeData* data) {
+    if (!data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString file = data->urls().front().toLocalFile();
+    return file.endsWith(QStringLiteral(".kfr"), Qt::CaseInsensitive) ? file : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedLocation(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString file = droppedLocation(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dispatch([this, file] { openLocation(file); });
+}
+
+void MainWindow::stopRender() {
+    if (running_)
+        running_->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        closing_ = true;
+        running_->stop();
+    }
+    QWidget::closeEvent(event);
+}
+
 void MainWindow::goBack() {
-    showFromHistory(history_.back());
+    if (deepBox->isChecked())
+        showFromHistory(deepHistory_.back());
+    else
+        showFromHistory(history_.back());
 }
 
 void MainWindow::goForward() {
-    showFromHistory(history_.forward());
+    if (deepBox->isChecked())
+        showFromHistory(deepHistory_.forward());
+    else
+        showFromHistory(history_.forward());
 }
 
 // A view from the history, rendered with the controls as they are now.
@@ -154,8 +458,17 @@ void MainWindow::copyAsCommand() {
         QGuiApplication::clipboard()->setText(QString::fromStdString(*lastCommand_));
 }
 
+void MainWindow::showFromHistory(const std::optional<DeepView>& next) {
+    if (!next)
+        return;
+    deepView = *next;
+    deepView.zoomed = true;
+    render();
+}
+
 void MainWindow::renderClicked() {
     view.zoomed = false;
+    deepView.zoomed = false;
     render();
 }
 
@@ -187,7 +500,10 @@ void MainWindow::endDrag(int x, int y) {
     const PixelRect rect = ordered({drag.x0, drag.y0, x, y});
     drag.x0 = rect.x0;
     drag.y0 = rect.y0;
-    zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
+    if (deepBox->isChecked())
+        zoomTo(deepView, rect.x0, rect.y0, rect.x1, rect.y1);
+    else
+        zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
     render();
 }
 
@@ -197,30 +513,56 @@ void MainWindow::saveClicked() {
 }
 
 // The whole window, frame included, in the middle of the desktop.
-void MainWindow::centre() {
+QPoint MainWindow::centredPosition() const {
     const QRect desktop = screen()->geometry();
     const QSize own = frameGeometry().size();
-    move(desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
-         desktop.y() + std::max(0, (desktop.height() - own.height()) / 2));
+    return {desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
+            desktop.y() + std::max(0, (desktop.height() - own.height()) / 2)};
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     if (placement_ == Placement::NotShown) {
-        placement_ = Placement::CentredWithoutFrame;
-        centre();
+        placement_ = Placement::Placing;
+        placementDeadline_.setRemainingTime(10000);
+        move(centredPosition());
+        placementTimer_ = new QTimer(this);
+        placementTimer_->setInterval(50);
+        connect(placementTimer_, &QTimer::timeout, this, [this] {
+            settlePlacement();
+            if (placement_ == Placement::Placed)
+                placementTimer_->stop();
+        });
+        placementTimer_->start();
     }
     QWidget::showEvent(event);
 }
 
-// A window manager tells the frame's size only once it has framed the window, a moment after
-// it is shown: the first event that finds the frame known centres the framed window. Without a
-// window manager there is no frame, and the first centring stands.
-bool MainWindow::event(QEvent* event) {
-    if (placement_ == Placement::CentredWithoutFrame && frameGeometry().size() != size()) {
-        placement_ = Placement::Centred;
-        centre();
+// A window manager frames the window a moment after it is shown, and may place it itself
+// meanwhile, dropping a move asked for while it does; no event says when both are over, and Qt
+// believes the moves it asked for. So a timer asks the X server where the frame really is and
+// moves it to the middle again until it has been seen there for half a second. Without a window
+// manager there is no frame, and the first centring stands.
+void MainWindow::settlePlacement() {
+    constexpr int kChecksSeenInPlace = 10;
+    if (placement_ != Placement::Placing)
+        return;
+    const std::optional<WindowFrame> frame = windowFrame(this);
+    if (!frame || placementDeadline_.hasExpired()) {
+        if (placementDeadline_.hasExpired())
+            placement_ = Placement::Placed;
+        return;
     }
-    return QWidget::event(event);
+    const QSize outer = size().grownBy(frame->extents);
+    const QRect desktop = screen()->geometry();
+    const QPoint middle(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+                        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    const QPoint frameOrigin =
+        frame->clientOrigin - QPoint(frame->extents.left(), frame->extents.top());
+    placementChecksInPlace_ = frameOrigin == middle ? placementChecksInPlace_ + 1 : 0;
+    if (placementChecksInPlace_ >= kChecksSeenInPlace)
+        placement_ = Placement::Placed;
+    else if (frameOrigin != middle)
+        windowHandle()->setFramePosition(middle);
 }
 
 } // namespace fractal

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "deep/deep_view.h"
+#include "engine/render.h"
 #include "engine/view.h"
 #include "ui/view_history.h"
 
+#include <QDeadlineTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QButtonGroup;
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace fractal {
 
 class ImageControl;
 class ProgressBar;
+class RenderThread;
 class SpinEdit;
-struct RenderInputs;
 class SavePictureDialog;
 
 // The one window: the picture, its controls and the handlers behind them. Each handler runs
@@ -51,6 +57,9 @@ class MainWindow : public QWidget {
     QLabel* mottoText;
     QPushButton* exitButton;
     QLabel* versionText;
+    // Beyond the design: deep mode's switch, and notes shown over the picture.
+    QCheckBox* deepBox;
+    QLabel* noticeText;
 
     // Handlers.
     void clearPicture();
@@ -66,9 +75,18 @@ class MainWindow : public QWidget {
     void goBack();
     void goForward();
     void copyAsCommand();
+    void deepToggled(bool on);
+    // Locations: a .kfr file opened in deep mode, and the current view saved as one.
+    void openLocation(const QString& fileName);
+    void saveLocation();
+    // Asks for the name a location is saved under; empty when cancelled. Tests replace it.
+    std::function<QString()> chooseLocationFile;
+    // Stops the render that runs, as Esc does: the picture and the view stay as they were.
+    void stopRender();
 
-    // The view the next render draws, and the drag that may change it.
+    // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
+    DeepView deepView;
     struct Drag {
         int x0 = 0, y0 = 0;       // where it started
         int lastx = 0, lasty = 0; // where its rectangle is drawn to
@@ -77,21 +95,38 @@ class MainWindow : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void createControls();
     void showFromHistory(const std::optional<View>& next);
+    void showFromHistory(const std::optional<DeepView>& next);
+    using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
+    bool computePicture(const Pass& pass);
+    void showProgress(int position, qint64 elapsedMilliseconds);
+    bool renderDefaultView();
+    bool renderDeepView();
+    void showNotice(const char* text);
     int fractalType() const;
-    QString pictureDescription(const RenderInputs& in) const;
-    void centre();
-    enum class Placement {
-        NotShown,
-        CentredWithoutFrame,
-        Centred
-    } placement_ = Placement::NotShown;
+    QString pictureDescription(int type, int maxIter, std::optional<double> log10Depth) const;
+    QPoint centredPosition() const;
+    void settlePlacement();
+    enum class Placement { NotShown, Placing, Placed } placement_ = Placement::NotShown;
+    QDeadlineTimer placementDeadline_;
+    int placementChecksInPlace_ = 0;
+    QTimer* placementTimer_ = nullptr;
     ViewHistory history_;
     std::optional<std::string> lastCommand_; // the command that writes the picture on screen
+    // What a stopped render goes back to: the view and history as the last render left them.
+    View settledView_;
+    ViewHistory settledHistory_;
+    DeepViewHistory deepHistory_;
+    DeepView settledDeepView_;
+    DeepViewHistory settledDeepHistory_;
+    RenderThread* running_ = nullptr;
+    bool closing_ = false;
 };
 
 } // namespace fractal

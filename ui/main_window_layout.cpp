@@ -11,6 +11,7 @@
 #include "platform/number_text.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -118,6 +119,26 @@ void MainWindow::createControls() {
         staticText(this, "v" FRACTAL_VERSION_SHORT, namedFont("Impact", 13), QColor(128, 0, 0)),
         542, 392, 30, 21);
 
+    // Deep mode's switch shares the version's line, which leaves its left two thirds empty:
+    // no free place is wide enough for a check box, and every other line holds text.
+    versionText->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    deepBox = place(new QCheckBox(QStringLiteral("Deep"), this), 509, 393, 46, 19);
+    deepBox->setFocusPolicy(Qt::StrongFocus);
+    deepBox->setAccessibleName(QStringLiteral("Deep zoom"));
+    // Notes over the top of the picture, where the user is looking; a render takes them away.
+    noticeText = place(new QLabel(this), 8, 8, kWidth, 40);
+    noticeText->setWordWrap(true);
+    noticeText->setAttribute(Qt::WA_TransparentForMouseEvents); // drags go on beneath it
+    noticeText->setMargin(4);
+    noticeText->setAutoFillBackground(true);
+    noticeText->setFixedWidth(kWidth);
+    QPalette notePalette = noticeText->palette();
+    notePalette.setColor(QPalette::Window, QColor(255, 255, 225));
+    notePalette.setColor(QPalette::WindowText, Qt::black);
+    noticeText->setPalette(notePalette);
+    noticeText->setAccessibleName(QStringLiteral("Note"));
+    noticeText->hide();
+
     // What a screen reader says of the controls whose captions stand beside them.
     picture->setAccessibleName(QStringLiteral("Picture"));
     picture->setAccessibleDescription(QStringLiteral("Not rendered yet"));
@@ -125,6 +146,8 @@ void MainWindow::createControls() {
     maxIterEdit->setAccessibleName(QStringLiteral("MaxIter"));
     originXEdit->setAccessibleName(QStringLiteral("Julia Origin X"));
     originYEdit->setAccessibleName(QStringLiteral("Julia Origin Y"));
+    maxIterBevel->setAccessibleName(QStringLiteral("MaxIter"));
+    originBevel->setAccessibleName(QStringLiteral("Julia Origin"));
 
     // Bevels are drawn beneath the controls they frame.
     maxIterBevel->lower();
@@ -137,7 +160,8 @@ void MainWindow::createControls() {
                            maxIterEdit,
                            originXEdit,
                            originYEdit,
-                           exitButton};
+                           exitButton,
+                           deepBox};
     for (std::size_t k = 1; k < std::size(tabOrder); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
     renderButton->setFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/deep_view.h"
 #include "engine/view.h"
 
 #include <cstddef>
@@ -10,12 +11,12 @@ namespace fractal {
 
 // The views rendered in this run, to go back and forward through as a browser does. It holds
 // views, not pictures, and forgets the oldest past a thousand.
-class ViewHistory {
+template <typename ViewType> class ViewHistoryOf {
   public:
     static constexpr std::size_t kLimit = 1000;
 
     // A view was rendered. One other than the current drops the views forward of it.
-    void rendered(const View& view) {
+    void rendered(const ViewType& view) {
         if (!views_.empty() && same(views_[current_], view))
             return;
         if (!views_.empty())
@@ -27,24 +28,27 @@ class ViewHistory {
     }
 
     // The view before or after the current one, which becomes current; none at either end.
-    std::optional<View> back() {
+    std::optional<ViewType> back() {
         if (views_.empty() || current_ == 0)
             return std::nullopt;
         return views_[--current_];
     }
-    std::optional<View> forward() {
+    std::optional<ViewType> forward() {
         if (current_ + 1 >= views_.size())
             return std::nullopt;
         return views_[++current_];
     }
 
   private:
-    static bool same(const View& a, const View& b) {
+    static bool same(const ViewType& a, const ViewType& b) {
         return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
     }
 
-    std::vector<View> views_;
+    std::vector<ViewType> views_;
     std::size_t current_ = 0;
 };
+
+using ViewHistory = ViewHistoryOf<View>;
+using DeepViewHistory = ViewHistoryOf<DeepView>;
 
 } // namespace fractal

@@ -7,6 +7,7 @@ and values a screen reader hears. Arguments: the program, Xvfb.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -63,6 +64,19 @@ def check(app):
                                   "image", "progress bar"):
             expect(node.name != "", f"an unnamed {node.getRoleName()}")
 
+    # The window is a frame named by its title; the bevels are panels named by what they hold.
+    expect(find(app, "frame", "Fractal") is not None, "the window is not a frame named Fractal")
+    for name in ("MaxIter", "Julia Origin"):
+        expect(find(app, "panel", name) is not None, f"no panel named {name!r}")
+    for node, _ in walk(app):
+        expect(node.getRoleName() not in ("frame", "filler", "panel") or node.name != "",
+               f"an unnamed {node.getRoleName()}")
+
+    deep = find(app, "check box", "Deep zoom")
+    expect(deep is not None, "no check box named 'Deep zoom'")
+    if deep is not None:
+        expect(not deep.getState().contains(pyatspi.STATE_CHECKED), "Deep is on at start")
+
     spin = find(app, "spin button", "MaxIter")
     if spin is not None:
         expect(spin.childCount == 0, "the spin button has parts of its own in the tree")
@@ -83,6 +97,39 @@ def check(app):
     return failures
 
 
+def check_location(app):
+    """Opened with a location: Deep is on, and the picture tells how far it is magnified."""
+    failures = []
+    deep = wait_for("the Deep box", lambda: find(app, "check box", "Deep zoom"))
+    picture = find(app, "image", "Picture")
+    heard = "Mandelbrot set, MaxIter 400, magnified \u00d72.7e8"
+    deadline = time.monotonic() + 60
+    while picture.description != heard and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if picture.description != heard:
+        failures.append(f"at the location the picture says {picture.description!r}")
+    if not deep.getState().contains(pyatspi.STATE_CHECKED):
+        failures.append("a location does not turn Deep on")
+    return failures
+
+
+def run(program, env, arguments, checks):
+    window = subprocess.Popen([program] + arguments, env=env)
+    try:
+        app = wait_for("the program on the accessibility bus", lambda: application("fractal"))
+        wait_for("the window's controls", lambda: find(app, "push button", "Render"))
+        failures = checks(app)
+        if failures:
+            for node, depth in walk(app):
+                print("  " * depth + f"{node.getRoleName()} {node.name!r} {node.description!r}")
+            sys.exit("FAIL: " + "; ".join(failures))
+    finally:
+        window.terminate()
+        window.wait()
+        # The next run's application appears only once this one has left the bus.
+        wait_for("the program to leave the bus", lambda: application("fractal") is None)
+
+
 def main():
     program, xvfb = sys.argv[1], sys.argv[2]
     read, write = os.pipe()
@@ -93,19 +140,17 @@ def main():
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
     env.pop("WAYLAND_DISPLAY", None)
-    window = subprocess.Popen([program], env=env)
     try:
-        app = wait_for("the program on the accessibility bus", lambda: application("fractal"))
-        wait_for("the window's controls", lambda: find(app, "push button", "Render"))
-        failures = check(app)
-        if failures:
-            for node, depth in walk(app):
-                print("  " * depth + f"{node.getRoleName()} {node.name!r} {node.description!r}")
-            sys.exit("FAIL: " + "; ".join(failures))
+        run(program, env, [], check)
+        with tempfile.TemporaryDirectory() as folder:
+            location = os.path.join(folder, "place.kfr")
+            with open(location, "w") as out:
+                out.write("Re: -0.743643887037158704752191506114774\n"
+                          "Im: 0.131825904205311970493132056385139\n"
+                          "Zoom: 4.5E8\nIterations: 400\n")
+            run(program, env, [location], check_location)
         print("PASS")
     finally:
-        window.terminate()
-        window.wait()
         server.terminate()
         server.wait()
 

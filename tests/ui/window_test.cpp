@@ -2,14 +2,19 @@
 #include "controls/spin_edit.h"
 #include "tests/ui/form_fixture.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <functional>
 
 using namespace fractal;
 
@@ -138,6 +143,7 @@ TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
                                  form->originXEdit,
                                  form->originYEdit,
                                  form->exitButton,
+                                 form->deepBox, // beyond the design, so last
                                  form->renderButton};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -304,4 +310,66 @@ TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
     QTest::mouseClick(window.renderButton, Qt::LeftButton);
     EXPECT_EQ(shown.toStdString(),
               ("'" + origin + "x' is not a valid floating point value.").toStdString());
+}
+
+// A render at MaxIter 5,000,000 takes minutes; what the tests do meanwhile runs from timers,
+// which the window serves while it computes.
+class LongRender : public FormTest {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        clickRender();
+        rendered = picture();
+        form->maxIterEdit->setText("5000000");
+    }
+    // Runs what, then Esc, once the render has begun.
+    void duringTheRender(std::function<void()> what) {
+        QTimer::singleShot(300, form.get(), [this, what] {
+            EXPECT_EQ(form->windowTitle(), "Fractal --- processing");
+            what();
+            QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        });
+    }
+    QImage rendered;
+};
+
+TEST_F(LongRender, EscKeepsThePictureTheViewAndTheCommand) {
+    QGuiApplication::clipboard()->clear();
+    duringTheRender([] {});
+    form->beginDrag(0, 0);
+    form->endDrag(250, 200);
+    EXPECT_EQ(picture(), rendered);
+    EXPECT_FALSE(form->view.zoomed);
+    EXPECT_EQ(form->view.xmin, View{}.xmin);
+    EXPECT_EQ(form->view.ymax, View{}.ymax);
+    EXPECT_EQ(form->progressBar->value(), 100);
+    EXPECT_EQ(form->windowTitle(), "Fractal");
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(errors, QStringList{});
+
+    form->copyAsCommand(); // still the first picture's
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("--maxiter 30 "));
+    form->goBack(); // nothing before the first picture: the stopped view is not in the history
+    EXPECT_EQ(picture(), rendered);
+}
+
+TEST_F(LongRender, InputGivenMeanwhileIsHandledInOrderAfterIt) {
+    duringTheRender([this] {
+        // MaxIter 30 typed in, then a click on the picture, which zooms into its point.
+        form->maxIterEdit->setFocus();
+        QTest::keyClick(form->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->windowHandle(), Qt::Key_3);
+        QTest::keyClick(form->windowHandle(), Qt::Key_0);
+        const QPoint at = form->picture->mapTo(form.get(), QPoint(100, 120));
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(form->maxIterEdit->text(), "5000000");
+    });
+    clickRender();
+    EXPECT_EQ(picture(), rendered);
+    QTest::qWait(100);
+    EXPECT_EQ(form->maxIterEdit->text(), "30");
+    View point;
+    zoomTo(point, 100, 120, 100, 120);
+    EXPECT_EQ(picture(), windowPicture(point, kMandelbrot, 30));
+    EXPECT_EQ(errors, QStringList{});
 }

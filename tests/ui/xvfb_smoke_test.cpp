@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace fractal;
 using namespace testsupport;
@@ -41,6 +44,11 @@ class XServer : public testing::Test {
         windowManager.setProcessEnvironment(environment);
         windowManager.start(WINDOW_MANAGER, {"--sm-disable"});
         ASSERT_TRUE(windowManager.waitForStarted());
+        // Ready once it names itself on the root window.
+        const QDeadlineTimer deadline(20000);
+        while (!run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
+               !deadline.hasExpired())
+            QThread::msleep(100);
         QThread::msleep(500);
     }
 
@@ -90,8 +98,8 @@ class XServer : public testing::Test {
 
     // Clicks at a point of the window's client area.
     void click(int x, int y) {
-        xdotool(
-            {"dragTo", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                 "1"});
     }
 
     void saveScreenshot(const char* name) {
@@ -100,29 +108,43 @@ class XServer : public testing::Test {
             screenshot().copy(QRect(origin, QSize(604, 440))).save(dir + "/" + name);
     }
 
-    // Starts the program and waits for its window, settled where the window manager put it.
-    void startProgram() {
+    // Starts the program and waits for its window, settled where the window manager put it:
+    // framed, and in the middle of the screen or nowhere still for a third of a second.
+    void startProgram(const QStringList& arguments = {}) {
         program.setProcessEnvironment(environment);
-        program.start(FRACTAL_WINDOW, {});
+        program.start(FRACTAL_WINDOW, arguments);
         ASSERT_TRUE(program.waitForStarted());
         window = findWindow("^Fractal$");
         ASSERT_FALSE(window.isEmpty());
-        // Settled: framed, and in the same place for a third of a second.
         int still = 0;
         for (const QDeadlineTimer deadline(10000); still < 3 && !deadline.hasExpired();) {
             QThread::msleep(100);
             const QPoint now = clientOrigin(window);
-            still = frameExtents(window).size() == 4 && now == origin ? still + 1 : 0;
+            const bool settling = frameExtents(window).size() != 4 || now != origin;
+            still = settling ? 0 : centred() ? still + 1 : still;
             origin = now;
         }
+    }
+
+    // Whether the framed window lies in the middle of the 1024 x 768 screen.
+    bool centred() {
+        const QList<int> frame = frameExtents(window);
+        if (frame.size() != 4)
+            return false;
+        const QSize outer(frame[0] + 604 + frame[1], frame[2] + 440 + frame[3]);
+        return clientOrigin(window) - QPoint(frame[0], frame[2]) ==
+               QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2);
     }
 
     // The first visible window whose name matches, and where its client area lies on the
     // screen.
     QString findWindow(const QString& name) {
-        const QString found = QString::fromLatin1(
-            run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}));
-        return found.section('\n', 0, 0);
+        QString found;
+        for (const QDeadlineTimer deadline(20000); found.isEmpty() && !deadline.hasExpired();)
+            found = QString::fromLatin1(
+                        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}))
+                        .section('\n', 0, 0);
+        return found;
     }
 
     QPoint clientOrigin(const QString& id) {
@@ -145,6 +167,31 @@ class XServer : public testing::Test {
         return extents;
     }
 
+    // Renders the preset, then starts a render at this MaxIter, which takes minutes, and waits
+    // until its bar has advanced; in deep mode when asked.
+    void startLongRender(const char* maxIter = "5000000", bool deep = false) {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        if (deep)
+            click(509 + 7, 393 + 9); // the Deep box
+        click(512 + 44, 8 + 12);     // Render
+        ASSERT_TRUE(shows(windowPicture(View{})));
+        rendered = screenshot();
+        xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+        xdotool({"type", maxIter});
+        click(512 + 44, 8 + 12);
+        ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
+        const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
+        const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
+        const QDeadlineTimer deadline(30000);
+        while (screenshot().pixel(barStart) != rendered.pixel(barEnd) && !deadline.hasExpired())
+            QThread::msleep(100);
+    }
+
+    QString windowName() {
+        return QString::fromLatin1(run(XDOTOOL, {"getwindowname", window})).trimmed();
+    }
+
+    QImage rendered; // the whole screen after the first render
     QProcess xvfb;
     QProcess windowManager;
     QProcess program;
@@ -164,6 +211,8 @@ TEST_F(XServer, RenderDragAndExit) {
     EXPECT_EQ(origin - QPoint(frame[0], frame[2]),
               QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2))
         << "the framed window is not centred";
+    // The class the desktop entry's StartupWMClass names, which ties the window to its launcher.
+    EXPECT_TRUE(run(XPROP, {"-id", window, "WM_CLASS"}).contains("\"fractal\", \"Fractal\""));
 
     const QImage before = screenshot();
     const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
@@ -176,18 +225,18 @@ TEST_F(XServer, RenderDragAndExit) {
     saveScreenshot("render.png");
 
     // A drag from picture point (120, 80) to (220, 160) with the real pointer.
-    xdotool({"dragTo", "--window", window, "128", "88", "beginDrag", "1"});
-    xdotool({"dragTo", "--window", window, "180", "120"});
-    xdotool({"dragTo", "--window", window, "228", "168"});
+    xdotool({"mousemove", "--window", window, "128", "88", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "180", "120"});
+    xdotool({"mousemove", "--window", window, "228", "168"});
     saveScreenshot("drag.png");
     xdotool({"mouseup", "1"});
     zoomTo(view, 120, 80, 220, 160);
     ASSERT_TRUE(shows(windowPicture(view))) << "the drag did not zoom";
     saveScreenshot("zoomed.png");
 
-    // A long render: the bar advances while the window takes no events, the picture waits
-    // for the end, and Exit pressed meanwhile ends the program after it.
-    xdotool({"dragTo", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    // A long render: the bar advances while the input waits, the picture waits for the end,
+    // and Exit pressed meanwhile ends the program.
+    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
     xdotool({"type", "5000000"});
     click(512 + 44, 8 + 12);
     QThread::msleep(1200);
@@ -235,4 +284,99 @@ TEST_F(XServer, SaveThroughTheDialogKeepsNothingForTheNextRun) {
         }
     }
     EXPECT_EQ(left.join(' ').toStdString(), "");
+}
+
+TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender());
+    ASSERT_EQ(windowName(), "Fractal --- processing");
+    saveScreenshot("long-render.png");
+    QElapsedTimer clock;
+    clock.start();
+    xdotool({"key", "--window", window, "Escape"});
+    const QDeadlineTimer deadline(10000);
+    while (windowName() != "Fractal" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the render";
+    std::printf("the render stopped %lld ms after Esc\n", clock.elapsed());
+    const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
+    ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
+    EXPECT_EQ(screenshot().pixel(barEnd), rendered.pixel(barEnd)) << "the bar is not as it was";
+
+    // The window goes on: the next render draws.
+    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+    xdotool({"type", "30"});
+    click(512 + 44, 8 + 12);
+    View view;
+    zoomTo(view, 0, 0, 250, 200);
+    xdotool({"mousemove", "--window", window, "8", "8", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "258", "208", "mouseup", "1"});
+    ASSERT_TRUE(shows(windowPicture(view))) << "the window did not go on after Esc";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(XServer, EscStopsADeepRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    ASSERT_EQ(windowName(), "Fractal --- processing");
+    QElapsedTimer clock;
+    clock.start();
+    xdotool({"key", "--window", window, "Escape"});
+    const QDeadlineTimer deadline(20000);
+    while (windowName() != "Fractal" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the deep render";
+    std::printf("the deep render stopped %lld ms after Esc\n", clock.elapsed());
+    ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
+}
+
+TEST_F(XServer, TheCloseBoxEndsADeepRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    const QList<int> frame = frameExtents(window);
+    // The close box is the title bar's last button, at its right end.
+    const QPoint closeBox = origin + QPoint(604 + frame[1] - 10, -frame[2] / 2);
+    QElapsedTimer clock;
+    clock.start();
+    run(XDOTOOL,
+        {"mousemove", QString::number(closeBox.x()), QString::number(closeBox.y()), "click", "1"});
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the close box did not end the program";
+    std::printf("the program ended %lld ms after the close box\n", clock.elapsed());
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(XServer, ALocationOnTheCommandLineShowsWhatTheDeepCommandDraws) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("place.kfr");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Re: -0.743643887037158704752191506114774\nIm: 0.131825904205311970493132056385139\n"
+              "Zoom: 4.5E8\nIterations: 400\n");
+    out.close();
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0);
+    QImage expected(dir.filePath("c.bmp"));
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({file}));
+    EXPECT_TRUE(shows(expected)) << "the window does not show the location as the command draws it";
+    saveScreenshot("location.png");
+}
+
+TEST_F(XServer, TheCloseKeyEndsALongRender) {
+    ASSERT_NO_FATAL_FAILURE(startLongRender());
+    xdotool({"key", "--window", window, "alt+F4"});
+    ASSERT_TRUE(program.waitForFinished(10000)) << "Alt+F4 did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(XServer, TheWindowComesUpCentredEveryTime) {
+    for (int launch = 0; launch < 10; ++launch) {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        EXPECT_TRUE(centred()) << "launch " << launch;
+        program.kill();
+        program.waitForFinished();
+        origin = {};
+    }
 }

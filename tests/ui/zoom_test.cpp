@@ -207,3 +207,16 @@ TEST_F(PressedElsewhere, AfterALostHoldTheRealReleaseOverThePictureZooms) {
     zoomTo(view, -1, -1, 300, 300);
     EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
 }
+
+TEST_F(Zoom, ThePictureTellsAScreenReaderHowFarItIsMagnified) {
+    clickRender();
+    EXPECT_EQ(form->picture->accessibleDescription(), "Mandelbrot set, MaxIter 30");
+    press(on(0, 0));
+    release(on(250, 200));
+    EXPECT_EQ(form->picture->accessibleDescription(),
+              QString::fromUtf8("Mandelbrot set, MaxIter 30, magnified \u00d72"));
+    press(on(0, 0));
+    release(on(50, 40));
+    EXPECT_EQ(form->picture->accessibleDescription(),
+              QString::fromUtf8("Mandelbrot set, MaxIter 30, magnified \u00d720"));
+}

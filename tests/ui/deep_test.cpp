@@ -1,0 +1,208 @@
+#include "deep/deep_view.h"
+#include "deep/location.h"
+#include "platform/bmp_file.h"
+#include "platform/messages.h"
+#include "tests/ui/form_fixture.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdlib>
+
+using namespace fractal;
+
+// Deep mode in the window: exact decimal views from the same drags.
+class DeepMode : public FormTest {
+  protected:
+    void zoom(int x0, int y0, int x1, int y1) {
+        form->beginDrag(x0, y0);
+        form->endDrag(x1, y1);
+    }
+    QString copiedCommand() {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        return QApplication::clipboard()->text();
+    }
+    // What fractal-render writes for the copied command.
+    QByteArray commandPicture(const QString& copied) {
+        QStringList command = copied.split(' ');
+        EXPECT_EQ(command.value(0), "fractal-render");
+        command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
+        QProcess render;
+        render.start(FRACTAL_RENDER, command);
+        EXPECT_TRUE(render.waitForFinished(120000));
+        EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+        return readAll(dir.filePath("c.bmp"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DeepMode, TheBoxIsOffAtStartNamedForAScreenReaderAndCtrlDTogglesIt) {
+    EXPECT_FALSE(form->deepBox->isChecked());
+    EXPECT_EQ(form->deepBox->text(), "Deep");
+    EXPECT_EQ(form->deepBox->accessibleName(), "Deep zoom");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(form->deepBox->isChecked());
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(form->deepBox->isChecked());
+}
+
+TEST_F(DeepMode, TwentyDragsZoomExactlyAndDrawWhatTheDeepCommandWrites) {
+    form->deepBox->setChecked(true);
+    form->maxIterEdit->setText("200");
+    clickRender();
+    DeepView chain;
+    for (int drag = 0; drag < 20; ++drag) {
+        const PixelRect rect =
+            drag % 2 ? PixelRect{260, 150, 160, 230} : PixelRect{90, 70, 330, 260};
+        zoom(rect.x0, rect.y0, rect.x1, rect.y1);
+        const PixelRect r = ordered(rect);
+        zoomTo(chain, r.x0, r.y0, r.x1, r.y1);
+    }
+    ASSERT_EQ(errors, QStringList{});
+    const QString copied = copiedCommand();
+    EXPECT_TRUE(copied.startsWith("fractal-render --deep "));
+    EXPECT_TRUE(copied.contains(" --view " + QString::fromStdString(viewText(chain)) + " "));
+    EXPECT_EQ(commandPicture(copied), encodeBmp(picture()));
+    EXPECT_TRUE(form->picture->accessibleDescription().contains("magnified \u00d7"));
+}
+
+TEST_F(DeepMode, RenderGoesBackToTheDecimalPresetAndBackAndForwardStepThroughDeepViews) {
+    form->deepBox->setChecked(true);
+    clickRender();
+    const QImage preset = picture();
+    zoom(100, 100, 200, 180);
+    const QImage zoomed = picture();
+    EXPECT_NE(zoomed, preset);
+    QTest::keyClick(form.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(picture(), preset);
+    QTest::keyClick(form.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(picture(), zoomed);
+    clickRender();
+    EXPECT_EQ(picture(), preset);
+    EXPECT_EQ(viewText(form->deepView), viewText(DeepView{}));
+}
+
+TEST_F(DeepMode, OnTakesTheDoublesExactlyAndOffRoundsThemBack) {
+    zoom(120, 80, 220, 160);
+    zoom(10, 20, 490, 390);
+    const View doubles = form->view;
+    form->deepBox->setChecked(true);
+    for (const auto& [decimal, value] : {std::pair{form->deepView.xmin, doubles.xmin},
+                                         {form->deepView.xmax, doubles.xmax},
+                                         {form->deepView.ymin, doubles.ymin},
+                                         {form->deepView.ymax, doubles.ymax}})
+        EXPECT_EQ(decimal.rational(), mpq_class(value));
+    form->deepBox->setChecked(false);
+    EXPECT_EQ(form->view.xmin, doubles.xmin);
+    EXPECT_EQ(form->view.ymax, doubles.ymax);
+    EXPECT_TRUE(form->view.zoomed);
+    EXPECT_FALSE(form->noticeText->isVisible());
+}
+
+TEST_F(DeepMode, OffPastWhatDoublesReachSaysSoAndNeedsRender) {
+    form->deepBox->setChecked(true);
+    form->deepView = *parseDeepView("-0.75000000000000000001,-0.75,0.1,0.10000000000000000001");
+    form->deepView.zoomed = true;
+    form->deepBox->setChecked(false);
+    EXPECT_TRUE(form->noticeText->isVisible());
+    EXPECT_EQ(form->noticeText->text(), messages::kDeeperThanDoubles);
+    EXPECT_FALSE(form->view.zoomed);
+    clickRender();
+    EXPECT_FALSE(form->noticeText->isVisible());
+    EXPECT_EQ(picture(), windowPicture(View{}, kMandelbrot, 30));
+}
+
+TEST_F(DeepMode, ADragPastTheDoubleFloorSaysWhereTheUserLooks) {
+    form->view = View{-0.75, -0.75 + 2e-12, 0.1, 0.1 + 1.6e-12, true};
+    zoom(0, 0, 250, 200); // pixels 2e-15 apart, 18 doubles
+    EXPECT_FALSE(form->noticeText->isVisible());
+    zoom(0, 0, 5, 4); // 2e-17 apart: below one double's step at 0.75
+    EXPECT_TRUE(form->noticeText->isVisible());
+    EXPECT_EQ(form->noticeText->text(), messages::kPastTheDoubleFloor);
+    EXPECT_EQ(errors, QStringList{}) << "the note is no error box";
+}
+
+// Locations: .kfr files opened, dropped and saved.
+class Locations : public DeepMode {
+  protected:
+    QString writeLocation(const char* text) {
+        const QString file = dir.filePath("place.kfr");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return file;
+    }
+    static constexpr const char* kPlace = "Re: -0.743643887037158704752191506114774\r\n"
+                                          "Im: 0.131825904205311970493132056385139\r\n"
+                                          "Zoom: 4.5E8\r\n"
+                                          "Iterations: 400\r\n";
+};
+
+TEST_F(Locations, OpenedOrDroppedDrawWhatTheDeepCommandWritesForThem) {
+    const QString file = writeLocation(kPlace);
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QByteArray expected = readAll(dir.filePath("c.bmp"));
+
+    form->openLocation(file);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(form->deepBox->isChecked());
+    EXPECT_EQ(form->maxIterEdit->text(), "400");
+    EXPECT_EQ(encodeBmp(picture()), expected);
+
+    clickRender();
+    form->deepBox->setChecked(false);
+    form->maxIterEdit->setText("30");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(encodeBmp(picture()), expected);
+}
+
+TEST_F(Locations, AnUnreadableOneIsReportedAndTheWindowGoesOn) {
+    clickRender();
+    const QImage before = picture();
+    const QString missing = dir.filePath("missing.kfr");
+    dispatch([&] { form->openLocation(missing); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith("cannot read location file " + missing))
+        << errors.front().toStdString();
+    EXPECT_EQ(picture(), before);
+    errors.clear();
+    dispatch([&] { form->openLocation(writeLocation("Re: 1\n")); });
+    EXPECT_EQ(errors.size(), 1);
+    clickRender();
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(Locations, CtrlLSavesTheViewOnScreen) {
+    const QString file = dir.filePath("saved.kfr");
+    form->chooseLocationFile = [&] { return file; };
+    form->deepBox->setChecked(true);
+    clickRender();
+    zoom(100, 100, 200, 180);
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(readAll(file),
+              QByteArray::fromStdString(locationText(viewLocation(form->deepView, 30))));
+    form->chooseLocationFile = [] { return QString(); }; // cancelled: nothing written
+    QFile::remove(file);
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(QFile::exists(file));
+}

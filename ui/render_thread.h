@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/render.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace fractal {
+
+// One picture computed away from the window's thread. The window keeps its picture and its
+// input; this thread fills a copy of that picture through the pass's sinks, so a stopped render
+// leaves nothing behind and a failed one leaves what it drew, as a pass in place would.
+class RenderThread {
+  public:
+    using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
+    using ProgressChanged = std::function<void(int position)>;
+
+    // Starts the pass at once. Each new progress position, then the end, reach the context's
+    // thread through its event loop, in that order.
+    RenderThread(QObject* context, const QImage& start, Pass pass, ProgressChanged progressChanged,
+                 std::function<void()> finished);
+    ~RenderThread(); // stops the pass and waits for it
+
+    // Asks the pass to end before its next pixel.
+    void stop() { thread_.request_stop(); }
+
+    // After the end: whether it was stopped, the error that ended it, and what it drew.
+    bool stopped() const { return stopped_; }
+    std::exception_ptr error() const { return error_; }
+    const QImage& picture() const { return picture_; }
+
+  private:
+    void run(std::stop_token stop, const Pass& pass);
+
+    QObject* context_;
+    QImage picture_;
+    ProgressChanged progressChanged_;
+    std::function<void()> finished_;
+    std::atomic<bool> stopped_{false};
+    std::exception_ptr error_;
+    std::jthread thread_; // last: it starts once the rest is ready
+};
+
+} // namespace fractal
