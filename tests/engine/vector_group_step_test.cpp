@@ -1,9 +1,12 @@
-#include "engine/avx512_lanes.h"
+#include "engine/avx2_unit.h"
+#include "engine/avx512_unit.h"
 #include "engine/kernel_dispatch.h"
+#include "engine/vector_lanes.h"
 #include "tests/support/step_samples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace fractal;
 
@@ -41,23 +45,50 @@ bool cpuinfoLists(const std::string& flag) {
     return false;
 }
 
-// The vector step runs only on AVX-512F, so the comparison below exists only where it can run.
+bool processorRuns(Kernel kernel) {
+    const std::vector<Kernel> available = availableKernels();
+    return std::find(available.begin(), available.end(), kernel) != available.end();
+}
+
+// The group step of a vector kernel on the first eight lanes.
+GroupStep stepFirstGroup(Kernel kernel, VectorLanes& lanes, const EscapeTest& test) {
+    const auto step = [&](auto unit) { return stepFirstVectorGroup<decltype(unit)>(lanes, test); };
+    return kernel == Kernel::Avx2 ? Avx2Unit::run(step) : Avx512Unit::run(step);
+}
+
+// A vector kernel runs only where the processor has its unit, so its comparison exists only
+// there.
 class MatchesTheScalarStep : public testing::Test {
   public:
+    explicit MatchesTheScalarStep(Kernel kernel) : kernel_(kernel) {}
     void TestBody() override;
+
+  private:
+    Kernel kernel_;
 };
 
-[[maybe_unused]] const bool kComparisonRegistered =
-    cpuHasAvx512() &&
-    testing::RegisterTest("Avx512GroupStep", "MatchesTheScalarTestAndStepBitForBit", nullptr,
-                          nullptr, __FILE__, __LINE__, [] { return new MatchesTheScalarStep; });
+[[maybe_unused]] const bool kComparisonsRegistered = [] {
+    for (Kernel kernel : {Kernel::Avx2, Kernel::Avx512}) {
+        if (processorRuns(kernel))
+            testing::RegisterTest(
+                "VectorGroupStep",
+                ("MatchesTheScalarTestAndStepBitForBit/" + std::string(kernelName(kernel))).c_str(),
+                nullptr, nullptr, __FILE__, __LINE__,
+                [kernel] { return new MatchesTheScalarStep(kernel); });
+    }
+    return true;
+}();
 
 } // namespace
 
-TEST(ProcessorCheck, FindsAvx512WhereverTheProcessorHasIt) {
-    // A check that said no on an AVX-512 processor would leave the vector step unused and its
+TEST(ProcessorCheck, FindsEachVectorUnitWhereverTheProcessorHasIt) {
+    // A check that said no on a processor with the unit would leave its kernel unused and its
     // comparison with the scalar step unregistered, with no failure anywhere else.
-    EXPECT_EQ(cpuHasAvx512(), cpuinfoLists("avx512f"));
+    EXPECT_TRUE(processorRuns(Kernel::Scalar));
+    EXPECT_EQ(processorRuns(Kernel::Avx2), cpuinfoLists("avx2") && cpuinfoLists("fma"));
+    EXPECT_EQ(processorRuns(Kernel::Avx512), cpuinfoLists("avx512f"));
+    EXPECT_FALSE(processorRuns(Kernel::Neon));
+    EXPECT_EQ(widestKernel(), availableKernels().back());
 }
 
 // The group step the render loop takes, in its order: each lane's point is tested, and the lanes
@@ -67,7 +98,7 @@ void MatchesTheScalarStep::TestBody() {
     constexpr int kCalls = 1 << 19; // eight lanes each
     long vector = 0, scalar = 0, midpoints = 0, escapes = 0, tinyVector = 0, tinyLanes = 0;
     for (int call = 0; call < kCalls; ++call) {
-        Avx512Lanes lanes{};
+        VectorLanes lanes{};
         Sample drawn[8];
         const int kind = call % 10 == 8 ? 9 : call % 10; // no overflows: those are the scalar's
         const bool julia = kind == 7 || kind == 9;
@@ -85,7 +116,7 @@ void MatchesTheScalarStep::TestBody() {
             lanes.cx[k] = drawn[k].z.cx;
             lanes.cy[k] = drawn[k].z.cy;
         }
-        const GroupStep result = stepGroupAvx512(lanes, drawn[0].test);
+        const GroupStep result = stepFirstGroup(kernel_, lanes, drawn[0].test);
         for (int k = 0; k < 8; ++k) {
             const Orbit before = drawn[k].z;
             const std::string where = "call " + std::to_string(call) + " lane " + std::to_string(k);
@@ -121,6 +152,8 @@ void MatchesTheScalarStep::TestBody() {
     EXPECT_GT(escapes, 10000);
     // Orbits sinking through the subnormal doubles stay in the vector arithmetic.
     EXPECT_GT(tinyVector, tinyLanes * 9 / 10);
-    std::printf("vector %ld, scalar %ld, midpoints %ld, escapes %ld, tiny in vector %ld of %ld\n",
-                vector, scalar, midpoints, escapes, tinyVector, tinyLanes);
+    std::printf(
+        "%s: vector %ld, scalar %ld, midpoints %ld, escapes %ld, tiny in vector %ld of %ld\n",
+        std::string(kernelName(kernel_)).c_str(), vector, scalar, midpoints, escapes, tinyVector,
+        tinyLanes);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// AVX2 with fused multiply-add: four lanes a register.
+#include "engine/vector_unit.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace fractal {
+
+struct Avx2Unit : OperatorLanes<double __attribute__((vector_size(32))),
+                                std::int64_t __attribute__((vector_size(32)))> {
+    static constexpr int kWidth = 4;
+    using Real = double __attribute__((vector_size(32)));
+    using Bits = std::int64_t __attribute__((vector_size(32)));
+    using Mask = Bits;
+
+    [[gnu::target("avx2,fma")]] static Real productError(Real a, Real b, Real p) {
+        return _mm256_fmsub_pd(a, b, p);
+    }
+
+    [[gnu::target("avx2,fma")]] static unsigned laneBits(Mask mask) {
+        return static_cast<unsigned>(_mm256_movemask_pd(__m256d(mask)));
+    }
+    template <typename Work> [[gnu::target("avx2,fma"), gnu::flatten]] static auto run(Work work) {
+        return work(Avx2Unit{});
+    }
+};
+
+} // namespace fractal

@@ -1,0 +1,34 @@
+#pragma once
+
+// NEON, which every 64-bit ARM processor has: two lanes a register.
+#include "engine/vector_unit.h"
+
+#include <arm_neon.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace fractal {
+
+struct NeonUnit : OperatorLanes<double __attribute__((vector_size(16))),
+                                std::int64_t __attribute__((vector_size(16)))> {
+    static constexpr int kWidth = 2;
+    using Real = double __attribute__((vector_size(16)));
+    using Bits = std::int64_t __attribute__((vector_size(16)));
+    using Mask = Bits;
+
+    // p - a * b in one rounding, negated: exactly.
+    static Real productError(Real a, Real b, Real p) {
+        const float64x2_t fused =
+            vfmsq_f64(std::bit_cast<float64x2_t>(p), std::bit_cast<float64x2_t>(a),
+                      std::bit_cast<float64x2_t>(b));
+        return -std::bit_cast<Real>(fused);
+    }
+
+    static unsigned laneBits(Mask mask) { return gatherLaneBits(mask, kWidth); }
+    template <typename Work> [[gnu::flatten]] static auto run(Work work) {
+        return work(NeonUnit{});
+    }
+};
+
+} // namespace fractal

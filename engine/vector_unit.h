@@ -1,0 +1,147 @@
+#pragma once
+
+// The lane type the step in double arithmetic is written against. A unit U describes one vector
+// register of doubles and what the instruction set alone can do with it:
+//   kWidth                        lanes in a register
+//   Real, Bits, Mask              the register as doubles, as their 64-bit patterns, and the
+//                                 result of a comparison, which & and | combine
+//   productError(a, b, p)         a * b - p exactly, for p = a * b rounded
+//   laneBits(mask)                lane k's truth in bit k
+//   less, lessEqual, greater, greaterEqual, equal, notEqual (of Real; IEEE's, NaN unequal to
+//                                 all), less, greater, equal (of Bits, signed), select(mask,
+//                                 then, otherwise), splat(double), splatBits(int64): by the
+//                                 operators (OperatorLanes) where a comparison gives a register
+//                                 of all-ones lanes
+//   run(work)                     work(U{}) compiled for the unit's instruction set, every call
+//                                 in it inlined: the one way into the unit's code
+// Everything else is plain arithmetic on Real and Bits, GCC's vector extensions where the unit is
+// a register, so one body serves every width. The scalar unit is the register of one double.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace fractal {
+
+// Comparisons, choice and every lane the same value, by the register type's own operators.
+template <typename Real, typename Bits> struct OperatorLanes {
+    // x - (+0) is x for every x, a zero's sign included.
+    static Real splat(double value) { return value - Real{}; }
+    static Bits splatBits(std::int64_t value) { return value + Bits{}; }
+    static auto less(Real a, Real b) { return a < b; }
+    static auto lessEqual(Real a, Real b) { return a <= b; }
+    static auto greater(Real a, Real b) { return a > b; }
+    static auto greaterEqual(Real a, Real b) { return a >= b; }
+    static auto equal(Real a, Real b) { return a == b; }
+    static auto notEqual(Real a, Real b) { return a != b; }
+    static auto less(Bits a, Bits b) { return a < b; }
+    static auto greater(Bits a, Bits b) { return a > b; }
+    static auto equal(Bits a, Bits b) { return a == b; }
+    template <typename M> static Real select(M where, Real then, Real otherwise) {
+        return where ? then : otherwise;
+    }
+};
+
+// One double at a time: the portable arithmetic's first look, and the model of every unit.
+struct ScalarUnit : OperatorLanes<double, std::int64_t> {
+    static constexpr int kWidth = 1;
+    using Real = double;
+    using Bits = std::int64_t;
+    using Mask = bool;
+
+    // Dekker's product, which needs no fused multiply-add: exact while no part leaves the normal
+    // range; below it the error may lose bits under 2^-1074, and past 2^996 it is NaN.
+    static double productError(double a, double b, double p) {
+        const auto split = [](double v, double& high, double& low) {
+            const double scaled = 134217729.0 * v; // 2^27 + 1
+            high = scaled - (scaled - v);
+            low = v - high;
+        };
+        double aHigh, aLow, bHigh, bLow;
+        split(a, aHigh, aLow);
+        split(b, bHigh, bLow);
+        return ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+    }
+
+    static unsigned laneBits(bool mask) { return mask; }
+
+    template <typename Work> static auto run(Work work) { return work(ScalarUnit{}); }
+};
+
+template <typename U> using Real = typename U::Real;
+template <typename U> using Bits = typename U::Bits;
+template <typename U> using Mask = typename U::Mask;
+
+// Lane k's truth in bit k, lane by lane, for units without an instruction that gathers them.
+template <typename M> unsigned gatherLaneBits(M mask, int width) {
+    unsigned bits = 0;
+    for (int k = 0; k < width; ++k)
+        bits |= static_cast<unsigned>(mask[k] != 0) << k;
+    return bits;
+}
+
+template <typename U> Real<U> splat(double value) {
+    return U::splat(value);
+}
+
+template <typename U> Bits<U> splatBits(std::int64_t value) {
+    return U::splatBits(value);
+}
+
+template <typename U> Real<U> load(const double* from) {
+    Real<U> value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <typename U, typename Word> Bits<U> loadBits(const Word* from) {
+    static_assert(sizeof(Word) == 8);
+    Bits<U> value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <typename U> void store(double* to, Real<U> value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
+template <typename U> Bits<U> bitsOf(Real<U> value) {
+    return std::bit_cast<Bits<U>>(value);
+}
+
+template <typename U> Real<U> fromBits(Bits<U> bits) {
+    return std::bit_cast<Real<U>>(bits);
+}
+
+inline constexpr std::int64_t kSignBit = INT64_MIN;
+
+template <typename U> Bits<U> signOf(Real<U> value) {
+    return bitsOf<U>(value) & kSignBit;
+}
+
+template <typename U> Bits<U> magnitudeBits(Real<U> value) {
+    return bitsOf<U>(value) & INT64_MAX;
+}
+
+template <typename U> Real<U> magnitude(Real<U> value) {
+    return fromBits<U>(magnitudeBits<U>(value));
+}
+
+// -value, sign bit and all.
+template <typename U> Real<U> negated(Real<U> value) {
+    return fromBits<U>(bitsOf<U>(value) ^ kSignBit);
+}
+
+// Lanes where a value is a zero of either sign.
+template <typename U> Mask<U> isZero(Real<U> value) {
+    return U::equal(value, Real<U>{});
+}
+
+template <typename U> Mask<U> isNonZero(Real<U> value) {
+    return U::notEqual(value, Real<U>{});
+}
+
+template <typename U> bool any(Mask<U> mask) {
+    return U::laneBits(mask) != 0;
+}
+
+} // namespace fractal
