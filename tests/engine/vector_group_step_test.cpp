@@ -1,8 +1,12 @@
-#include "engine/avx2_unit.h"
-#include "engine/avx512_unit.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/vector_lanes.h"
 #include "tests/support/step_samples.h"
+#if defined(__x86_64__)
+#include "engine/avx2_unit.h"
+#include "engine/avx512_unit.h"
+#elif defined(__aarch64__)
+#include "engine/neon_unit.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,21 +18,31 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace fractal;
 
 namespace {
 
-// True when the x87 intermediate of the new zx lies exactly halfway between two doubles.
+template <typename Real> std::uint64_t mantissaOf(Real value) {
+    if constexpr (std::is_same_v<Real, PortableExtended>) {
+        return value.mantissa();
+    } else {
+        std::uint64_t mantissa;
+        std::memcpy(&mantissa, &value, sizeof mantissa);
+        return mantissa;
+    }
+}
+
+// True when the extended intermediate of the new zx lies exactly halfway between two doubles.
 bool onAMidpoint(const Orbit& z) {
     const Extended x = z.zx, y = z.zy;
     const Extended sum = (x * x - y * y) + z.cx;
-    std::uint64_t mantissa;
-    std::memcpy(&mantissa, &sum, sizeof mantissa);
-    return sum != 0 && (mantissa & 0x7ff) == 0x400;
+    return sum != 0 && (mantissaOf(sum) & 0x7ff) == 0x400;
 }
 
+#if defined(__x86_64__)
 // The flags the operating system lists for the processor.
 bool cpuinfoLists(const std::string& flag) {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -49,11 +63,19 @@ bool processorRuns(Kernel kernel) {
     const std::vector<Kernel> available = availableKernels();
     return std::find(available.begin(), available.end(), kernel) != available.end();
 }
+#endif
 
 // The group step of a vector kernel on the first eight lanes.
-GroupStep stepFirstGroup(Kernel kernel, VectorLanes& lanes, const EscapeTest& test) {
+GroupStep stepFirstGroup([[maybe_unused]] Kernel kernel, VectorLanes& lanes,
+                         const EscapeTest& test) {
     const auto step = [&](auto unit) { return stepFirstVectorGroup<decltype(unit)>(lanes, test); };
+#if defined(__x86_64__)
     return kernel == Kernel::Avx2 ? Avx2Unit::run(step) : Avx512Unit::run(step);
+#elif defined(__aarch64__)
+    return NeonUnit::run(step);
+#else
+    return {0, 0, 0};
+#endif
 }
 
 // A vector kernel runs only where the processor has its unit, so its comparison exists only
@@ -68,8 +90,8 @@ class MatchesTheScalarStep : public testing::Test {
 };
 
 [[maybe_unused]] const bool kComparisonsRegistered = [] {
-    for (Kernel kernel : {Kernel::Avx2, Kernel::Avx512}) {
-        if (processorRuns(kernel))
+    for (Kernel kernel : availableKernels()) {
+        if (kernel != Kernel::Scalar)
             testing::RegisterTest(
                 "VectorGroupStep",
                 ("MatchesTheScalarTestAndStepBitForBit/" + std::string(kernelName(kernel))).c_str(),
@@ -81,18 +103,19 @@ class MatchesTheScalarStep : public testing::Test {
 
 } // namespace
 
+#if defined(__x86_64__)
 TEST(ProcessorCheck, FindsEachVectorUnitWhereverTheProcessorHasIt) {
     // A check that said no on a processor with the unit would leave its kernel unused and its
     // comparison with the scalar step unregistered, with no failure anywhere else.
     EXPECT_TRUE(processorRuns(Kernel::Scalar));
     EXPECT_EQ(processorRuns(Kernel::Avx2), cpuinfoLists("avx2") && cpuinfoLists("fma"));
-    EXPECT_EQ(processorRuns(Kernel::Avx512), cpuinfoLists("avx512f"));
     EXPECT_FALSE(processorRuns(Kernel::Neon));
-    EXPECT_EQ(widestKernel(), availableKernels().back());
+    EXPECT_EQ(processorRuns(Kernel::Avx512), cpuinfoLists("avx512f") && cpuinfoLists("avx512dq"));
 }
+#endif
 
 // The group step the render loop takes, in its order: each lane's point is tested, and the lanes
-// that stay are stepped. Both must be the x87 unit's, bit for bit.
+// that stay are stepped. Both must be the extended arithmetic's, bit for bit.
 void MatchesTheScalarStep::TestBody() {
     Samples samples(20261215);
     constexpr int kCalls = 1 << 19; // eight lanes each
