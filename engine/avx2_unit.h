@@ -9,12 +9,7 @@
 
 namespace fractal {
 
-struct Avx2Unit : OperatorLanes<double __attribute__((vector_size(32))),
-                                std::int64_t __attribute__((vector_size(32)))> {
-    static constexpr int kWidth = 4;
-    using Real = double __attribute__((vector_size(32)));
-    using Bits = std::int64_t __attribute__((vector_size(32)));
-    using Mask = Bits;
+struct Avx2Unit : RegisterLanes<32> {
 
     [[gnu::target("avx2,fma")]] static Real productError(Real a, Real b, Real p) {
         return _mm256_fmsub_pd(a, b, p);

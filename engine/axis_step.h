@@ -32,8 +32,8 @@ inline constexpr std::int64_t kSmallestNormalBits = std::int64_t{1} << 52;
 // The lanes whose zy is not a zero and lies below `below`, on the bits.
 template <typename U> Mask<U> nearAxis(Real<U> zy, double below) {
     const Bits<U> magnitude = magnitudeBits<U>(zy);
-    return U::greater(magnitude, Bits<U>{}) &
-           U::less(magnitude, splatBits<U>(std::bit_cast<std::int64_t>(below)));
+    return compare<U, Order::Greater>(magnitude, Bits<U>{}) &
+           compare<U, Order::Less>(magnitude, splatBits<U>(std::bit_cast<std::int64_t>(below)));
 }
 
 inline bool nearAxis(double zy, double below = kAxisBelow) {
@@ -50,8 +50,8 @@ inline bool orbitsNearAxis(bool mandelbrot, const EscapeTest& test) {
 // size. Their c is on the axis, and so is the escape test's centre.
 template <typename U> Mask<U> axisLanes(Mask<U> nearAxis, Real<U> zx, Real<U> cy) {
     const Real<U> x = magnitude<U>(zx);
-    return nearAxis & isZero<U>(cy) & U::greaterEqual(x, splat<U>(0x1p-100)) &
-           U::lessEqual(x, splat<U>(0x1p100));
+    return nearAxis & isZero<U>(cy) & compare<U, Order::GreaterEqual>(x, splat<U>(0x1p-100)) &
+           compare<U, Order::LessEqual>(x, splat<U>(0x1p100));
 }
 
 inline bool stepsNearAxis(const Orbit& z, double below = kAxisBelow) {
@@ -65,8 +65,8 @@ template <typename U> Real<U> unitsOf(Real<U> zy) {
     const Real<U> normal = fromBits<U>(magnitude + kUnitScaleBits);
     // A whole number below 2^52, through 2^52's bits.
     const Real<U> whole = fromBits<U>(magnitude | bitsOf<U>(splat<U>(0x1p52))) - 0x1p52;
-    const Real<U> units =
-        U::select(U::less(magnitude, splatBits<U>(kSmallestNormalBits)), whole, normal);
+    const Real<U> units = U::select(
+        compare<U, Order::Less>(magnitude, splatBits<U>(kSmallestNormalBits)), whole, normal);
     return fromBits<U>(bitsOf<U>(units) | signOf<U>(zy));
 }
 
@@ -97,7 +97,8 @@ template <typename Real> void advanceNearAxis(Orbit& z) {
 // When hi is a power of two and the tail points down the value lies in the binade below, with
 // a grid half as wide: such lanes (rare) are marked unsure rather than handled.
 template <typename U> Real<U> roundTail64(Real<U> hi, Real<U> lo, Mask<U>& unsure) {
-    const Mask<U> powerOfTwo = U::equal(bitsOf<U>(hi) & 0x000fffffffffffff, Bits<U>{});
+    const Mask<U> powerOfTwo =
+        compare<U, Order::Equal>(bitsOf<U>(hi) & 0x000fffffffffffff, Bits<U>{});
     unsure |= powerOfTwo & isNonZero<U>(lo);
     const Real<U> binade = fromBits<U>(bitsOf<U>(hi) & 0x7ff0000000000000);
     const Real<U> grid = binade * 0x1.8p-11;
@@ -122,13 +123,14 @@ template <typename U> Real<U> axisY(Real<U> zx, Real<U> zy, Mask<U>& unsure) {
     const Real<U> size = magnitude<U>(value.hi);
     Real<U> shifted = size + 0x1p52;
     const Mask<U> tieBroken =
-        U::equal(magnitude<U>((shifted - 0x1p52) - size), splat<U>(0.5)) & isNonZero<U>(value.lo);
+        compare<U, Order::Equal>(magnitude<U>((shifted - 0x1p52) - size), splat<U>(0.5)) &
+        isNonZero<U>(value.lo);
     const Bits<U> loOutward = signOf<U>(value.lo) ^ signOf<U>(value.hi);
     const Real<U> half = fromBits<U>(bitsOf<U>(splat<U>(0.5)) | loOutward);
     shifted = U::select(tieBroken, (size + half) + 0x1p52, shifted);
     const Bits<U> count = bitsOf<U>(shifted) - bitsOf<U>(splat<U>(0x1p52));
     const Real<U> subnormal = fromBits<U>(count | signOf<U>(value.hi));
-    return U::select(U::less(size, splat<U>(0x1p52)), subnormal, normal);
+    return U::select(compare<U, Order::Less>(size, splat<U>(0x1p52)), subnormal, normal);
 }
 
 } // namespace fractal

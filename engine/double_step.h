@@ -58,7 +58,7 @@ template <typename U> struct Component {
 template <typename U> Component<U> nearestDouble(Pair<U> value, Real<U> slack) {
     const Real<U> low = value.hi - (slack - value.lo);
     const Real<U> high = value.hi + (value.lo + slack);
-    return {low, U::notEqual(low, high)};
+    return {low, compare<U, Order::NotEqual>(low, high)};
 }
 
 // The slack of a result: 2^-64 of the magnitudes the x87 unit rounds on the way, the result's
@@ -122,11 +122,11 @@ template <typename U> Real<U> squaredDistance(Real<U> zx, Real<U> zy, Real<U> ox
 
 // One comparison clears most points.
 template <typename U> Mask<U> plainlyInside(Real<U> distance, const SureBounds<U>& bounds) {
-    return U::less(distance, bounds.inside);
+    return compare<U, Order::Less>(distance, bounds.inside);
 }
 
 template <typename U> Mask<U> plainlyOutside(Real<U> distance, const SureBounds<U>& bounds) {
-    return U::greater(distance, bounds.outside);
+    return compare<U, Order::Greater>(distance, bounds.outside);
 }
 
 // The step of one orbit in double arithmetic, for the portable arithmetic.

@@ -99,20 +99,14 @@ struct GroupStep {
     LaneMask scalar;
 };
 
-// The lanes among `among` whose value is below the bound, a register of the unit at a time.
-template <typename U>
-LaneMask lanesBelow(const std::int64_t* values, std::int64_t bound, LaneMask among) {
+// The lanes among `among` whose value stands in that order to the bound, a register of the unit
+// at a time.
+template <typename U, Order kOrder>
+LaneMask lanesWhere(const std::int64_t* values, std::int64_t bound, LaneMask among) {
     LaneMask result = 0;
     for (int k = 0; k < kGroupLanes; k += U::kWidth)
-        result |= U::laneBits(U::less(loadBits<U>(values + k), splatBits<U>(bound))) << k;
-    return result & among;
-}
-
-template <typename U>
-LaneMask lanesEqual(const std::int64_t* values, std::int64_t to, LaneMask among) {
-    LaneMask result = 0;
-    for (int k = 0; k < kGroupLanes; k += U::kWidth)
-        result |= U::laneBits(U::equal(loadBits<U>(values + k), splatBits<U>(to))) << k;
+        result |= U::laneBits(compare<U, kOrder>(loadBits<U>(values + k), splatBits<U>(bound)))
+                  << k;
     return result & among;
 }
 
@@ -121,9 +115,10 @@ template <typename U, int kLanes>
 LaneMask lanesRepeating(const Lanes<kLanes>& lanes, int first, LaneMask among) {
     LaneMask result = 0;
     for (int k = first; k < first + kGroupLanes; k += U::kWidth) {
-        const Mask<U> same =
-            U::equal(bitsOf<U>(load<U>(lanes.zx + k)), loadBits<U>(lanes.savedX + k)) &
-            U::equal(bitsOf<U>(load<U>(lanes.zy + k)), loadBits<U>(lanes.savedY + k));
+        const Mask<U> same = compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zx + k)),
+                                                      loadBits<U>(lanes.savedX + k)) &
+                             compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zy + k)),
+                                                      loadBits<U>(lanes.savedY + k));
         result |= U::laneBits(same) << (k - first);
     }
     return result & among;
@@ -188,9 +183,12 @@ template <typename Group> class LaneLoop {
     void stepGroup(int first, LaneMask going, std::int64_t round, bool maxIterDue) {
         // A fresh Julia lane holds its pixel, which no step has reached and no test may see.
         const LaneMask tested =
-            Group::kMandelbrot ? going : lanesBelow<Unit>(lanes_.start + first, round, going);
+            Group::kMandelbrot ? going
+                               : lanesWhere<Unit, Order::Less>(lanes_.start + first, round, going);
         const LaneMask atMaxIter =
-            maxIterDue ? lanesBelow<Unit>(lanes_.start + first, round - in_.maxIter, tested) : 0;
+            maxIterDue
+                ? lanesWhere<Unit, Order::Less>(lanes_.start + first, round - in_.maxIter, tested)
+                : 0;
         const GroupStep stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
         LaneMask done = stepped.outside | atMaxIter;
         const LaneMask goingOn = going & ~done;
@@ -202,7 +200,8 @@ template <typename Group> class LaneLoop {
         if (detectCycles_) {
             // A return to a tested point repeats its fate: it stays for good.
             done |= lanesRepeating<Unit>(lanes_, first, goingOn & tested);
-            saveLanes(lanes_, first, lanesEqual<Unit>(lanes_.saveRound + first, round, goingOn));
+            saveLanes(lanes_, first,
+                      lanesWhere<Unit, Order::Equal>(lanes_.saveRound + first, round, goingOn));
         }
         for (LaneMask bits = done; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);

@@ -10,12 +10,7 @@
 
 namespace fractal {
 
-struct NeonUnit : OperatorLanes<double __attribute__((vector_size(16))),
-                                std::int64_t __attribute__((vector_size(16)))> {
-    static constexpr int kWidth = 2;
-    using Real = double __attribute__((vector_size(16)));
-    using Bits = std::int64_t __attribute__((vector_size(16)));
-    using Mask = Bits;
+struct NeonUnit : RegisterLanes<16> {
 
     // p - a * b in one rounding, negated: exactly.
     static Real productError(Real a, Real b, Real p) {

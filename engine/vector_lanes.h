@@ -78,8 +78,8 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
         }
         LaneMask outside = 0, overflowed = 0, testedByX87 = 0;
         if (nearOrOutside != 0) [[unlikely]] {
-            const M infinite = U::equal(magnitude<U>(zx), splat<U>(INFINITY)) |
-                               U::equal(magnitude<U>(zy), splat<U>(INFINITY));
+            const M infinite = compare<U, Order::Equal>(magnitude<U>(zx), splat<U>(INFINITY)) |
+                               compare<U, Order::Equal>(magnitude<U>(zy), splat<U>(INFINITY));
             outside = U::laneBits(plainlyOutside<U>(distance, bounds)) & nearOrOutside;
             testedByX87 = nearOrOutside & ~outside;
             for (LaneMask bits = testedByX87; bits != 0; bits &= bits - 1) {

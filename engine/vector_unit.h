@@ -7,38 +7,61 @@
 //                                 result of a comparison, which & and | combine
 //   productError(a, b, p)         a * b - p exactly, for p = a * b rounded
 //   laneBits(mask)                lane k's truth in bit k
-//   less, lessEqual, greater, greaterEqual, equal, notEqual (of Real; IEEE's, NaN unequal to
-//                                 all), less, greater, equal (of Bits, signed), select(mask,
-//                                 then, otherwise), splat(double), splatBits(int64): by the
-//                                 operators (OperatorLanes) where a comparison gives a register
-//                                 of all-ones lanes
+//   compare<Order>(a, b)          of two Real or two Bits, lane by lane
+//   select(mask, then, otherwise), splat(double), splatBits(int64)
 //   run(work)                     work(U{}) compiled for the unit's instruction set, every call
 //                                 in it inlined: the one way into the unit's code
 // Everything else is plain arithmetic on Real and Bits, GCC's vector extensions where the unit is
-// a register, so one body serves every width. The scalar unit is the register of one double.
+// a register, so one body serves every width. Where a comparison gives a register of all-ones
+// lanes, the register type's own operators compare, choose and splat (OperatorLanes).
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace fractal {
 
-// Comparisons, choice and every lane the same value, by the register type's own operators.
+// How two values compare: IEEE's order for doubles, where a NaN is unordered and only NotEqual
+// holds; signed for bits.
+enum class Order { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
+
 template <typename Real, typename Bits> struct OperatorLanes {
     // x - (+0) is x for every x, a zero's sign included.
     static Real splat(double value) { return value - Real{}; }
     static Bits splatBits(std::int64_t value) { return value + Bits{}; }
-    static auto less(Real a, Real b) { return a < b; }
-    static auto lessEqual(Real a, Real b) { return a <= b; }
-    static auto greater(Real a, Real b) { return a > b; }
-    static auto greaterEqual(Real a, Real b) { return a >= b; }
-    static auto equal(Real a, Real b) { return a == b; }
-    static auto notEqual(Real a, Real b) { return a != b; }
-    static auto less(Bits a, Bits b) { return a < b; }
-    static auto greater(Bits a, Bits b) { return a > b; }
-    static auto equal(Bits a, Bits b) { return a == b; }
+
+    template <Order kOrder, typename T> static auto compare(T a, T b) {
+        if constexpr (kOrder == Order::Less)
+            return a < b;
+        else if constexpr (kOrder == Order::LessEqual)
+            return a <= b;
+        else if constexpr (kOrder == Order::Greater)
+            return a > b;
+        else if constexpr (kOrder == Order::GreaterEqual)
+            return a >= b;
+        else if constexpr (kOrder == Order::Equal)
+            return a == b;
+        else
+            return a != b;
+    }
+
     template <typename M> static Real select(M where, Real then, Real otherwise) {
         return where ? then : otherwise;
     }
+};
+
+// A register of kBytes as GCC's vector extensions see it.
+template <int kBytes> struct Registers {
+    static constexpr int kWidth = kBytes / sizeof(double);
+    typedef double Real __attribute__((vector_size(kBytes)));
+    typedef std::int64_t Bits __attribute__((vector_size(kBytes)));
+};
+
+// A register whose comparisons give all-ones lanes, handled by its operators.
+template <int kBytes>
+struct RegisterLanes
+    : Registers<kBytes>,
+      OperatorLanes<typename Registers<kBytes>::Real, typename Registers<kBytes>::Bits> {
+    using Mask = typename Registers<kBytes>::Bits;
 };
 
 // One double at a time: the portable arithmetic's first look, and the model of every unit.
@@ -77,6 +100,10 @@ template <typename M> unsigned gatherLaneBits(M mask, int width) {
     for (int k = 0; k < width; ++k)
         bits |= static_cast<unsigned>(mask[k] != 0) << k;
     return bits;
+}
+
+template <typename U, Order kOrder, typename T> Mask<U> compare(T a, T b) {
+    return U::template compare<kOrder>(a, b);
 }
 
 template <typename U> Real<U> splat(double value) {
@@ -133,11 +160,11 @@ template <typename U> Real<U> negated(Real<U> value) {
 
 // Lanes where a value is a zero of either sign.
 template <typename U> Mask<U> isZero(Real<U> value) {
-    return U::equal(value, Real<U>{});
+    return compare<U, Order::Equal>(value, Real<U>{});
 }
 
 template <typename U> Mask<U> isNonZero(Real<U> value) {
-    return U::notEqual(value, Real<U>{});
+    return compare<U, Order::NotEqual>(value, Real<U>{});
 }
 
 template <typename U> bool any(Mask<U> mask) {
