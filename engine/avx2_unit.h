@@ -15,6 +15,10 @@ struct Avx2Unit : RegisterLanes<32> {
         return _mm256_fmsub_pd(a, b, p);
     }
 
+    [[gnu::target("avx2,fma")]] static Real mulAdd(Real a, Real b, Real c) {
+        return _mm256_fmadd_pd(a, b, c);
+    }
+
     [[gnu::target("avx2,fma")]] static unsigned laneBits(Mask mask) {
         return static_cast<unsigned>(_mm256_movemask_pd(__m256d(mask)));
     }

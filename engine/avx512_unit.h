@@ -18,6 +18,10 @@ struct Avx512Unit : Registers<64> {
         return _mm512_fmsub_pd(a, b, p);
     }
 
+    [[gnu::target("avx512f,avx512dq")]] static Real mulAdd(Real a, Real b, Real c) {
+        return _mm512_fmadd_pd(a, b, c);
+    }
+
     static unsigned laneBits(Mask mask) { return mask; }
 
     [[gnu::target("avx512f,avx512dq")]] static Real splat(double value) {

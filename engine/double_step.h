@@ -61,11 +61,12 @@ template <typename U> Component<U> nearestDouble(Pair<U> value, Real<U> slack) {
     return {low, compare<U, Order::NotEqual>(low, high)};
 }
 
-// The slack of a result: 2^-64 of the magnitudes the x87 unit rounds on the way, the result's
-// own included, nothing where every input is a zero.
+// The slack of a result: 2^-64 of the magnitudes the x87 unit rounds on the way (`rounded`
+// times `times`), the result's own included; nothing where every input is a zero.
 template <typename U>
-Real<U> slackOf(Real<U> roundedMagnitudes, Real<U> result, Bits<U> inputsOred) {
-    const Real<U> slack = (roundedMagnitudes + magnitude<U>(result)) * kRounding + kTiny;
+Real<U> slackOf(Real<U> rounded, double times, Real<U> result, Bits<U> inputsOred) {
+    const Real<U> ofResult = U::mulAdd(magnitude<U>(result), splat<U>(kRounding), splat<U>(kTiny));
+    const Real<U> slack = U::mulAdd(rounded, splat<U>(times * kRounding), ofResult);
     return U::select(isZero<U>(fromBits<U>(inputsOred)), Real<U>{}, slack);
 }
 
@@ -77,9 +78,8 @@ Component<U> newX(Real<U> zx, Real<U> zy, Real<U> cx, Pair<U> xx, Pair<U> yy) {
     const Pair<U> difference = twoSum<U>(xx.hi, negated<U>(yy.hi));
     const Pair<U> sum = twoSum<U>(difference.hi, cx);
     const Real<U> tail = (difference.lo + sum.lo) + (xx.lo - yy.lo);
-    const Real<U> squares = xx.hi + yy.hi;
     const Bits<U> inputs = bitsOf<U>(zx) | bitsOf<U>(zy) | bitsOf<U>(cx);
-    return nearestDouble<U>({sum.hi, tail}, slackOf<U>(squares + squares, sum.hi, inputs));
+    return nearestDouble<U>({sum.hi, tail}, slackOf<U>(xx.hi + yy.hi, 2, sum.hi, inputs));
 }
 
 // zy' = (2 zy) zx + cy: two roundings, of |2 zy zx| + |zy'| together.
@@ -88,7 +88,7 @@ template <typename U> Component<U> newY(Real<U> zx, Real<U> zy, Real<U> cy) {
     const Pair<U> sum = twoSum<U>(xy.hi, cy);
     const Bits<U> inputs = bitsOf<U>(zy) | bitsOf<U>(cy);
     return nearestDouble<U>({sum.hi, sum.lo + xy.lo},
-                            slackOf<U>(magnitude<U>(xy.hi), sum.hi, inputs));
+                            slackOf<U>(magnitude<U>(xy.hi), 1, sum.hi, inputs));
 }
 
 // A new point, and the lanes where the double arithmetic cannot vouch for it.

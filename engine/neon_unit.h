@@ -20,6 +20,12 @@ struct NeonUnit : RegisterLanes<16> {
         return -std::bit_cast<Real>(fused);
     }
 
+    static Real mulAdd(Real a, Real b, Real c) {
+        return std::bit_cast<Real>(vfmaq_f64(std::bit_cast<float64x2_t>(c),
+                                             std::bit_cast<float64x2_t>(a),
+                                             std::bit_cast<float64x2_t>(b)));
+    }
+
     static unsigned laneBits(Mask mask) { return gatherLaneBits(mask, kWidth); }
     template <typename Work> [[gnu::flatten]] static auto run(Work work) {
         return work(NeonUnit{});

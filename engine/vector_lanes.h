@@ -76,35 +76,50 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
             next.zy = U::select(onAxis, axisY<U>(zx, storedY, axisUnsure), next.zy);
             next.unsure |= onAxis & axisUnsure;
         }
-        LaneMask outside = 0, overflowed = 0, testedByX87 = 0;
-        if (nearOrOutside != 0) [[unlikely]] {
-            const M infinite = compare<U, Order::Equal>(magnitude<U>(zx), splat<U>(INFINITY)) |
-                               compare<U, Order::Equal>(magnitude<U>(zy), splat<U>(INFINITY));
-            outside = U::laneBits(plainlyOutside<U>(distance, bounds)) & nearOrOutside;
-            testedByX87 = nearOrOutside & ~outside;
-            for (LaneMask bits = testedByX87; bits != 0; bits &= bits - 1) {
-                const int k = std::countr_zero(bits); // near the bound: the x87 test decides
-                if (fractal::outside(lanes.zx[lane + k], lanes.zy[lane + k], test_))
-                    outside |= 1u << k;
-            }
-            overflowed = U::laneBits(infinite) & outside;
-        }
-        // Lanes that stop keep nothing; the exact step takes what the double arithmetic could not.
-        const LaneMask steppedByX87 = U::laneBits(next.unsure) & stepping & ~outside;
-        for (LaneMask bits = steppedByX87; bits != 0; bits &= bits - 1)
-            [[unlikely]] {
-                const int k = std::countr_zero(bits);
-                Orbit z{lanes.zx[lane + k], lanes.zy[lane + k], lanes.cx[lane + k],
-                        lanes.cy[lane + k]};
-                advance(z);
-                // Into the register, not through memory: a vector load would wait for the scalar
-                // stores to drain.
-                next.zx[k] = z.zx;
-                next.zy[k] = z.zy;
-            }
+        const PointTest point =
+            nearOrOutside != 0 ? testPoints(lanes, lane, zx, zy, distance, bounds, nearOrOutside)
+                               : PointTest{0, 0, 0};
+        // Lanes that stop keep nothing.
+        const LaneMask steppedByX87 = U::laneBits(next.unsure) & stepping & ~point.outside;
+        if (steppedByX87 != 0) [[unlikely]]
+            stepByX87(lanes, lane, steppedByX87, next);
         store<U>(lanes.zx + lane, next.zx);
         store<U>(lanes.zy + lane, next.zy);
-        return {outside, overflowed, testedByX87 | steppedByX87};
+        return {point.outside, point.overflowed, point.testedByX87 | steppedByX87};
+    }
+
+    struct PointTest {
+        LaneMask outside;
+        LaneMask overflowed;
+        LaneMask testedByX87;
+    };
+
+    // The escape test of the lanes that are not plainly inside: plainly outside, or near the
+    // bound, where the x87 test decides.
+    PointTest testPoints(const State& lanes, int lane, R zx, R zy, R distance,
+                         const SureBounds<U>& bounds, LaneMask nearOrOutside) const {
+        const M infinite = compare<U, Order::Equal>(magnitude<U>(zx), splat<U>(INFINITY)) |
+                           compare<U, Order::Equal>(magnitude<U>(zy), splat<U>(INFINITY));
+        LaneMask outside = U::laneBits(plainlyOutside<U>(distance, bounds)) & nearOrOutside;
+        const LaneMask testedByX87 = nearOrOutside & ~outside;
+        for (LaneMask bits = testedByX87; bits != 0; bits &= bits - 1) {
+            const int k = std::countr_zero(bits);
+            if (fractal::outside(lanes.zx[lane + k], lanes.zy[lane + k], test_))
+                outside |= 1u << k;
+        }
+        return {outside, U::laneBits(infinite) & outside, testedByX87};
+    }
+
+    // The exact step of the lanes the double arithmetic could not vouch for, each result put into
+    // the register, not through memory: a vector load would wait for the scalar stores to drain.
+    void stepByX87(const State& lanes, int lane, LaneMask which, NewPoint<U>& next) const {
+        for (LaneMask bits = which; bits != 0; bits &= bits - 1) {
+            const int k = std::countr_zero(bits);
+            Orbit z{lanes.zx[lane + k], lanes.zy[lane + k], lanes.cx[lane + k], lanes.cy[lane + k]};
+            advance(z);
+            next.zx[k] = z.zx;
+            next.zy[k] = z.zy;
+        }
     }
 
     EscapeTest test_;

@@ -6,6 +6,8 @@
 //   Real, Bits, Mask              the register as doubles, as their 64-bit patterns, and the
 //                                 result of a comparison, which & and | combine
 //   productError(a, b, p)         a * b - p exactly, for p = a * b rounded
+//   mulAdd(a, b, c)               a * b + c, fused where the unit has it: for bounds only, whose
+//                                 margin covers either rounding
 //   laneBits(mask)                lane k's truth in bit k
 //   compare<Order>(a, b)          of two Real or two Bits, lane by lane
 //   select(mask, then, otherwise), splat(double), splatBits(int64)
@@ -84,6 +86,8 @@ struct ScalarUnit : OperatorLanes<double, std::int64_t> {
         split(b, bHigh, bLow);
         return ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
     }
+
+    static double mulAdd(double a, double b, double c) { return a * b + c; }
 
     static unsigned laneBits(bool mask) { return mask; }
 
