@@ -82,7 +82,7 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
         // Lanes that stop keep nothing.
         const LaneMask steppedByX87 = U::laneBits(next.unsure) & stepping & ~point.outside;
         if (steppedByX87 != 0) [[unlikely]]
-            stepByX87(lanes, lane, steppedByX87, next);
+            next = stepByX87(lanes, lane, steppedByX87, next);
         store<U>(lanes.zx + lane, next.zx);
         store<U>(lanes.zy + lane, next.zy);
         return {point.outside, point.overflowed, point.testedByX87 | steppedByX87};
@@ -112,14 +112,16 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
 
     // The exact step of the lanes the double arithmetic could not vouch for, each result put into
     // the register, not through memory: a vector load would wait for the scalar stores to drain.
-    void stepByX87(const State& lanes, int lane, LaneMask which, NewPoint<U>& next) const {
+    NewPoint<U> stepByX87(const State& lanes, int lane, LaneMask which, NewPoint<U> next) const {
         for (LaneMask bits = which; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);
             Orbit z{lanes.zx[lane + k], lanes.zy[lane + k], lanes.cx[lane + k], lanes.cy[lane + k]};
             advance(z);
-            next.zx[k] = z.zx;
-            next.zy[k] = z.zy;
+            const M laneK = compare<U, Order::Equal>(laneIndices<U>(), splatBits<U>(k));
+            next.zx = U::select(laneK, splat<U>(z.zx), next.zx);
+            next.zy = U::select(laneK, splat<U>(z.zy), next.zy);
         }
+        return next;
     }
 
     EscapeTest test_;

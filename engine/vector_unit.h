@@ -18,7 +18,7 @@
 // lanes, the register type's own operators compare, choose and splat (OperatorLanes).
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#include <type_traits>
 
 namespace fractal {
 
@@ -118,21 +118,28 @@ template <typename U> Bits<U> splatBits(std::int64_t value) {
     return U::splatBits(value);
 }
 
+// Registers from and to arrays aligned to the register. Through the register's own type, which
+// GCC lets alias its lanes' type: a copy through memcpy may alias anything, so every value kept
+// in memory nearby would be read again after each store.
 template <typename U> Real<U> load(const double* from) {
-    Real<U> value;
-    std::memcpy(&value, from, sizeof value);
-    return value;
+    return *reinterpret_cast<const Real<U>*>(from);
 }
 
 template <typename U, typename Word> Bits<U> loadBits(const Word* from) {
-    static_assert(sizeof(Word) == 8);
-    Bits<U> value;
-    std::memcpy(&value, from, sizeof value);
-    return value;
+    static_assert(sizeof(Word) == 8 && std::is_integral_v<Word>);
+    return *reinterpret_cast<const Bits<U>*>(from);
 }
 
 template <typename U> void store(double* to, Real<U> value) {
-    std::memcpy(to, &value, sizeof value);
+    *reinterpret_cast<Real<U>*>(to) = value;
+}
+
+// 0, 1, 2, ... in the lanes.
+template <typename U> Bits<U> laneIndices() {
+    Bits<U> indices{};
+    for (int k = 0; k < U::kWidth; ++k)
+        indices[k] = k;
+    return indices;
 }
 
 template <typename U> Bits<U> bitsOf(Real<U> value) {
