@@ -11,15 +11,14 @@ using namespace fractal;
 
 int main(int argc, char* argv[]) {
     const int maxIter = argc > 1 ? std::atoi(argv[1]) : 30;
-    const RenderInputs in = renderInputs(kMandelbrot, maxIter, -0.5, 0.5);
+    const RenderInputs in = renderInputs(kMandelbrot, maxIter);
     View view;
     applyPreset(view, kMandelbrot);
     const EscapeTest test = escapeTest(in);
     TColor sum = 0; // what the pixels would be, so none of them goes uncomputed
     for (int i = 0; i < kWidth; ++i) {
         for (int j = 0; j < kHeight; ++j) {
-            const Point p = pixelPoint(view, i, j);
-            sum += colorValue(escapeCount(startOrbit(in, p.x, p.y), test, maxIter), maxIter);
+            sum += colorValue(pixelCount(view, in, test, i, j), maxIter);
         }
     }
     return sum == 1 ? 1 : 0;

@@ -1,6 +1,8 @@
 // Whole renders of the Mandelbrot preset: ns per escape step (the steps the plain loop takes),
-// for the plain loop and the fast pass, and the speed-up between them. Each figure is the fastest
-// render of the run: on a shared machine that is the one the neighbours disturbed least.
+// for the plain loop and the fast pass on each kernel this processor runs, and the speed-up
+// between them. Each figure is the fastest render of the run: on a shared machine that is the one
+// the neighbours disturbed least.
+#include "engine/kernel_dispatch.h"
 #include "engine/render.h"
 
 #include <benchmark/benchmark.h>
@@ -11,39 +13,39 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
+#include <vector>
 
 using namespace fractal;
 
 namespace {
 
-enum Mode {
-    kPlain,
-    kScalarOneThread,
-    kScalarAllCores,
-    kVectorNoCycles,
-    kVectorOneThread,
-    kVectorAllCores,
-    kModes
-};
-const char* const kModeNames[] = {"plain",
-                                  "scalar lanes, 1 thread",
-                                  "scalar lanes, all cores",
-                                  "AVX-512, 1 thread, no cycles",
-                                  "AVX-512, 1 thread",
-                                  "AVX-512, all cores"};
-
-RenderOptions optionsFor(Mode mode) {
+// A way to render: the plain loop, or a kernel on one thread or all cores.
+struct Mode {
+    std::string name;
     RenderOptions options;
-    options.plain = mode == kPlain;
-    options.vector = mode >= kVectorNoCycles;
-    options.threads = mode == kScalarAllCores || mode == kVectorAllCores ? 0 : 1;
-    options.detectCycles = mode != kVectorNoCycles;
-    return options;
-}
+};
 
-RenderInputs mandelbrot(int maxIter) {
-    return {kMandelbrot, maxIter, -0.5, 0.5, juliaRadius(-0.5, 0.5)};
+std::vector<Mode> modes() {
+    std::vector<Mode> all;
+    RenderOptions plain;
+    plain.plain = true;
+    all.push_back({"plain", plain});
+    for (Kernel kernel : availableKernels()) {
+        const std::string name =
+            kernel == Kernel::Scalar ? "scalar lanes" : std::string(kernelName(kernel));
+        RenderOptions options;
+        options.kernel = kernel;
+        options.threads = 1;
+        if (kernel != Kernel::Scalar) {
+            options.detectCycles = false;
+            all.push_back({name + ", 1 thread, no cycles", options});
+            options.detectCycles = true;
+        }
+        all.push_back({name + ", 1 thread", options});
+        options.threads = 0;
+        all.push_back({name + ", all cores", options});
+    }
+    return all;
 }
 
 // Steps the plain loop takes: an escaping pixel also pays for the step that escapes.
@@ -52,15 +54,12 @@ double stepsOf(const View& view, const RenderInputs& in) {
     double steps = 0;
     for (int i = 0; i < kWidth; ++i) {
         for (int j = 0; j < kHeight; ++j) {
-            const Point p = pixelPoint(view, i, j);
-            const std::int64_t count = escapeCount(startOrbit(in, p.x, p.y), test, in.maxIter);
+            const std::int64_t count = pixelCount(view, in, test, i, j);
             steps += static_cast<double>(count > in.maxIter ? count : count + 1);
         }
     }
     return steps;
 }
-
-std::map<std::pair<int, int>, double> nsPerStep; // (MaxIter, mode)
 
 // The fastest of the benchmark's renders, in ns.
 double fastestRender(benchmark::State& state, const View& view, const RenderInputs& in,
@@ -77,68 +76,81 @@ double fastestRender(benchmark::State& state, const View& view, const RenderInpu
     return fastest.count();
 }
 
-void renderPreset(benchmark::State& state) {
-    const View view;
-    const RenderInputs in = mandelbrot(static_cast<int>(state.range(0)));
-    const auto mode = static_cast<Mode>(state.range(1));
-    const double ns = fastestRender(state, view, in, optionsFor(mode)) / stepsOf(view, in);
-    state.counters["ns_per_step"] = ns;
-    state.SetLabel(kModeNames[mode]);
-    nsPerStep[{in.maxIter, mode}] = ns;
+constexpr int kPresetMaxIters[] = {30, 1000, 10000};
+constexpr int kJuliaMaxIters[] = {1000, 5000};
+std::map<std::string, std::map<int, double>> nsPerStep; // by mode, then MaxIter
+std::map<std::string, std::map<int, double>> juliaMs;
+
+void registerBenchmarks(const std::vector<Mode>& all) {
+    for (const Mode& mode : all) {
+        for (int maxIter : kPresetMaxIters) {
+            benchmark::RegisterBenchmark(
+                ("renderPreset/" + std::to_string(maxIter) + "/" + mode.name).c_str(),
+                [mode, maxIter](benchmark::State& state) {
+                    const View view;
+                    const RenderInputs in = renderInputs(kMandelbrot, maxIter);
+                    const double ns =
+                        fastestRender(state, view, in, mode.options) / stepsOf(view, in);
+                    state.counters["ns_per_step"] = ns;
+                    nsPerStep[mode.name][maxIter] = ns;
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime() // the calling thread mostly waits for the workers
+                ->MinTime(1.0);
+        }
+        // A real Julia origin, whose interior orbits sink towards the axis through the subnormal
+        // doubles: ms for the whole picture, on one thread.
+        if (mode.options.plain || mode.options.threads != 1 || !mode.options.detectCycles)
+            continue;
+        for (int maxIter : kJuliaMaxIters) {
+            benchmark::RegisterBenchmark(
+                ("renderRealJulia/" + std::to_string(maxIter) + "/" + mode.name).c_str(),
+                [mode, maxIter](benchmark::State& state) {
+                    View view;
+                    applyPreset(view, kJulia);
+                    const RenderInputs in = renderInputs(kJulia, maxIter, -0.5, 0.0);
+                    juliaMs[mode.name][maxIter] =
+                        fastestRender(state, view, in, mode.options) / 1e6;
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.5);
+        }
+    }
 }
 
-std::map<std::pair<int, int>, double> juliaMs; // (MaxIter, mode)
-
-// A real Julia origin, whose interior orbits sink towards the axis through the subnormal
-// doubles: ms for the whole picture, on one thread.
-void renderRealJulia(benchmark::State& state) {
-    View view;
-    applyPreset(view, kJulia);
-    const int maxIter = static_cast<int>(state.range(0));
-    const RenderInputs in = renderInputs(kJulia, maxIter, -0.5, 0.0);
-    const auto mode = static_cast<Mode>(state.range(1));
-    state.SetLabel(kModeNames[mode]);
-    juliaMs[{maxIter, mode}] = fastestRender(state, view, in, optionsFor(mode)) / 1e6;
+void printTables(const std::vector<Mode>& all) {
+    std::printf("\nns per escape step (speed-up over plain), %s arithmetic\n%-34s",
+                kPortableArithmetic ? "portable" : "x87", "MaxIter");
+    for (int maxIter : kPresetMaxIters)
+        std::printf(" %16d", maxIter);
+    for (const Mode& mode : all) {
+        if (nsPerStep[mode.name].empty())
+            continue;
+        std::printf("\n%-34s", mode.name.c_str());
+        for (int maxIter : kPresetMaxIters) {
+            const double plain = nsPerStep["plain"][maxIter];
+            const double ns = nsPerStep[mode.name][maxIter];
+            std::printf("  %6.2f (%5.1fx)", ns, ns > 0 ? plain / ns : 0.0);
+        }
+    }
+    std::printf("\n\nJulia (-0.5, 0), ms for the picture on one thread\n%-34s %12s %10s %8s", "",
+                "MaxIter 1000", "5000", "ratio");
+    for (const auto& [name, ms] : juliaMs) {
+        const double at1000 = ms.at(1000), at5000 = ms.at(5000);
+        std::printf("\n%-34s %12.1f %10.1f %7.1fx", name.c_str(), at1000, at5000,
+                    at1000 > 0 ? at5000 / at1000 : 0.0);
+    }
+    std::printf("\n");
 }
 
 } // namespace
 
-BENCHMARK(renderRealJulia)
-    ->ArgsProduct({{1000, 5000}, {kScalarOneThread, kVectorOneThread}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(0.5);
-
-BENCHMARK(renderPreset)
-    ->ArgsProduct({{30, 1000, 10000},
-                   {kPlain, kScalarOneThread, kScalarAllCores, kVectorNoCycles, kVectorOneThread,
-                    kVectorAllCores}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime() // the calling thread mostly waits for the workers
-    ->MinTime(1.0);
-
 int main(int argc, char** argv) {
+    const std::vector<Mode> all = modes();
+    registerBenchmarks(all);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nns per escape step (speed-up over plain), %s arithmetic\n%-30s",
-                kPortableArithmetic ? "portable" : "x87", "MaxIter");
-    for (int maxIter : {30, 1000, 10000})
-        std::printf(" %16d", maxIter);
-    for (int mode = kPlain; mode < kModes; ++mode) {
-        std::printf("\n%-30s", kModeNames[mode]);
-        for (int maxIter : {30, 1000, 10000}) {
-            const double plain = nsPerStep[{maxIter, kPlain}];
-            const double ns = nsPerStep[{maxIter, mode}];
-            std::printf("  %6.2f (%5.1fx)", ns, ns > 0 ? plain / ns : 0.0);
-        }
-    }
-    std::printf("\n\nJulia (-0.5, 0), ms for the picture on one thread\n%-30s %10s %10s %8s", "",
-                "MaxIter 1000", "5000", "ratio");
-    for (int mode : {kScalarOneThread, kVectorOneThread}) {
-        const double at1000 = juliaMs[{1000, mode}], at5000 = juliaMs[{5000, mode}];
-        std::printf("\n%-30s %10.1f %10.1f %7.1fx", kModeNames[mode], at1000, at5000,
-                    at1000 > 0 ? at5000 / at1000 : 0.0);
-    }
-    std::printf("\n");
+    printTables(all);
 }

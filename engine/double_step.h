@@ -1,12 +1,16 @@
 #pragma once
 
-// The x87 step in double arithmetic, where it can vouch for the result. Each new component is
-// computed almost exactly, as a double-double: the x87 unit rounds three or four intermediates to
-// 64 bits on the way, which moves the value by less than a known slack, so wherever the exact
-// value lies farther than that from the midpoint between two doubles, the x87 result is simply
-// its nearest double. The AVX-512 lanes take this step eight at a time; the portable arithmetic
-// takes it first, one orbit at a time, and computes only what it leaves open.
-#include <cmath>
+// The x87 step in double arithmetic, where it can vouch for the result: the fast tier, written
+// once for every unit of engine/vector_unit.h. Each new component is computed almost exactly, as
+// a double-double hi + lo. The x87 unit rounds three or four intermediates to 64 bits on the
+// way, which moves the value by less than a known slack, so wherever the exact value lies farther
+// than that from the midpoint between two doubles, the x87 result is simply its nearest double.
+// The lanes where it may not (cancellation, mostly: a few in a hundred steps) take the exact
+// step, the x87 unit's or the portable arithmetic's, one at a time; a vector tier that reproduced
+// every 64-bit rounding cost more, for the long chain of dependent operations it waited on.
+// The lane kernels take this step a register at a time; the portable arithmetic takes it first,
+// one orbit at a time, and computes only what it leaves open.
+#include "engine/vector_unit.h"
 
 namespace fractal {
 
@@ -19,63 +23,116 @@ inline constexpr double kRounding = 0x1p-64 * (1 + 0x1p-20);
 inline constexpr double kTiny = 0x1p-1000;
 
 // A value as hi + lo, hi its nearest double.
-struct DoublePair {
-    double hi;
-    double lo;
+template <typename U> struct Pair {
+    Real<U> hi;
+    Real<U> lo;
 };
 
 // a + b = hi + lo exactly, for any a and b.
-inline DoublePair twoSum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
+template <typename U> Pair<U> twoSum(Real<U> a, Real<U> b) {
+    const Real<U> s = a + b;
+    const Real<U> bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
-// a * b = hi + lo exactly (Dekker's product, which needs no fused multiply-add) while no part
-// leaves the normal range; below it lo may lose bits under 2^-1074, and past 2^996 it is NaN.
-inline DoublePair twoProduct(double a, double b) {
-    const auto split = [](double v) {
-        const double scaled = 134217729.0 * v; // 2^27 + 1
-        const double high = scaled - (scaled - v);
-        return DoublePair{high, v - high};
-    };
-    const DoublePair x = split(a), y = split(b);
-    const double p = a * b;
-    return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+// a * b = hi + lo exactly while the product stays in the normal range (see the unit's
+// productError); an overflowed product leaves lo infinite or NaN.
+template <typename U> Pair<U> twoProduct(Real<U> a, Real<U> b) {
+    const Real<U> p = a * b;
+    return {p, U::productError(a, b, p)};
 }
 
-// The nearest double of hi + lo, where the x87 result lies within slack of it, when both ends of
-// the interval round to it (rounding is monotonic, so all between does, the x87 result included,
-// ties and all); NaN otherwise. A zero is never sure, its sign being the x87 unit's to decide.
-inline double sureNearest(DoublePair value, double slack) {
-    const double low = value.hi - (slack - value.lo);
-    const double high = value.hi + (value.lo + slack);
-    return low == high && low != 0 ? low : NAN;
-}
-
-// A new point; a component is NaN where the double arithmetic cannot vouch for it.
-struct DoubleStep {
-    double zx;
-    double zy;
+// A component of the new point, and the lanes where the x87 result may differ from it.
+template <typename U> struct Component {
+    Real<U> value;
+    Mask<U> unsure;
 };
 
-// z' = z^2 + c as the x87 step gives it. zx' = (zx^2 - zy^2) + cx: both squares, their difference
-// and the sum are rounded, of zx^2 + zy^2 + |zx^2 - zy^2| + |zx'| together; zy' = (2 zy) zx + cy:
-// two roundings, of |2 zy zx| + |zy'|. The last rounding is bounded by the result, not by c, so
-// cancellation narrows the slack.
-inline DoubleStep stepInDoubles(double zx, double zy, double cx, double cy) {
-    const DoublePair xx = twoProduct(zx, zx), yy = twoProduct(zy, zy);
-    const DoublePair difference = twoSum(xx.hi, -yy.hi);
-    const DoublePair sumX = twoSum(difference.hi, cx);
-    const double tailX = (difference.lo + sumX.lo) + (xx.lo - yy.lo);
-    const double magnitudesX = (xx.hi + yy.hi) + (std::fabs(difference.hi) + std::fabs(sumX.hi));
-    const double nextX = sureNearest({sumX.hi, tailX}, magnitudesX * kRounding + kTiny);
+// The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
+// hi + lo. Rounding is monotonic, so when both ends of the interval round to the same double, so
+// does everything in it, the x87 result included, ties and all. A zero is never certain that
+// way, its sign being the x87 unit's to decide, except where the inputs make every term an exact
+// zero: the slack is 0 there and hi, the zero IEEE gives by the same sign rules, comes out
+// untouched. Anywhere else the slack is at least 2^-1000, so an interval around a zero holds
+// doubles of both signs. A NaN anywhere leaves the lane unsure.
+template <typename U> Component<U> nearestDouble(Pair<U> value, Real<U> slack) {
+    const Real<U> low = value.hi - (slack - value.lo);
+    const Real<U> high = value.hi + (value.lo + slack);
+    return {low, compare<U, Order::NotEqual>(low, high)};
+}
 
-    const DoublePair xy = twoProduct(zy + zy, zx);
-    const DoublePair sumY = twoSum(xy.hi, cy);
-    const double magnitudesY = std::fabs(xy.hi) + std::fabs(sumY.hi);
-    const double nextY = sureNearest({sumY.hi, sumY.lo + xy.lo}, magnitudesY * kRounding + kTiny);
-    return {nextX, nextY};
+// The slack of a result: 2^-64 of the magnitudes the x87 unit rounds on the way (`rounded`
+// times `times`), the result's own included; nothing where every input is a zero.
+template <typename U>
+Real<U> slackOf(Real<U> rounded, double times, Real<U> result, Bits<U> inputsOred) {
+    const Real<U> ofResult = U::mulAdd(magnitude<U>(result), splat<U>(kRounding), splat<U>(kTiny));
+    const Real<U> slack = U::mulAdd(rounded, splat<U>(times * kRounding), ofResult);
+    return U::select(isZero<U>(fromBits<U>(inputsOred)), Real<U>{}, slack);
+}
+
+// zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum, each
+// by at most 2^-64 of the value it rounds: of at most 2 (zx^2 + zy^2) + |zx'| together. The
+// result's own magnitude, not cx's, bounds the last rounding, so cancellation narrows the slack.
+template <typename U>
+Component<U> newX(Real<U> zx, Real<U> zy, Real<U> cx, Pair<U> xx, Pair<U> yy) {
+    const Pair<U> difference = twoSum<U>(xx.hi, negated<U>(yy.hi));
+    const Pair<U> sum = twoSum<U>(difference.hi, cx);
+    const Real<U> tail = (difference.lo + sum.lo) + (xx.lo - yy.lo);
+    const Bits<U> inputs = bitsOf<U>(zx) | bitsOf<U>(zy) | bitsOf<U>(cx);
+    return nearestDouble<U>({sum.hi, tail}, slackOf<U>(xx.hi + yy.hi, 2, sum.hi, inputs));
+}
+
+// zy' = (2 zy) zx + cy: two roundings, of |2 zy zx| + |zy'| together.
+template <typename U> Component<U> newY(Real<U> zx, Real<U> zy, Real<U> cy) {
+    const Pair<U> xy = twoProduct<U>(zy + zy, zx);
+    const Pair<U> sum = twoSum<U>(xy.hi, cy);
+    const Bits<U> inputs = bitsOf<U>(zy) | bitsOf<U>(cy);
+    return nearestDouble<U>({sum.hi, sum.lo + xy.lo},
+                            slackOf<U>(magnitude<U>(xy.hi), 1, sum.hi, inputs));
+}
+
+// A new point, and the lanes where the double arithmetic cannot vouch for it.
+template <typename U> struct NewPoint {
+    Real<U> zx;
+    Real<U> zy;
+    Mask<U> unsure;
+};
+
+// The squares are the caller's: the escape test around the origin reuses them.
+template <typename U>
+NewPoint<U> newPoint(Real<U> zx, Real<U> zy, Real<U> cx, Real<U> cy, Pair<U> xx, Pair<U> yy) {
+    const Component<U> x = newX<U>(zx, zy, cx, xx, yy);
+    const Component<U> y = newY<U>(zx, zy, cy);
+    return {x.value, y.value, Mask<U>(x.unsure | y.unsure)};
+}
+
+// The escape test needs no exactness away from the bound: a squared distance in double
+// arithmetic is within a few parts in 2^53 of the x87 one, so a point whose double distance lies
+// below `inside` is inside, above `outside` outside, and only those between (and NaNs) are left
+// to the extended sum.
+template <typename U> struct SureBounds {
+    Real<U> inside;
+    Real<U> outside;
+};
+
+template <typename U> Real<U> squaredDistance(Real<U> zx, Real<U> zy, Real<U> ox, Real<U> oy) {
+    const Real<U> dx = zx - ox, dy = zy - oy;
+    return dx * dx + dy * dy;
+}
+
+// One comparison clears most points.
+template <typename U> Mask<U> plainlyInside(Real<U> distance, const SureBounds<U>& bounds) {
+    return compare<U, Order::Less>(distance, bounds.inside);
+}
+
+template <typename U> Mask<U> plainlyOutside(Real<U> distance, const SureBounds<U>& bounds) {
+    return compare<U, Order::Greater>(distance, bounds.outside);
+}
+
+// The step of one orbit in double arithmetic, for the portable arithmetic.
+inline NewPoint<ScalarUnit> stepInDoubles(double zx, double zy, double cx, double cy) {
+    const Pair<ScalarUnit> xx = twoProduct<ScalarUnit>(zx, zx), yy = twoProduct<ScalarUnit>(zy, zy);
+    return newPoint<ScalarUnit>(zx, zy, cx, cy, xx, yy);
 }
 
 } // namespace fractal

@@ -19,6 +19,12 @@ std::int64_t escapeCount(Orbit z, const EscapeTest& test, int maxIter) {
     return count;
 }
 
+std::int64_t pixelCount(const View& view, const RenderInputs& in, const EscapeTest& test, int i,
+                        int j, PictureSize size) {
+    const Point p = pixelPoint(view, i, j, size);
+    return escapeCount(startOrbit(in, p.x, p.y), test, in.maxIter);
+}
+
 int progressValue(int i, int j, PictureSize size) {
     const Extended done = Extended(size.height) * i + j;
     return static_cast<int>(roundEven(done * 100 / (Extended(size.width) * size.height)));

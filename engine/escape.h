@@ -39,9 +39,8 @@ template <typename Real> struct EscapeTestIn {
     double ox = 0;
     double oy = 0;
     Real bound = 4;
-    // The squared distance in double arithmetic errs by a few parts in 2^53: a point whose
-    // double distance lies below the one is inside, above the other outside, and only those
-    // within 2^-40 of the bound need the extended sum.
+    // The sure bounds of the first look in double arithmetic (engine/double_step.h): only
+    // points within 2^-40 of the bound need the extended sum.
     static constexpr double kSlack = 0x1p-40;
     double surelyInside = 4 * (1 - kSlack);
     double surelyOutside = 4 * (1 + kSlack);
@@ -55,8 +54,9 @@ template <typename Real> EscapeTestIn<Real> escapeTestIn(const RenderInputs& in)
 }
 
 // The inputs of a pass from what the user chose, with the origin's modulus, which raises
-// "Floating point overflow" for a huge origin, here as the window computes it.
-RenderInputs renderInputs(int type, int maxIter, double jx, double jy);
+// "Floating point overflow" for a huge origin, here as the window computes it. The origin is the
+// window's first one unless given.
+RenderInputs renderInputs(int type, int maxIter, double jx = -0.5, double jy = 0.5);
 
 Orbit startOrbit(const RenderInputs& in, double x, double y);
 
@@ -78,11 +78,11 @@ template <typename Real> bool outsideIn(double zx, double zy, const EscapeTestIn
     if constexpr (!std::is_same_v<Real, long double>) {
         // Software arithmetic is slow: a first look in double arithmetic settles every point
         // but those near the bound (and NaNs).
-        const double dx = zx - test.ox, dy = zy - test.oy;
-        const double sum = dx * dx + dy * dy;
-        if (sum < test.surelyInside)
+        const double sum = squaredDistance<ScalarUnit>(zx, zy, test.ox, test.oy);
+        const SureBounds<ScalarUnit> bounds{test.surelyInside, test.surelyOutside};
+        if (plainlyInside<ScalarUnit>(sum, bounds))
             return false;
-        if (sum > test.surelyOutside)
+        if (plainlyOutside<ScalarUnit>(sum, bounds))
             return true;
     }
     const Real dx = Real(zx) - opaque(test.ox);
@@ -101,8 +101,8 @@ template <typename Real> void advanceIn(Orbit& z) {
     if constexpr (!std::is_same_v<Real, long double>) {
         // Software arithmetic is slow: the step in double arithmetic settles almost every
         // component, and the exact one computes the orbits it leaves open.
-        const DoubleStep next = stepInDoubles(z.zx, z.zy, z.cx, z.cy);
-        if (!std::isnan(next.zx) && !std::isnan(next.zy)) [[likely]] {
+        const NewPoint<ScalarUnit> next = stepInDoubles(z.zx, z.zy, z.cx, z.cy);
+        if (!next.unsure) [[likely]] {
             z.zx = next.zx;
             z.zy = next.zy;
             return;
@@ -140,6 +140,10 @@ inline bool escapes(Orbit& z, const EscapeTest& test) {
 // Steps taken before escape, at most maxIter + 1 (which means the point stayed). A negative
 // maxIter takes no step and gives 0. Wide enough for maxIter = INT32_MAX.
 std::int64_t escapeCount(Orbit z, const EscapeTest& test, int maxIter);
+
+// The plain loop's count of pixel (i, j): the definition every faster path is held to.
+std::int64_t pixelCount(const View& view, const RenderInputs& in, const EscapeTest& test, int i,
+                        int j, PictureSize size = {});
 
 // round((400 i + j) / 4 / 500), ties to even: 0 at the first pixel, 100 at the last. For other
 // sizes the same fraction of the pass, (H i + j) * 100 / (W H), which is the same quotient.

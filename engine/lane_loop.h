@@ -4,6 +4,7 @@
 // and the loop that keeps many orbits going at once. The loop is written once; the group step,
 // which tests and steps a group of lanes, is the only part that depends on the instruction set.
 #include "engine/escape.h"
+#include "engine/vector_unit.h"
 
 #include <algorithm>
 #include <bit>
@@ -98,117 +99,177 @@ struct GroupStep {
     LaneMask scalar;
 };
 
+// The lanes among `among` whose value stands in that order to the bound, a register of the unit
+// at a time.
+template <typename U, Order kOrder>
+LaneMask lanesWhere(const std::int64_t* values, std::int64_t bound, LaneMask among) {
+    LaneMask result = 0;
+    for (int k = 0; k < kGroupLanes; k += U::kWidth)
+        result |= U::laneBits(compare<U, kOrder>(loadBits<U>(values + k), splatBits<U>(bound)))
+                  << k;
+    return result & among;
+}
+
+// The lanes among these whose point is the one saved.
+template <typename U, int kLanes>
+LaneMask lanesRepeating(const Lanes<kLanes>& lanes, int first, LaneMask among) {
+    LaneMask result = 0;
+    for (int k = first; k < first + kGroupLanes; k += U::kWidth) {
+        const Mask<U> same = compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zx + k)),
+                                                      loadBits<U>(lanes.savedX + k)) &
+                             compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zy + k)),
+                                                      loadBits<U>(lanes.savedY + k));
+        result |= U::laneBits(same) << (k - first);
+    }
+    return result & among;
+}
+
+// Saves those lanes' points and doubles their gap: rare, every 256 steps at most.
+template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask where) {
+    for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
+        const int lane = first + std::countr_zero(bits);
+        lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
+        lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
+        lanes.saveRound[lane] += lanes.saveGap[lane];
+        lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
+    }
+}
+
 // The loop. Every round, each group of lanes tests the point each lane holds and steps the lanes
 // that go on; a lane that is done (escaped, overflowed, at MaxIter, or back at a point it held)
 // gets its count and the next pixel. The group step is the only part that depends on the
 // instruction set. A Group provides, for groups of kGroupLanes lanes starting at lane `first`:
 //   kMandelbrot, kGroups           the type it steps, and how many groups are stepped in turn
+//   Unit                           the unit (engine/vector_unit.h) its lanes are compared with
 //   State                          its Lanes
 //   Group(const EscapeTest&)
 //   step(lanes, first, tested, stepping) -> GroupStep
 //                                  tests the points of the lanes in `tested`, then steps the
 //                                  lanes in `stepping` that did not test outside; the point of a
 //                                  lane that stops here is left undefined
-//   below(values, bound, among)    the lanes among these whose value is below the bound
-//   equal(values, to, among)       ... equal to it
-//   repeats(lanes, first, stepped, among)
-//                                  the lanes among these whose new point is the one saved
-//   save(lanes, first, stepped, where)
-//                                  saves those lanes' new points and doubles their gap
-// where `stepped` is what step returned: a GroupStep, or more that the group passes on to itself.
+template <typename Group> class LaneLoop {
+  public:
+    static constexpr int kLanes = kGroupLanes * Group::kGroups;
+    static_assert(kLanes <= 64, "lane masks are 64 bits");
+    using Unit = typename Group::Unit;
+
+    LaneLoop(const RenderInputs& in, const ColumnBlock& block, bool detectCycles)
+        : in_(in), block_(block), detectCycles_(detectCycles), group_(escapeTest(in)),
+          pixels_(in, block), roundsToMaxIter_(std::int64_t{in.maxIter} + 1) {}
+
+    // The counts of the whole block; false when stopped early.
+    bool run(std::stop_token stop) {
+        // A look at the stop flag every few tens of microseconds: a stopped pass ends at once,
+        // and the look costs nothing measurable.
+        constexpr int kRoundsBetweenStopChecks = 1024;
+        for (int k = 0; k < kLanes; ++k)
+            loadLane(k, 0);
+        for (std::int64_t round = 0; active_ != 0; ++round) {
+            if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
+                return false;
+            const bool maxIterDue = round >= deadline_;
+            if (maxIterDue)
+                deadline_ = INT64_MAX; // found again below, group by group
+            for (int first = 0; first < kLanes; first += kGroupLanes) {
+                if (const auto going = static_cast<LaneMask>(active_ >> first & 0xff); going != 0)
+                    stepGroup(first, going, round, maxIterDue);
+            }
+        }
+        return true;
+    }
+
+  private:
+    // One round of a group: test, step, and retire the lanes that are done.
+    void stepGroup(int first, LaneMask going, std::int64_t round, bool maxIterDue) {
+        // A fresh Julia lane holds its pixel, which no step has reached and no test may see.
+        const LaneMask tested =
+            Group::kMandelbrot ? going
+                               : lanesWhere<Unit, Order::Less>(lanes_.start + first, round, going);
+        const LaneMask atMaxIter =
+            maxIterDue
+                ? lanesWhere<Unit, Order::Less>(lanes_.start + first, round - in_.maxIter, tested)
+                : 0;
+        const GroupStep stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
+        LaneMask done = stepped.outside | atMaxIter;
+        const LaneMask goingOn = going & ~done;
+        if (maxIterDue) [[unlikely]] {
+            for (LaneMask bits = goingOn; bits != 0; bits &= bits - 1)
+                deadline_ = std::min(deadline_, lanes_.start[first + std::countr_zero(bits)] +
+                                                    roundsToMaxIter_);
+        }
+        if (detectCycles_) {
+            // A return to a tested point repeats its fate: it stays for good.
+            done |= lanesRepeating<Unit>(lanes_, first, goingOn & tested);
+            saveLanes(lanes_, first,
+                      lanesWhere<Unit, Order::Equal>(lanes_.saveRound + first, round, goingOn));
+        }
+        for (LaneMask bits = done; bits != 0; bits &= bits - 1) {
+            const int k = std::countr_zero(bits);
+            retireLane(first + k, countOf(stepped, k, first + k, round));
+            loadLane(first + k, round + 1);
+        }
+    }
+
+    // The count of a lane that is done in this round.
+    std::int64_t countOf(const GroupStep& stepped, int bit, int lane, std::int64_t round) const {
+        if (stepped.overflowed >> bit & 1)
+            return kOverflowCount;
+        if (stepped.outside >> bit & 1)
+            return round - lanes_.start[lane] - 1; // the step that left does not count
+        return std::int64_t{in_.maxIter} + 1;      // stayed, or periodic
+    }
+
+    void retireLane(int lane, std::int64_t count) {
+        block_.counts[lanes_.pixel[lane]] = static_cast<std::uint32_t>(count);
+    }
+
+    // Puts the next pixel that needs steps into the lane from round `round` on, or leaves the lane
+    // idle on an orbit at rest at zero. Kept out of line: the round loop is faster small.
+    [[gnu::noinline]] void loadLane(int k, std::int64_t round) {
+        Orbit start;
+        if (!pixels_.next(lanes_.pixel[k], start)) {
+            active_ &= ~(std::uint64_t{1} << k);
+            lanes_.zx[k] = lanes_.zy[k] = lanes_.cx[k] = lanes_.cy[k] = 0;
+            return;
+        }
+        int taken = 0;
+        if constexpr (Group::kMandelbrot) {
+            // The first step from 0 lands on c itself, a zero as +0 since that is what
+            // (+0) + c gives: the lane starts there, so its first round tests it.
+            start.zx = start.cx + 0.0;
+            start.zy = start.cy + 0.0;
+            taken = 1;
+        }
+        lanes_.zx[k] = start.zx;
+        lanes_.zy[k] = start.zy;
+        lanes_.cx[k] = start.cx;
+        lanes_.cy[k] = start.cy;
+        lanes_.start[k] = round - taken;
+        // The round in which a lane first holds the point after maxIter + 1 steps; no lane
+        // reaches it before the deadline, so no round before that needs to look.
+        deadline_ = std::min(deadline_, lanes_.start[k] + roundsToMaxIter_);
+        lanes_.saveRound[k] = round; // saved after `taken` steps, next after twice as many
+        lanes_.saveGap[k] = taken + 1;
+        lanes_.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
+        lanes_.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
+        active_ |= std::uint64_t{1} << k;
+    }
+
+    const RenderInputs& in_;
+    const ColumnBlock& block_;
+    bool detectCycles_;
+    Group group_;
+    typename Group::State lanes_{};
+    std::uint64_t active_ = 0; // one bit a lane
+    PixelQueue pixels_;
+    std::int64_t roundsToMaxIter_;
+    std::int64_t deadline_ = 0;
+};
+
 template <typename Group>
 bool countColumns(const RenderInputs& in, const ColumnBlock& block, bool detectCycles,
                   std::stop_token stop) {
-    constexpr int kLanes = kGroupLanes * Group::kGroups;
-    static_assert(kLanes <= 64, "lane masks are 64 bits");
-    // A look at the stop flag every few tens of microseconds: a stopped pass ends at once,
-    // and the look costs nothing measurable.
-    constexpr int kRoundsBetweenStopChecks = 1024;
-    const EscapeTest test = escapeTest(in);
-    Group group(test);
-    typename Group::State lanes{};
-    std::uint64_t active = 0; // one bit a lane
-    PixelQueue pixels(in, block);
-    // The round in which a lane first holds the point after maxIter + 1 steps; no lane reaches
-    // it before `deadline`, so no round before that needs to look.
-    const std::int64_t roundsToMaxIter = std::int64_t{in.maxIter} + 1;
-    std::int64_t deadline = 0;
-
-    // Puts the next pixel that needs steps into lane k from round `round` on, or leaves the lane
-    // idle on an orbit at rest at zero. Kept out of line: the round loop is faster small.
-    const auto load = [&](int k, std::int64_t round) __attribute__((noinline)) {
-        Orbit start;
-        if (pixels.next(lanes.pixel[k], start)) {
-            int taken = 0;
-            if constexpr (Group::kMandelbrot) {
-                // The first step from 0 lands on c itself, a zero as +0 since that is what
-                // (+0) + c gives: the lane starts there, so its first round tests it.
-                start.zx = start.cx + 0.0;
-                start.zy = start.cy + 0.0;
-                taken = 1;
-            }
-            lanes.zx[k] = start.zx;
-            lanes.zy[k] = start.zy;
-            lanes.cx[k] = start.cx;
-            lanes.cy[k] = start.cy;
-            lanes.start[k] = round - taken;
-            deadline = std::min(deadline, lanes.start[k] + roundsToMaxIter);
-            lanes.saveRound[k] = round; // saved after `taken` steps, next after twice as many
-            lanes.saveGap[k] = taken + 1;
-            lanes.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
-            lanes.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
-            active |= std::uint64_t{1} << k;
-        } else {
-            active &= ~(std::uint64_t{1} << k);
-            lanes.zx[k] = lanes.zy[k] = lanes.cx[k] = lanes.cy[k] = 0;
-        }
-    };
-    for (int k = 0; k < kLanes; ++k)
-        load(k, 0);
-
-    for (std::int64_t round = 0; active != 0; ++round) {
-        if (round % kRoundsBetweenStopChecks == 0 && stop.stop_requested())
-            return false;
-        const bool maxIterDue = round >= deadline;
-        if (maxIterDue)
-            deadline = INT64_MAX; // found again below, group by group
-        for (int first = 0; first < kLanes; first += kGroupLanes) {
-            const auto going = static_cast<LaneMask>(active >> first & 0xff);
-            if (going == 0)
-                continue;
-            // A fresh Julia lane holds its pixel, which no step has reached and no test may see.
-            const LaneMask tested =
-                Group::kMandelbrot ? going : group.below(lanes.start + first, round, going);
-            const LaneMask atMaxIter =
-                maxIterDue ? group.below(lanes.start + first, round - in.maxIter, tested) : 0;
-            const auto stepped = group.step(lanes, first, tested, going & ~atMaxIter);
-            LaneMask done = stepped.outside | atMaxIter;
-            const LaneMask goingOn = going & ~done;
-            if (maxIterDue) [[unlikely]] {
-                for (LaneMask bits = goingOn; bits != 0; bits &= bits - 1)
-                    deadline = std::min(deadline, lanes.start[first + std::countr_zero(bits)] +
-                                                      roundsToMaxIter);
-            }
-            if (detectCycles) {
-                // A return to a tested point repeats its fate: it stays for good.
-                done |= group.repeats(lanes, first, stepped, goingOn & tested);
-                const LaneMask save = group.equal(lanes.saveRound + first, round, goingOn);
-                group.save(lanes, first, stepped, save);
-            }
-
-            for (LaneMask bits = done; bits != 0; bits &= bits - 1) {
-                const int k = first + std::countr_zero(bits);
-                std::int64_t count = std::int64_t{in.maxIter} + 1; // stayed, or periodic
-                if (stepped.overflowed >> (k - first) & 1)
-                    count = kOverflowCount;
-                else if (stepped.outside >> (k - first) & 1)
-                    count = round - lanes.start[k] - 1; // the step that left does not count
-                block.counts[lanes.pixel[k]] = static_cast<std::uint32_t>(count);
-                load(k, round + 1);
-            }
-        }
-    }
-    return true;
+    return LaneLoop<Group>(in, block, detectCycles).run(stop);
 }
 
 } // namespace fractal

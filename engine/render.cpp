@@ -1,7 +1,5 @@
 #include "engine/render.h"
 
-#include "engine/kernel_dispatch.h"
-
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -20,9 +18,7 @@ void renderPlain(const View& view, const RenderInputs& in, const ProgressSink& p
     for (int i = 0; i < size.width; ++i) {
         for (int j = 0; j < size.height; ++j) {
             progress(progressValue(i, j, size));
-            const Point p = pixelPoint(view, i, j, size);
-            const std::int64_t count = escapeCount(startOrbit(in, p.x, p.y), test, in.maxIter);
-            pixel(i, j, colorValue(count, in.maxIter));
+            pixel(i, j, colorValue(pixelCount(view, in, test, i, j, size), in.maxIter));
         }
     }
 }
@@ -120,7 +116,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     std::atomic<int> nextBlock{0};
     std::atomic<int> lastNeeded{blocks - 1}; // no block past an overflow is needed
 
-    const LaneKernel kernel = laneKernel(options.vector);
+    const LaneKernel kernel = laneKernel(options.kernel.value_or(widestKernel()));
     const auto work = [&](std::stop_token stop) {
         for (int b = nextBlock++; b <= lastNeeded && !stop.stop_requested(); b = nextBlock++) {
             const int first = b * kBlockColumns;

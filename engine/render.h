@@ -2,9 +2,11 @@
 
 #include "engine/color_value.h"
 #include "engine/escape.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/view.h"
 
 #include <functional>
+#include <optional>
 
 namespace fractal {
 
@@ -12,10 +14,10 @@ using ProgressSink = std::function<void(int position)>;
 using PixelSink = std::function<void(int i, int j, TColor color)>;
 
 struct RenderOptions {
-    int threads = 0;          // 0: every core
-    bool plain = false;       // the one-pixel-at-a-time loop, kept as the reference
-    bool detectCycles = true; // off only to measure the bare step
-    bool vector = true;       // AVX-512 lanes where the processor has them
+    int threads = 0;              // 0: every core
+    bool plain = false;           // the one-pixel-at-a-time loop, kept as the reference
+    bool detectCycles = true;     // off only to measure the bare step
+    std::optional<Kernel> kernel; // the lanes; none: widestKernel(). Must be available.
     PictureSize size;
 };
 

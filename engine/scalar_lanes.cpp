@@ -12,6 +12,7 @@ template <bool kIsMandelbrot> class ScalarGroup {
   public:
     static constexpr bool kMandelbrot = kIsMandelbrot;
     static constexpr int kGroups = 1;
+    using Unit = ScalarUnit;
     using State = Lanes<kGroupLanes * kGroups>;
 
     explicit ScalarGroup(const EscapeTest& test)
@@ -42,41 +43,6 @@ template <bool kIsMandelbrot> class ScalarGroup {
             }
         }
         return {out, overflowed, tested | stepping};
-    }
-
-    static LaneMask below(const std::int64_t* values, std::int64_t bound, LaneMask among) {
-        LaneMask result = 0;
-        for (int k = 0; k < kGroupLanes; ++k)
-            result |= static_cast<LaneMask>(values[k] < bound) << k;
-        return result & among;
-    }
-
-    static LaneMask equal(const std::int64_t* values, std::int64_t to, LaneMask among) {
-        LaneMask result = 0;
-        for (int k = 0; k < kGroupLanes; ++k)
-            result |= static_cast<LaneMask>(values[k] == to) << k;
-        return result & among;
-    }
-
-    static LaneMask repeats(const State& lanes, int first, const GroupStep&, LaneMask among) {
-        LaneMask result = 0;
-        for (LaneMask bits = among; bits != 0; bits &= bits - 1) {
-            const int lane = first + std::countr_zero(bits);
-            const bool same = std::bit_cast<std::uint64_t>(lanes.zx[lane]) == lanes.savedX[lane] &&
-                              std::bit_cast<std::uint64_t>(lanes.zy[lane]) == lanes.savedY[lane];
-            result |= static_cast<LaneMask>(same) << (lane - first);
-        }
-        return result;
-    }
-
-    static void save(State& lanes, int first, const GroupStep&, LaneMask where) {
-        for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
-            const int lane = first + std::countr_zero(bits);
-            lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
-            lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
-            lanes.saveRound[lane] += lanes.saveGap[lane];
-            lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
-        }
     }
 
   private:

@@ -16,8 +16,7 @@ using namespace testsupport;
 namespace {
 
 std::int64_t countAt(const RenderInputs& in, int i, int j) {
-    const Point p = pixelPoint(preset(in.type), i, j);
-    return escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), in.maxIter);
+    return pixelCount(preset(in.type), in, escapeTest(in), i, j);
 }
 
 } // namespace

@@ -27,18 +27,11 @@ RenderOptions plain() {
     return options;
 }
 
-RenderOptions fast(int threads, bool vector) {
+RenderOptions fast(int threads, Kernel kernel) {
     RenderOptions options;
     options.threads = threads;
-    options.vector = vector;
+    options.kernel = kernel;
     return options;
-}
-
-// The scalar lanes always; the AVX-512 lanes where the processor has them.
-std::vector<bool> kernels() {
-    if (cpuHasAvx512())
-        return {false, true};
-    return {false};
 }
 
 } // namespace
@@ -51,16 +44,16 @@ TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
         const RenderInputs in = inputs(c.type, maxIter, c.jx, c.jy);
         const PassRecording reference = record(c.view, in, plain());
         ASSERT_EQ(reference.error, "");
-        for (bool vector : kernels()) {
+        for (Kernel kernel : availableKernels()) {
             for (int threads : {1, 2, 3}) {
-                const PassRecording calls = record(c.view, in, fast(threads, vector));
+                const PassRecording calls = record(c.view, in, fast(threads, kernel));
                 EXPECT_EQ(calls.error, "");
                 EXPECT_TRUE(calls.allOnCallingThread);
                 ASSERT_EQ(calls.sequence.size(), reference.sequence.size());
                 for (std::size_t k = 0; k < calls.sequence.size(); ++k)
                     ASSERT_EQ(calls.sequence[k], reference.sequence[k])
                         << "call " << k << ", MaxIter " << maxIter << ", " << threads
-                        << " threads, " << (vector ? "AVX-512" : "scalar") << " lanes";
+                        << " threads, " << kernelName(kernel) << " kernel";
                 ASSERT_EQ(calls.pixelOrder, reference.pixelOrder);
             }
         }
@@ -81,12 +74,12 @@ TEST(SameAsPlain, OrbitsSinkingThroughTheSubnormals) {
         RenderOptions reference = plain();
         reference.size = {48, 36};
         const PassRecording expected = record(preset(kJulia), in, reference);
-        for (bool vector : kernels()) {
-            RenderOptions options = fast(2, vector);
+        for (Kernel kernel : availableKernels()) {
+            RenderOptions options = fast(2, kernel);
             options.size = reference.size;
             EXPECT_EQ(record(preset(kJulia), in, options).sequence, expected.sequence)
                 << origin.jx << (std::signbit(origin.jy) ? " -0" : " +0") << ", "
-                << (vector ? "AVX-512" : "scalar") << " lanes";
+                << kernelName(kernel) << " kernel";
         }
     }
 }
@@ -107,11 +100,12 @@ TEST_P(StopsWherePlainStops, WithTheSameCallsAndMessage) {
     EXPECT_EQ(reference.error, c.error);
     EXPECT_EQ(reference.pixelOrder.size(), c.pixelsBefore);
     EXPECT_EQ(reference.progress.size(), c.pixelsBefore + 1); // the failing pixel's came first
-    for (bool vector : kernels()) {
+    for (Kernel kernel : availableKernels()) {
         for (int threads : {1, 2, 3}) {
-            const PassRecording calls = record(c.view, c.in, fast(threads, vector));
+            const PassRecording calls = record(c.view, c.in, fast(threads, kernel));
             EXPECT_EQ(calls.error, c.error);
-            EXPECT_EQ(calls.sequence, reference.sequence) << threads << " threads";
+            EXPECT_EQ(calls.sequence, reference.sequence)
+                << threads << " threads, " << kernelName(kernel) << " kernel";
         }
     }
 }
@@ -134,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::pair<std::string, std::uint32_t>> countsOf(const RenderInputs& in, double x,
                                                             double y) {
     std::vector<std::pair<std::string, std::uint32_t>> counts;
-    for (bool vector : kernels()) {
+    for (Kernel kernel : availableKernels()) {
         std::uint32_t count = 0;
-        EXPECT_TRUE(laneKernel(vector)(in, {&x, 1, &y, 1, &count}, true, {}));
-        counts.emplace_back(vector ? "AVX-512" : "x87", count);
+        EXPECT_TRUE(laneKernel(kernel)(in, {&x, 1, &y, 1, &count}, true, {}));
+        counts.emplace_back(kernelName(kernel), count);
     }
     return counts;
 }
@@ -163,7 +157,7 @@ TEST(CycleDetection, NeverStopsAPixelThatEscapesLate) {
             escapeCount(startOrbit(in, p.x, p.y), escapeTest(in), maxIter);
         EXPECT_LE(expected, maxIter) << p.name << " should escape";
         for (const auto& [kernel, count] : countsOf(in, p.x, p.y))
-            EXPECT_EQ(count, expected) << p.name << ", " << kernel << " lanes";
+            EXPECT_EQ(count, expected) << p.name << ", " << kernel << " kernel";
     }
 }
 
@@ -173,7 +167,7 @@ TEST(CycleDetection, TestsAPointBeforeCallingItPeriodic) {
     const RenderInputs in = inputs(kJulia, 30, -6, 0);
     ASSERT_EQ(escapeCount(startOrbit(in, 3, 0), escapeTest(in), 30), 0);
     for (const auto& [kernel, count] : countsOf(in, 3, 0))
-        EXPECT_EQ(count, 0u) << kernel << " lanes";
+        EXPECT_EQ(count, 0u) << kernel << " kernel";
 }
 
 TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
@@ -182,6 +176,6 @@ TEST(CycleDetection, FindsThePeriodOfStayingPoints) {
     for (double c : {0.0, -1.0, -2.0, -0.1, 0.2}) {
         const RenderInputs in = inputs(kMandelbrot, INT32_MAX);
         for (const auto& [kernel, count] : countsOf(in, c, 0))
-            EXPECT_EQ(count, 2147483648u) << c << ", " << kernel << " lanes";
+            EXPECT_EQ(count, 2147483648u) << c << ", " << kernel << " kernel";
     }
 }

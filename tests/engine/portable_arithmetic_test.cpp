@@ -190,8 +190,7 @@ TEST(PortableArithmetic, EveryStepAndEscapeTestGivesTheX87Result) {
             << drawn.test.oy << ")";
         outsides += out;
 
-        const DoubleStep quick = stepInDoubles(drawn.z.zx, drawn.z.zy, drawn.z.cx, drawn.z.cy);
-        open += std::isnan(quick.zx) || std::isnan(quick.zy);
+        open += stepInDoubles(drawn.z.zx, drawn.z.zy, drawn.z.cx, drawn.z.cy).unsure;
         Orbit x87 = drawn.z, soft = drawn.z;
         advanceIn<long double>(x87);
         advanceIn<PortableExtended>(soft);

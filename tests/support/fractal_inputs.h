@@ -8,8 +8,9 @@
 
 namespace testsupport {
 
+// The engine's inputs of a pass, by the name the tests have used for it.
 inline fractal::RenderInputs inputs(int type, int maxIter, double jx = -0.5, double jy = 0.5) {
-    return {type, maxIter, jx, jy, fractal::juliaRadius(jx, jy)};
+    return fractal::renderInputs(type, maxIter, jx, jy);
 }
 
 inline fractal::View preset(int type) {

@@ -1,9 +1,16 @@
-#include "engine/avx512_lanes.h"
 #include "engine/kernel_dispatch.h"
+#include "engine/vector_lanes.h"
 #include "tests/support/step_samples.h"
+#if defined(__x86_64__)
+#include "engine/avx2_unit.h"
+#include "engine/avx512_unit.h"
+#elif defined(__aarch64__)
+#include "engine/neon_unit.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,20 +18,31 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace fractal;
 
 namespace {
 
-// True when the x87 intermediate of the new zx lies exactly halfway between two doubles.
+template <typename Real> std::uint64_t mantissaOf(Real value) {
+    if constexpr (std::is_same_v<Real, PortableExtended>) {
+        return value.mantissa();
+    } else {
+        std::uint64_t mantissa;
+        std::memcpy(&mantissa, &value, sizeof mantissa);
+        return mantissa;
+    }
+}
+
+// True when the extended intermediate of the new zx lies exactly halfway between two doubles.
 bool onAMidpoint(const Orbit& z) {
     const Extended x = z.zx, y = z.zy;
     const Extended sum = (x * x - y * y) + z.cx;
-    std::uint64_t mantissa;
-    std::memcpy(&mantissa, &sum, sizeof mantissa);
-    return sum != 0 && (mantissa & 0x7ff) == 0x400;
+    return sum != 0 && (mantissaOf(sum) & 0x7ff) == 0x400;
 }
 
+#if defined(__x86_64__)
 // The flags the operating system lists for the processor.
 bool cpuinfoLists(const std::string& flag) {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -41,33 +59,69 @@ bool cpuinfoLists(const std::string& flag) {
     return false;
 }
 
-// The vector step runs only on AVX-512F, so the comparison below exists only where it can run.
+bool processorRuns(Kernel kernel) {
+    const std::vector<Kernel> available = availableKernels();
+    return std::find(available.begin(), available.end(), kernel) != available.end();
+}
+#endif
+
+// The group step of a vector kernel on the first eight lanes.
+GroupStep stepFirstGroup([[maybe_unused]] Kernel kernel, VectorLanes& lanes,
+                         const EscapeTest& test) {
+    const auto step = [&](auto unit) { return stepFirstVectorGroup<decltype(unit)>(lanes, test); };
+#if defined(__x86_64__)
+    return kernel == Kernel::Avx2 ? Avx2Unit::run(step) : Avx512Unit::run(step);
+#elif defined(__aarch64__)
+    return NeonUnit::run(step);
+#else
+    return {0, 0, 0};
+#endif
+}
+
+// A vector kernel runs only where the processor has its unit, so its comparison exists only
+// there.
 class MatchesTheScalarStep : public testing::Test {
   public:
+    explicit MatchesTheScalarStep(Kernel kernel) : kernel_(kernel) {}
     void TestBody() override;
+
+  private:
+    Kernel kernel_;
 };
 
-[[maybe_unused]] const bool kComparisonRegistered =
-    cpuHasAvx512() &&
-    testing::RegisterTest("Avx512GroupStep", "MatchesTheScalarTestAndStepBitForBit", nullptr,
-                          nullptr, __FILE__, __LINE__, [] { return new MatchesTheScalarStep; });
+[[maybe_unused]] const bool kComparisonsRegistered = [] {
+    for (Kernel kernel : availableKernels()) {
+        if (kernel != Kernel::Scalar)
+            testing::RegisterTest(
+                "VectorGroupStep",
+                ("MatchesTheScalarTestAndStepBitForBit/" + std::string(kernelName(kernel))).c_str(),
+                nullptr, nullptr, __FILE__, __LINE__,
+                [kernel] { return new MatchesTheScalarStep(kernel); });
+    }
+    return true;
+}();
 
 } // namespace
 
-TEST(ProcessorCheck, FindsAvx512WhereverTheProcessorHasIt) {
-    // A check that said no on an AVX-512 processor would leave the vector step unused and its
+#if defined(__x86_64__)
+TEST(ProcessorCheck, FindsEachVectorUnitWhereverTheProcessorHasIt) {
+    // A check that said no on a processor with the unit would leave its kernel unused and its
     // comparison with the scalar step unregistered, with no failure anywhere else.
-    EXPECT_EQ(cpuHasAvx512(), cpuinfoLists("avx512f"));
+    EXPECT_TRUE(processorRuns(Kernel::Scalar));
+    EXPECT_EQ(processorRuns(Kernel::Avx2), cpuinfoLists("avx2") && cpuinfoLists("fma"));
+    EXPECT_FALSE(processorRuns(Kernel::Neon));
+    EXPECT_EQ(processorRuns(Kernel::Avx512), cpuinfoLists("avx512f") && cpuinfoLists("avx512dq"));
 }
+#endif
 
 // The group step the render loop takes, in its order: each lane's point is tested, and the lanes
-// that stay are stepped. Both must be the x87 unit's, bit for bit.
+// that stay are stepped. Both must be the extended arithmetic's, bit for bit.
 void MatchesTheScalarStep::TestBody() {
     Samples samples(20261215);
     constexpr int kCalls = 1 << 19; // eight lanes each
     long vector = 0, scalar = 0, midpoints = 0, escapes = 0, tinyVector = 0, tinyLanes = 0;
     for (int call = 0; call < kCalls; ++call) {
-        Avx512Lanes lanes{};
+        VectorLanes lanes{};
         Sample drawn[8];
         const int kind = call % 10 == 8 ? 9 : call % 10; // no overflows: those are the scalar's
         const bool julia = kind == 7 || kind == 9;
@@ -85,7 +139,7 @@ void MatchesTheScalarStep::TestBody() {
             lanes.cx[k] = drawn[k].z.cx;
             lanes.cy[k] = drawn[k].z.cy;
         }
-        const GroupStep result = stepGroupAvx512(lanes, drawn[0].test);
+        const GroupStep result = stepFirstGroup(kernel_, lanes, drawn[0].test);
         for (int k = 0; k < 8; ++k) {
             const Orbit before = drawn[k].z;
             const std::string where = "call " + std::to_string(call) + " lane " + std::to_string(k);
@@ -121,6 +175,8 @@ void MatchesTheScalarStep::TestBody() {
     EXPECT_GT(escapes, 10000);
     // Orbits sinking through the subnormal doubles stay in the vector arithmetic.
     EXPECT_GT(tinyVector, tinyLanes * 9 / 10);
-    std::printf("vector %ld, scalar %ld, midpoints %ld, escapes %ld, tiny in vector %ld of %ld\n",
-                vector, scalar, midpoints, escapes, tinyVector, tinyLanes);
+    std::printf(
+        "%s: vector %ld, scalar %ld, midpoints %ld, escapes %ld, tiny in vector %ld of %ld\n",
+        std::string(kernelName(kernel_)).c_str(), vector, scalar, midpoints, escapes, tinyVector,
+        tinyLanes);
 }
