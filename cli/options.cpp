@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -24,6 +25,7 @@ enum OptionId {
     kSize,
     kThreads,
     kPlain,
+    kKernel,
     kOutput,
     kDeep,
     kLocation,
@@ -45,6 +47,7 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "size", true},
     {"", "threads", true},
     {"", "plain", false},
+    {"", "kernel", true},
     {"o", "output", true},
     {"", "deep", false},
     {"", "location", true},
@@ -80,6 +83,8 @@ Options:
                                 every core).
   --plain                       Compute one pixel at a time on one thread, the
                                 reference the fast path equals.
+  --kernel <name>               The lanes that compute: scalar, avx2, avx512 or
+                                neon (default: the widest this processor runs).
   -o, --output <file>           The file to write: a PNG when its name ends in
                                 .png, a BMP otherwise; - writes the BMP to
                                 standard output, as /dev/stdout does.
@@ -202,6 +207,14 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
         return messages::tooManyThreads(threadsText, kMaxThreads);
     job.options.threads = *threadCount;
     job.options.plain = line.isSet(kPlain);
+    if (line.isSet(kKernel)) {
+        const std::string name = line.value(kKernel);
+        const std::optional<Kernel> kernel = kernelNamed(name);
+        const std::vector<Kernel> available = availableKernels();
+        if (!kernel || std::find(available.begin(), available.end(), *kernel) == available.end())
+            return messages::kernelNotRun(name, kernelNames());
+        job.options.kernel = kernel;
+    }
     return std::nullopt;
 }
 
@@ -241,9 +254,17 @@ Problem readOutput(const CommandLine& line, RenderJob& job) {
 
 } // namespace
 
+std::string kernelNames() {
+    std::string names;
+    for (const Kernel kernel : availableKernels())
+        names += (names.empty() ? "" : ", ") + std::string(kernelName(kernel));
+    return names;
+}
+
 Command parseArguments(const std::vector<std::string>& arguments) {
     const std::string helpText = "Usage: " + arguments.front() + " [options]\n" +
-                                 std::string(kDescription) + std::string(kOptionsHelp);
+                                 std::string(kDescription) + std::string(kOptionsHelp) +
+                                 "\nKernels this processor runs: " + kernelNames() + ".\n";
     const CommandLine line(kOptions, arguments);
     if (std::string error = line.error(); !error.empty())
         return UsageError{std::move(error), helpText};

@@ -45,6 +45,9 @@ using Command = std::variant<RenderJob, Answer, UsageError>;
 // The arguments are the command line's bytes, kept as they are, so that a file name is kept
 // byte for byte whatever its encoding; messages give them back the same way. The first is the
 // program's name, as the help's usage line shows it.
+// The kernels this processor runs, narrowest first, as --kernel names them.
+std::string kernelNames();
+
 Command parseArguments(const std::vector<std::string>& arguments);
 
 } // namespace fractal

@@ -150,6 +150,10 @@ std::string notAnOrderedView(std::string_view text) {
     return after("Not a view with xmin <= xmax and ymin <= ymax: ", text);
 }
 
+std::string kernelNotRun(std::string_view name, std::string_view available) {
+    return "No kernel " + quoted(name) + " on this processor, which runs " + std::string(available);
+}
+
 } // namespace messages
 
 } // namespace fractal

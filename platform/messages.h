@@ -57,6 +57,7 @@ inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
 inline constexpr const char* kDeepOptionsNeedDeep =
     "--location, --print-location and --verify need --deep";
 std::string notAPixelCount(std::string_view text);
+std::string kernelNotRun(std::string_view name, std::string_view available);
 std::string notADecimal(std::string_view option, std::string_view text);
 std::string notADecimalView(std::string_view text);
 std::string notAnOrderedView(std::string_view text);

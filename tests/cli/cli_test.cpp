@@ -1,3 +1,4 @@
+#include "engine/kernel_dispatch.h"
 #include "platform/bmp_file.h"
 #include "platform/number_text.h"
 #include "tests/support/engine_picture.h"
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace fractal;
 using namespace testsupport;
@@ -86,10 +88,12 @@ TEST_F(FractalRender, ZoomsApplyInOrderWithCornersInAnyOrder) {
     EXPECT_EQ(readAll(path("b.bmp")), expected);
 }
 
-TEST_F(FractalRender, EveryPathAndThreadCountWritesTheSameBytes) {
+TEST_F(FractalRender, EveryPathKernelAndThreadCountWritesTheSameBytes) {
     const QByteArray expected = expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 257));
-    const QStringList modes[] = {
+    std::vector<QStringList> modes = {
         {"--plain"}, {"--threads", "1"}, {"--threads", "3"}, {"--size", "500x400"}};
+    for (const Kernel kernel : availableKernels())
+        modes.push_back({"--kernel", QString::fromLatin1(kernelName(kernel))});
     for (const QStringList& mode : modes) {
         const Outcome run =
             fractalRender(mode + QStringList{"--maxiter", "257", "-o", path("p.bmp")});
@@ -105,6 +109,24 @@ TEST_F(FractalRender, OtherSizesDivideTheSameViewFiner) {
     EXPECT_EQ(readAll(path("s.bmp")).toStdString(),
               engineBmp(zoomed(kMandelbrot, 0, 0, 250, 200), inputs(kMandelbrot, 30), {90, 30}));
     EXPECT_EQ(readAll(path("s.bmp")).size(), 54 + 90 * 30 * 4);
+}
+
+// A kernel the processor lacks is a usage error that says what it has; x86-64 lacks NEON, and
+// every other processor AVX-512.
+TEST_F(FractalRender, AKernelThisProcessorLacksIsAUsageError) {
+    const std::vector<Kernel> available = availableKernels();
+    for (const Kernel kernel : kKernels) {
+        if (std::find(available.begin(), available.end(), kernel) != available.end())
+            continue;
+        const QString name = QString::fromLatin1(kernelName(kernel));
+        const Outcome run = fractalRender({"--kernel", name, "-o", path("k.bmp")});
+        EXPECT_EQ(run.exitCode, 2) << name.toStdString();
+        EXPECT_TRUE(run.err.startsWith("fractal-render: No kernel '" + name +
+                                       "' on this processor, which runs scalar"))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("k.bmp")));
+    }
+    EXPECT_EQ(fractalRender({"--kernel", "fastest", "-o", path("k.bmp")}).exitCode, 2);
 }
 
 struct FailureCase {
