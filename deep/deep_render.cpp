@@ -42,7 +42,7 @@ class DeepPass {
     DeepPass(const DeepView& view, const DeepInputs& in, const DeepRenderOptions& options)
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)),
-          reference_(view, in, options.size, pixelPrecision_ + kReferenceExtraBits),
+          reference_(view, in, pixelPrecision_ + kReferenceExtraBits),
           columns_(offsets(size_.width, reference_.startX(),
                            [&](int i) { return columnX(view, i, size_); })),
           rows_(offsets(size_.height, reference_.startY(),

@@ -54,13 +54,11 @@ constexpr double kFarOut = 1e50;
 
 } // namespace
 
-ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
-                               mpfr_prec_t precision) {
+ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision) {
     const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
     const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
     startX_ = BigFloat(precision, centreX).rational();
     startY_ = BigFloat(precision, centreY).rational();
-    static_cast<void>(size);
     iterate(in, precision);
 }
 

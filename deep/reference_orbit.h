@@ -49,8 +49,7 @@ struct TinyPoint {
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 class ReferenceOrbit {
   public:
-    ReferenceOrbit(const DeepView& view, const DeepInputs& in, PictureSize size,
-                   mpfr_prec_t precision);
+    ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision);
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
