@@ -1,6 +1,7 @@
 #include "cli/film_job.h"
 
 #include "cli/options.h"
+#include "cli/terminal_progress.h"
 #include "engine/error.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
@@ -85,18 +86,23 @@ std::optional<FramePattern> parseFramePattern(std::string_view name) {
 
 void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     const FilmRequest& request = *job.film;
+    std::vector<int> missing;
+    for (int k = request.first; k <= request.last; ++k)
+        if (!exists(request.pattern.name(k)))
+            missing.push_back(k);
     std::vector<int> failed;
-    for (int k = request.first; k <= request.last; ++k) {
-        const RenderJob frame = frameJob(job, k);
-        if (exists(frame.output))
-            continue;
+    FilmProgress bar(stderr, static_cast<int>(missing.size()));
+    for (const int k : missing) {
+        RenderJob frame = frameJob(job, k);
+        frame.progress = [&](int percent) { bar.update(percent); };
+        bar.startFrame(k);
         try {
             renderFrame(frame);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n",
-                         errorBoxText(messages::frameFailed(k, error.what())).c_str());
+            bar.note(errorBoxText(messages::frameFailed(k, error.what())));
             failed.push_back(k);
         }
+        bar.frameDone();
     }
     if (!failed.empty())
         throw Error(messages::framesFailed(failed));

@@ -67,7 +67,7 @@ void run(const RenderJob& job) {
     output.check(job.options.size);
     Bitmap picture(job.options.size);
     {
-        TerminalProgress bar(stderr);
+        TerminalProgress bar(stderr, job.progress);
         renderView(
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); }, job.options);

@@ -25,6 +25,7 @@ struct RenderJob {
     std::string output;              // the file name's bytes; empty when the view is only printed
     std::optional<DeepRequest> deep; // --deep: exact decimals, any depth
     std::optional<FilmRequest> film; // --film: a zoom, frame by frame
+    ProgressSink progress;           // a film's frame reports here instead of on a bar of its own
 };
 
 // More threads than this would only wait on each other.
