@@ -98,7 +98,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     Bitmap picture(size);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
     {
-        TerminalProgress bar(stderr);
+        TerminalProgress bar(stderr, job.progress);
         deepCounts(
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, std::int64_t count) {

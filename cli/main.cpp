@@ -1,4 +1,5 @@
 #include "cli/deep_job.h"
+#include "cli/film_job.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
@@ -46,6 +47,10 @@ View zoomedView(const RenderJob& job) {
 }
 
 void run(const RenderJob& job) {
+    if (job.film) {
+        runFilm(job, run);
+        return;
+    }
     const PictureOutput output(job.output);
     if (job.deep) {
         runDeep(job, output);
@@ -62,7 +67,7 @@ void run(const RenderJob& job) {
     output.check(job.options.size);
     Bitmap picture(job.options.size);
     {
-        TerminalProgress bar(stderr);
+        TerminalProgress bar(stderr, job.progress);
         renderView(
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); }, job.options);

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/command_line.h"
+#include "deep/location.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
 
@@ -31,6 +32,11 @@ enum OptionId {
     kLocation,
     kPrintLocation,
     kVerify,
+    kFilm,
+    kTo,
+    kFrom,
+    kFrames,
+    kMaxIterTo,
     kOptionCount
 };
 
@@ -53,6 +59,11 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "location", true},
     {"", "print-location", false},
     {"", "verify", true},
+    {"", "film", true},
+    {"", "to", true},
+    {"", "from", true},
+    {"", "frames", true},
+    {"", "maxiter-to", true},
 }};
 
 constexpr std::string_view kDescription =
@@ -99,6 +110,17 @@ Options:
   --verify <n>                  Deep mode: after the render, iterate n pixels
                                 directly at two precisions and report how many
                                 agree; exit 1 if one disagrees.
+  --film <frames>               Render a zoom of this many frames, from --from
+                                down to --to or --view, each frame to the -o
+                                name with its number put in for %d or %05d;
+                                frames whose file exists are kept.
+  --to <file.kfr>               The film's target location (and its Iterations
+                                as the last frame's MaxIter).
+  --from <xmin,xmax,ymin,ymax>  The film's start view, exact decimals (default:
+                                the type's preset).
+  --frames <A..B>               Render only frames A to B of the film.
+  --maxiter-to <n>              The last frame's MaxIter; MaxIter grows from
+                                --maxiter linearly in the log of the zoom.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -174,7 +196,7 @@ Problem readFractal(const CommandLine& line, RenderJob& job) {
 // Where: the starting view, the drags from it, and whether the view is printed. Deep mode
 // reads its view itself, exactly.
 Problem readView(const CommandLine& line, RenderJob& job) {
-    if (line.isSet(kView) && !line.isSet(kDeep)) {
+    if (line.isSet(kView) && !line.isSet(kDeep) && !line.isSet(kFilm)) {
         job.view = parseView(line.value(kView));
         if (!job.view)
             return messages::notAView(line.value(kView));
@@ -220,6 +242,8 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
 
 // Deep mode: its view and origin kept as typed, to be read exactly, and what it prints and checks.
 Problem readDeep(const CommandLine& line, RenderJob& job) {
+    if (line.isSet(kFilm)) // a film decides frame by frame
+        return std::nullopt;
     if (!line.isSet(kDeep)) {
         if (line.isSet(kLocation) || line.isSet(kPrintLocation) || line.isSet(kVerify))
             return messages::kDeepOptionsNeedDeep;
@@ -242,6 +266,102 @@ Problem readDeep(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
+// A view of exact decimals in order, or the usage error naming the text.
+Problem readDecimalView(const std::string& text, DeepView& view) {
+    const std::optional<DeepView> read = parseDeepView(text);
+    if (!read)
+        return messages::notADecimalView(text);
+    if (!isOrdered(*read))
+        return messages::notAnOrderedView(text);
+    view = *read;
+    return std::nullopt;
+}
+
+// The film's start: --from, else the type's preset.
+Problem readFilmStart(const CommandLine& line, const RenderJob& job, Film& film) {
+    if (!line.isSet(kFrom)) {
+        applyPreset(film.start, job.type);
+        return std::nullopt;
+    }
+    return readDecimalView(line.value(kFrom), film.start);
+}
+
+// The film's target, --to or --view, and its MaxIter: --maxiter-to, else the location's
+// Iterations, else --maxiter all the way.
+Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film) {
+    if (line.isSet(kTo) == line.isSet(kView))
+        return line.isSet(kTo) ? messages::kToOrView : messages::kNoFilmTarget;
+    film.maxIterFrom = job.maxIter;
+    film.maxIterTo = job.maxIter;
+    if (line.isSet(kTo)) {
+        const Location location = readLocation(line.value(kTo));
+        film.target = locationView(location, job.options.size);
+        if (location.iterations)
+            film.maxIterTo = *location.iterations;
+    } else if (Problem problem = readDecimalView(line.value(kView), film.target)) {
+        return problem;
+    }
+    if (line.isSet(kMaxIterTo)) {
+        const auto maxIterTo = readInt(line.value(kMaxIterTo));
+        if (!maxIterTo)
+            return messages::notAnInteger(line.value(kMaxIterTo));
+        film.maxIterTo = *maxIterTo;
+    }
+    return std::nullopt;
+}
+
+// --frames A..B within the film, else every frame.
+Problem readFrameRange(const CommandLine& line, FilmRequest& request) {
+    const int count = request.film.frameCount;
+    request.first = 0;
+    request.last = count - 1;
+    if (!line.isSet(kFrames))
+        return std::nullopt;
+    const std::string text = line.value(kFrames);
+    const std::size_t dots = text.find("..");
+    const auto first = readInt(std::string_view(text).substr(0, dots));
+    const auto last =
+        dots == std::string::npos ? std::nullopt : readInt(std::string_view(text).substr(dots + 2));
+    if (!first || !last || *first < 0 || *first > *last || *last >= count)
+        return messages::notAFrameRange(text, count);
+    request.first = *first;
+    request.last = *last;
+    return std::nullopt;
+}
+
+// A film: how many frames, from where to where, which of them, and whether all go deep.
+Problem readFilm(const CommandLine& line, RenderJob& job) {
+    if (!line.isSet(kFilm)) {
+        for (const int option : {kTo, kFrom, kFrames, kMaxIterTo})
+            if (line.isSet(option))
+                return messages::kFilmOptionsNeedFilm;
+        return std::nullopt;
+    }
+    for (const int option : {kZoom, kLocation, kPrintView, kPrintLocation, kVerify})
+        if (line.isSet(option))
+            return messages::kNotInAFilm;
+    RenderJob probe = job; // deep frames read the Julia origin exactly
+    probe.deep = DeepRequest{};
+    if (std::string error = deepUsageError(probe); !error.empty())
+        return error;
+    FilmRequest request;
+    const auto frames = readInt(line.value(kFilm));
+    if (!frames || *frames < 2)
+        return messages::notAFrameCount(line.value(kFilm));
+    request.film.frameCount = *frames;
+    if (Problem problem = readFilmStart(line, job, request.film))
+        return problem;
+    if (Problem problem = readFilmTarget(line, job, request.film))
+        return problem;
+    if (Problem problem = readFrameRange(line, request))
+        return problem;
+    if (!reaches(request.film.start, request.film.target))
+        return messages::kTargetOutOfReach;
+    request.allDeep = line.isSet(kDeep);
+    job.film = std::move(request);
+    return std::nullopt;
+}
+
 // Where to: the file, unless the view or location is only printed or the picture only checked.
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
@@ -249,6 +369,12 @@ Problem readOutput(const CommandLine& line, RenderJob& job) {
         job.printView || (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0));
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
+    if (job.film) {
+        const std::optional<FramePattern> pattern = parseFramePattern(job.output);
+        if (!pattern)
+            return messages::notAFramePattern(job.output);
+        job.film->pattern = *pattern;
+    }
     return std::nullopt;
 }
 
@@ -276,7 +402,7 @@ Command parseArguments(const std::vector<std::string>& arguments) {
         return UsageError{messages::unexpectedArgument(line.positional().front()), helpText};
 
     RenderJob job;
-    for (const auto read : {readFractal, readView, readPass, readDeep, readOutput})
+    for (const auto read : {readFractal, readView, readPass, readDeep, readFilm, readOutput})
         if (Problem problem = read(line, job))
             return UsageError{std::move(*problem), helpText};
     return job;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/deep_job.h"
+#include "cli/film_job.h"
 #include "engine/escape.h"
 #include "engine/render.h"
 #include "engine/view.h"
@@ -23,6 +24,8 @@ struct RenderJob {
     bool printView = false;
     std::string output;              // the file name's bytes; empty when the view is only printed
     std::optional<DeepRequest> deep; // --deep: exact decimals, any depth
+    std::optional<FilmRequest> film; // --film: a zoom, frame by frame
+    ProgressSink progress;           // a film's frame reports here instead of on a bar of its own
 };
 
 // More threads than this would only wait on each other.

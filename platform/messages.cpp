@@ -154,6 +154,30 @@ std::string kernelNotRun(std::string_view name, std::string_view available) {
     return "No kernel " + quoted(name) + " on this processor, which runs " + std::string(available);
 }
 
+std::string notAFrameCount(std::string_view text) {
+    return after("Not a frame count of at least 2: ", text);
+}
+
+std::string notAFrameRange(std::string_view text, int frameCount) {
+    return "Not a range A..B of the frames 0.." + std::to_string(frameCount - 1) + ": " +
+           std::string(text);
+}
+
+std::string notAFramePattern(std::string_view name) {
+    return after("A film's output name needs exactly one %d or %0Nd for the frame number: ", name);
+}
+
+std::string frameFailed(int frame, std::string_view why) {
+    return "Frame " + std::to_string(frame) + ": " + std::string(why);
+}
+
+std::string framesFailed(const std::vector<int>& frames) {
+    std::string text = frames.size() == 1 ? "Frame failed:" : "Frames failed:";
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        text.append(k == 0 ? " " : ", ").append(std::to_string(frames[k]));
+    return text;
+}
+
 } // namespace messages
 
 } // namespace fractal

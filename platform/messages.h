@@ -63,6 +63,19 @@ std::string notADecimalView(std::string_view text);
 std::string notAnOrderedView(std::string_view text);
 inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
 inline constexpr const char* kPixelsDisagree = "Pixels disagree with direct iteration";
+inline constexpr const char* kFilmOptionsNeedFilm =
+    "--to, --from, --frames and --maxiter-to need --film";
+inline constexpr const char* kNoFilmTarget = "A film needs a target: give --to FILE.kfr or --view";
+inline constexpr const char* kToOrView = "Give either --to or --view, not both";
+inline constexpr const char* kNotInAFilm =
+    "--zoom, --location, --print-view, --print-location and --verify do not apply to a film";
+inline constexpr const char* kTargetOutOfReach =
+    "The film's target is not a smaller view inside its start view";
+std::string notAFrameCount(std::string_view text);
+std::string notAFrameRange(std::string_view text, int frameCount);
+std::string notAFramePattern(std::string_view name);
+std::string frameFailed(int frame, std::string_view why);
+std::string framesFailed(const std::vector<int>& frames);
 
 } // namespace messages
 

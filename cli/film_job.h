@@ -1,0 +1,44 @@
+#pragma once
+
+#include "deep/film.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fractal {
+
+struct RenderJob;
+
+// The output name of a film with its one frame-number field, %d or %0Nd; %% is a percent sign.
+struct FramePattern {
+    std::string before;
+    int width = 0; // digits, zero-padded
+    std::string after;
+
+    std::string name(int frame) const;
+};
+
+// Nothing when the name has no such field, or more than one.
+std::optional<FramePattern> parseFramePattern(std::string_view name);
+
+// What --film asks for: the zoom itself, read exactly, and the frames to render.
+struct FilmRequest {
+    Film film;
+    int first = 0; // --frames A..B
+    int last = 0;
+    bool allDeep = false; // --deep: every frame in deep mode, not only those past the doubles
+    FramePattern pattern;
+};
+
+// A single frame: the film's job with that frame's view, MaxIter and file, in deep mode where
+// the frame needs it.
+using FrameRenderer = std::function<void(const RenderJob& frame)>;
+
+// Renders the film's range frame after frame, skipping each frame whose file exists: saves are
+// atomic, so a file that exists is whole. A frame that fails is reported and the rest go on;
+// then an error names every frame that failed.
+void runFilm(const RenderJob& job, const FrameRenderer& renderFrame);
+
+} // namespace fractal

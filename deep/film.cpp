@@ -1,0 +1,121 @@
+#include "deep/film.h"
+
+#include "deep/location.h"
+
+#include <mpfr.h>
+
+#include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace fractal {
+
+namespace {
+
+// The exact real size of one axis, as a rational.
+struct Axis {
+    mpq_class low;
+    mpq_class size;
+};
+
+Axis xAxis(const DeepView& view) {
+    return {view.xmin.rational(), (view.xmax - view.xmin).rational()};
+}
+
+Axis yAxis(const DeepView& view) {
+    return {view.ymin.rational(), (view.ymax - view.ymin).rational()};
+}
+
+// size * ratio^(k / (n - 1)), correctly rounded at each step in MPFR.
+mpq_class geometricSize(const mpq_class& size, const mpq_class& ratio, int k, int n) {
+    mpfr_t value, factor;
+    mpfr_init2(value, kFilmPrecision);
+    mpfr_init2(factor, kFilmPrecision);
+    mpfr_set_q(factor, ratio.get_mpq_t(), MPFR_RNDN);
+    mpfr_log(factor, factor, MPFR_RNDN);
+    mpfr_mul_si(factor, factor, k, MPFR_RNDN);
+    mpfr_div_si(factor, factor, n - 1, MPFR_RNDN);
+    mpfr_exp(factor, factor, MPFR_RNDN);
+    mpfr_set_q(value, size.get_mpq_t(), MPFR_RNDN);
+    mpfr_mul(value, value, factor, MPFR_RNDN);
+    mpq_class result;
+    mpfr_get_q(result.get_mpq_t(), value);
+    mpfr_clear(value);
+    mpfr_clear(factor);
+    return result;
+}
+
+// The multiple of 10^exponent nearest to value, half away from zero.
+Decimal roundedToPower(const mpq_class& value, long exponent) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10,
+                  static_cast<unsigned long>(exponent < 0 ? -exponent : exponent));
+    mpq_class scaled = abs(value);
+    if (exponent < 0)
+        scaled *= power;
+    else
+        scaled /= power;
+    mpz_class rounded = scaled.get_num() * 2 + scaled.get_den();
+    mpz_fdiv_q(rounded.get_mpz_t(), rounded.get_mpz_t(),
+               mpz_class(scaled.get_den() * 2).get_mpz_t());
+    std::string text = sgn(value) < 0 ? "-" : "";
+    text.append(rounded.get_str()).append("e").append(std::to_string(exponent));
+    return Decimal::parse(text);
+}
+
+// The decimal exponent of the size's leading digit.
+long leadingExponent(const Decimal& size) {
+    return static_cast<long>(mpz_sizeinbase(size.mantissa().get_mpz_t(), 10)) - 1 +
+           static_cast<long>(size.exponent());
+}
+
+// One axis of frame k: low and size as the rule in film.h says.
+std::pair<Decimal, Decimal> frameAxis(const Axis& start, const Axis& target, int k, int n) {
+    const mpq_class ratio = target.size / start.size;
+    // The still point p: (p - start.low) / start.size == (p - target.low) / target.size.
+    const mpq_class still = (target.low - ratio * start.low) / (1 - ratio);
+    const mpq_class place = (still - start.low) / start.size;
+    const Decimal size = nearestDecimal(geometricSize(start.size, ratio, k, n), kFilmDigits);
+    const Decimal low =
+        roundedToPower(still - place * size.rational(), leadingExponent(size) - kFilmDigits);
+    return {low, low + size};
+}
+
+} // namespace
+
+bool reaches(const DeepView& start, const DeepView& target) {
+    return start.xmin <= target.xmin && target.xmax <= start.xmax && start.ymin <= target.ymin &&
+           target.ymax <= start.ymax && target.xmin < target.xmax && target.ymin < target.ymax &&
+           target.xmax - target.xmin < start.xmax - start.xmin &&
+           target.ymax - target.ymin < start.ymax - start.ymin;
+}
+
+DeepView frameView(const Film& film, int k) {
+    if (k <= 0)
+        return film.start;
+    if (k >= film.frameCount - 1)
+        return film.target;
+    DeepView view;
+    std::tie(view.xmin, view.xmax) =
+        frameAxis(xAxis(film.start), xAxis(film.target), k, film.frameCount);
+    std::tie(view.ymin, view.ymax) =
+        frameAxis(yAxis(film.start), yAxis(film.target), k, film.frameCount);
+    view.zoomed = true;
+    return view;
+}
+
+int frameMaxIter(const Film& film, int k) {
+    const std::int64_t steps = film.frameCount - 1;
+    const std::int64_t rise = (film.maxIterTo - film.maxIterFrom) * k;
+    // floor((2 rise + steps) / (2 steps)): half up, for falling MaxIter too.
+    const std::int64_t twice = 2 * rise + steps;
+    const std::int64_t quotient = twice / (2 * steps) - (twice % (2 * steps) < 0 ? 1 : 0);
+    return static_cast<int>(film.maxIterFrom + quotient);
+}
+
+bool needsDeep(const DeepView& view, PictureSize size) {
+    return pixelPrecision(view, size, kDoubleSpareBits) > std::numeric_limits<double>::digits;
+}
+
+} // namespace fractal
