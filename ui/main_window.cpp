@@ -97,6 +97,11 @@ bool pastTheDoubleFloor(const View& view) {
     return false;
 }
 
+// A click collapses the view to its point on purpose: that is no drag past the floor.
+bool collapsed(const View& view) {
+    return view.xmin == view.xmax || view.ymin == view.ymax;
+}
+
 // log10 of a positive decimal's size, at any exponent.
 double log10Of(const Decimal& value) {
     long binaryExponent = 0;
@@ -269,7 +274,7 @@ bool MainWindow::renderDefaultView() {
     picture->setAccessibleDescription(
         pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
     lastCommand_ = renderCommand(in, view);
-    if (view.zoomed && pastTheDoubleFloor(view))
+    if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
         showNotice(messages::kPastTheDoubleFloor);
     return true;
 }

@@ -176,7 +176,8 @@ class XServer : public testing::Test {
         click(512 + 44, 8 + 12);     // Render
         ASSERT_TRUE(shows(windowPicture(View{})));
         rendered = screenshot();
-        xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+        click(550, 186); // MaxIter, all of it replaced
+        xdotool({"key", "--window", window, "ctrl+a"});
         xdotool({"type", maxIter});
         click(512 + 44, 8 + 12);
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
