@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -43,6 +44,37 @@ bool isEsc(const QEvent* event) {
            static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
+// A copy that keeps the event as it was. Qt shares a pointer event's points with the device,
+// which later events move, so a plain clone of a press would be replayed where the release was.
+std::unique_ptr<QEvent> kept(const QEvent* event) {
+    std::unique_ptr<QEvent> copy;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        copy = std::make_unique<QMouseEvent>(
+            mouse->type(), mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
+            mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+        static_cast<QInputEvent*>(copy.get())->setTimestamp(mouse->timestamp());
+        break;
+    }
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<const QWheelEvent*>(event);
+        copy = std::make_unique<QWheelEvent>(
+            wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+            wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+            wheel->source(), wheel->pointingDevice());
+        static_cast<QInputEvent*>(copy.get())->setTimestamp(wheel->timestamp());
+        break;
+    }
+    default:
+        copy.reset(event->clone());
+    }
+    return copy;
+}
+
 } // namespace
 
 InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRender)
@@ -81,7 +113,7 @@ bool InputDeferral::eventFilter(QObject* watched, QEvent* event) {
             stopRender_();
         return true;
     }
-    waiting_.emplace_back(watched, event->clone());
+    waiting_.emplace_back(watched, kept(event));
     return true;
 }
 
