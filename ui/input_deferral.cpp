@@ -1,10 +1,15 @@
 #include "ui/input_deferral.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <deque>
+#include <memory>
 
 namespace fractal {
 
@@ -43,19 +48,97 @@ bool isEsc(const QEvent* event) {
            static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
+// An input event as it was given, made again when its turn comes. Qt shares a pointer event's
+// points with the device, which later events move, so a kept QMouseEvent would be handed over
+// where the next one happened: a mouse event is kept as its values and made just before it is
+// sent.
+struct KeptInput {
+    QPointer<QObject> receiver;
+    std::function<std::unique_ptr<QEvent>()> make;
+};
+
+KeptInput kept(QObject* receiver, const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        return {receiver,
+                [type = mouse->type(), position = mouse->position(), scene = mouse->scenePosition(),
+                 global = mouse->globalPosition(), button = mouse->button(),
+                 buttons = mouse->buttons(), modifiers = mouse->modifiers(),
+                 device = mouse->pointingDevice(),
+                 timestamp = mouse->timestamp()]() -> std::unique_ptr<QEvent> {
+                    auto made = std::make_unique<QMouseEvent>(type, position, scene, global, button,
+                                                              buttons, modifiers, device);
+                    made->setTimestamp(timestamp);
+                    return made;
+                }};
+    }
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<const QWheelEvent*>(event);
+        return {receiver,
+                [position = wheel->position(), global = wheel->globalPosition(),
+                 pixels = wheel->pixelDelta(), angle = wheel->angleDelta(),
+                 buttons = wheel->buttons(), modifiers = wheel->modifiers(), phase = wheel->phase(),
+                 inverted = wheel->inverted(), source = wheel->source(),
+                 device = wheel->pointingDevice(),
+                 timestamp = wheel->timestamp()]() -> std::unique_ptr<QEvent> {
+                    auto made =
+                        std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons,
+                                                      modifiers, phase, inverted, source, device);
+                    made->setTimestamp(timestamp);
+                    return made;
+                }};
+    }
+    default:
+        return {receiver, [copy = std::shared_ptr<QEvent>(event->clone())] {
+                    return std::unique_ptr<QEvent>(copy->clone());
+                }};
+    }
+}
+
+std::deque<KeptInput>& waiting() {
+    static std::deque<KeptInput> inputs;
+    return inputs;
+}
+
+int& activeDeferrals() {
+    static int count = 0;
+    return count;
+}
+
+// Hands over the oldest input that waited, and asks for the next turn first: should this one
+// start a render, that turn finds it running and leaves the rest waiting for its end.
+void handOverNext() {
+    if (activeDeferrals() > 0 || waiting().empty())
+        return;
+    KeptInput input = std::move(waiting().front());
+    waiting().pop_front();
+    QMetaObject::invokeMethod(qApp, handOverNext, Qt::QueuedConnection);
+    if (input.receiver) {
+        const std::unique_ptr<QEvent> event = input.make();
+        QCoreApplication::sendEvent(input.receiver, event.get());
+    }
+}
+
 } // namespace
 
 InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRender)
     : exitControl_(exitControl), stopRender_(std::move(stopRender)) {
     QCoreApplication::instance()->installEventFilter(this);
+    ++activeDeferrals();
 }
 
 InputDeferral::~InputDeferral() {
     QCoreApplication::instance()->removeEventFilter(this);
-    for (auto& [receiver, event] : waiting_) {
-        if (receiver)
-            QCoreApplication::postEvent(receiver, event.release());
-    }
+    if (--activeDeferrals() == 0)
+        QMetaObject::invokeMethod(qApp, handOverNext, Qt::QueuedConnection);
+}
+
+void InputDeferral::drop() {
+    waiting().clear();
 }
 
 bool InputDeferral::meantForExit(QObject* watched, QEvent* event) const {
@@ -81,7 +164,7 @@ bool InputDeferral::eventFilter(QObject* watched, QEvent* event) {
             stopRender_();
         return true;
     }
-    waiting_.emplace_back(watched, event->clone());
+    waiting().push_back(kept(watched, event));
     return true;
 }
 

@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace fractal {
@@ -95,6 +96,11 @@ bool pastTheDoubleFloor(const View& view) {
         if (rowY(view, j) == rowY(view, j + 1))
             return true;
     return false;
+}
+
+// A click collapses the view to its point on purpose: that is no drag past the floor.
+bool collapsed(const View& view) {
+    return view.xmin == view.xmax || view.ymin == view.ymax;
 }
 
 // log10 of a positive decimal's size, at any exponent.
@@ -183,6 +189,7 @@ MainWindow::MainWindow() {
 // The controls outlive the window's own members by a moment: a hold the picture loses as the
 // window goes must not reach handlers whose state is already gone.
 MainWindow::~MainWindow() {
+    windingDown_.reset();
     picture->onMouseDown = picture->onMouseMove = picture->onMouseUp = nullptr;
     picture->onBackButton = picture->onForwardButton = nullptr;
 }
@@ -269,7 +276,7 @@ bool MainWindow::renderDefaultView() {
     picture->setAccessibleDescription(
         pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
     lastCommand_ = renderCommand(in, view);
-    if (view.zoomed && pastTheDoubleFloor(view))
+    if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
         showNotice(messages::kPastTheDoubleFloor);
     return true;
 }
@@ -322,40 +329,49 @@ void MainWindow::deepToggled(bool on) {
 
 // Runs the pass on its own thread while this one paints and keeps the input waiting. The
 // picture takes what the pass drew when it ends, also on an error, which is then thrown here;
-// a stopped pass leaves the picture and the progress bar as they were, and returns false.
+// a stopped pass leaves the picture and the progress bar as they were, and returns false at
+// once: the pass winds down meanwhile, and the next render waits for it.
 bool MainWindow::computePicture(const Pass& pass) {
+    windingDown_.reset();
     const int positionBefore = progressBar->value();
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
     bool finished = false;
-    RenderThread thread(
-        &loop, picture->image(), pass,
+    auto thread = std::make_unique<RenderThread>(
+        picture->image(), pass,
         [this, &clock](int position) { showProgress(position, clock.elapsed()); },
         [&] {
             finished = true;
             loop.quit();
         });
-    running_ = &thread;
+    running_ = thread.get();
+    stopRunning_ = [&] {
+        thread->stop();
+        loop.quit();
+    };
     const auto done = qScopeGuard([this] {
         running_ = nullptr;
+        stopRunning_ = nullptr;
         progressBar->setNote({});
     });
     {
-        InputDeferral waiting(exitButton, [&thread] { thread.stop(); });
+        InputDeferral waiting(exitButton, [this] { stopRender(); });
         if (!finished)
             loop.exec();
         if (closing_)
             waiting.drop();
-        thread.stop();
     }
-    if (!finished || thread.stopped()) {
+    if (!finished || thread->stopped()) {
+        thread->stop();
+        thread->abandon();
+        windingDown_ = std::move(thread);
         progressBar->setPosition(positionBefore);
         return false;
     }
-    picture->image() = thread.picture();
-    if (thread.error())
-        std::rethrow_exception(thread.error());
+    picture->image() = thread->picture();
+    if (thread->error())
+        std::rethrow_exception(thread->error());
     return true;
 }
 
@@ -417,8 +433,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::stopRender() {
-    if (running_)
-        running_->stop();
+    if (stopRunning_)
+        stopRunning_();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -126,6 +127,8 @@ class MainWindow : public QWidget {
     DeepView settledDeepView_;
     DeepViewHistory settledDeepHistory_;
     RenderThread* running_ = nullptr;
+    std::function<void()> stopRunning_;
+    std::unique_ptr<RenderThread> windingDown_; // a stopped pass, until it has ended
     bool closing_ = false;
 };
 

@@ -11,9 +11,9 @@ struct Stopped {};
 
 } // namespace
 
-RenderThread::RenderThread(QObject* context, const QImage& start, Pass pass,
-                           ProgressChanged progressChanged, std::function<void()> finished)
-    : context_(context), picture_(start.copy()), progressChanged_(std::move(progressChanged)),
+RenderThread::RenderThread(const QImage& start, Pass pass, ProgressChanged progressChanged,
+                           std::function<void()> finished)
+    : picture_(start.copy()), progressChanged_(std::move(progressChanged)),
       finished_(std::move(finished)),
       thread_([this, pass = std::move(pass)](std::stop_token stop) { run(stop, pass); }) {}
 
@@ -31,7 +31,11 @@ void RenderThread::run(std::stop_token stop, const Pass& pass) {
             return;
         shown = position;
         QMetaObject::invokeMethod(
-            context_, [changed = progressChanged_, position] { changed(position); },
+            &receiver_,
+            [this, position] {
+                if (progressChanged_)
+                    progressChanged_(position);
+            },
             Qt::QueuedConnection);
     };
     const PixelSink pixel = [this](int i, int j, TColor color) {
@@ -45,7 +49,12 @@ void RenderThread::run(std::stop_token stop, const Pass& pass) {
         error_ = std::current_exception();
     }
     QMetaObject::invokeMethod(
-        context_, [finished = finished_] { finished(); }, Qt::QueuedConnection);
+        &receiver_,
+        [this] {
+            if (finished_)
+                finished_();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace fractal

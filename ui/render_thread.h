@@ -20,14 +20,20 @@ class RenderThread {
     using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
     using ProgressChanged = std::function<void(int position)>;
 
-    // Starts the pass at once. Each new progress position, then the end, reach the context's
-    // thread through its event loop, in that order.
-    RenderThread(QObject* context, const QImage& start, Pass pass, ProgressChanged progressChanged,
+    // Starts the pass at once. Each new progress position, then the end, reach the thread that
+    // made this object through its event loop, in that order.
+    RenderThread(const QImage& start, Pass pass, ProgressChanged progressChanged,
                  std::function<void()> finished);
     ~RenderThread(); // stops the pass and waits for it
 
     // Asks the pass to end before its next pixel.
     void stop() { thread_.request_stop(); }
+    // Nothing more reaches the callbacks: a stopped pass may wind down after its window has
+    // moved on, as the pass can take a while to reach its next pixel.
+    void abandon() {
+        progressChanged_ = nullptr;
+        finished_ = nullptr;
+    }
 
     // After the end: whether it was stopped, the error that ended it, and what it drew.
     bool stopped() const { return stopped_; }
@@ -37,7 +43,7 @@ class RenderThread {
   private:
     void run(std::stop_token stop, const Pass& pass);
 
-    QObject* context_;
+    QObject receiver_; // on the thread that made this object
     QImage picture_;
     ProgressChanged progressChanged_;
     std::function<void()> finished_;

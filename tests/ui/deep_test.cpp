@@ -206,3 +206,26 @@ TEST_F(Locations, CtrlLSavesTheViewOnScreen) {
     QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_FALSE(QFile::exists(file));
 }
+
+TEST_F(DeepMode, BadInputsGiveTheErrorBoxAndKeepThePicture) {
+    form->deepBox->setChecked(true);
+    clickRender();
+    const QImage before = picture();
+    const struct {
+        const char* maxIter;
+        const char* jx;
+        const char* message;
+    } cases[] = {{"0", "-0.5", "Invalid floating point operation."},
+                 {"30", "abc", "'abc' is not a valid floating point value."},
+                 {"", "-0.5", "Invalid floating point operation."}};
+    for (const auto& c : cases) {
+        errors.clear();
+        form->maxIterEdit->setText(c.maxIter);
+        form->originXEdit->setText(c.jx);
+        selectType(kJulia);
+        clickRender();
+        EXPECT_EQ(errors, QStringList{c.message}) << c.maxIter << " " << c.jx;
+        EXPECT_EQ(form->windowTitle(), "Fractal");
+        EXPECT_EQ(picture(), before);
+    }
+}

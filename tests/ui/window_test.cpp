@@ -373,3 +373,19 @@ TEST_F(LongRender, InputGivenMeanwhileIsHandledInOrderAfterIt) {
     EXPECT_EQ(picture(), windowPicture(point, kMandelbrot, 30));
     EXPECT_EQ(errors, QStringList{});
 }
+
+TEST_F(LongRender, ADragGivenMeanwhileZoomsAfterIt) {
+    duringTheRender([this] {
+        form->maxIterEdit->setText("30");
+        const QPoint from = form->picture->mapTo(form.get(), QPoint(90, 70));
+        const QPoint to = form->picture->mapTo(form.get(), QPoint(330, 260));
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(form->windowHandle(), to);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, to);
+    });
+    clickRender();
+    QTest::qWait(100);
+    View view;
+    zoomTo(view, 90, 70, 330, 260);
+    EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
+}

@@ -1,12 +1,15 @@
 // The real program in a real X server: Render, a pointer drag, Exit.
+#include "deep/deep_view.h"
 #include "tests/support/files.h"
 #include "tests/ui/window_picture.h"
 
+#include <QClipboard>
 #include <QColorSpace>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -176,7 +179,8 @@ class XServer : public testing::Test {
         click(512 + 44, 8 + 12);     // Render
         ASSERT_TRUE(shows(windowPicture(View{})));
         rendered = screenshot();
-        xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
+        click(550, 186); // MaxIter, all of it replaced
+        xdotool({"key", "--window", window, "ctrl+a"});
         xdotool({"type", maxIter});
         click(512 + 44, 8 + 12);
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
@@ -361,6 +365,59 @@ TEST_F(XServer, ALocationOnTheCommandLineShowsWhatTheDeepCommandDraws) {
     ASSERT_NO_FATAL_FAILURE(startProgram({file}));
     EXPECT_TRUE(shows(expected)) << "the window does not show the location as the command draws it";
     saveScreenshot("location.png");
+}
+
+TEST_F(XServer, TwentyDeepDragsShowWhatTheCopiedCommandDraws) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(509 + 7, 393 + 9); // the Deep box
+    click(512 + 44, 8 + 12); // Render
+    ASSERT_TRUE(shows(windowPicture(View{})));
+    DeepView chain;
+    for (int drag = 0; drag < 20; ++drag) {
+        const PixelRect rect =
+            drag % 2 ? PixelRect{260, 150, 160, 230} : PixelRect{90, 70, 330, 260};
+        const QImage before = pictureOnScreen();
+        xdotool({"mousemove", "--window", window, QString::number(8 + rect.x0),
+                 QString::number(8 + rect.y0), "mousedown", "1"});
+        xdotool({"mousemove", "--window", window, QString::number(8 + rect.x1),
+                 QString::number(8 + rect.y1), "mouseup", "1"});
+        const PixelRect r = ordered(rect);
+        zoomTo(chain, r.x0, r.y0, r.x1, r.y1);
+        // Each drag once the last render is on screen: a new picture, and the caption back, or
+        // the caption back for some seconds where the picture has come out the same.
+        for (const QDeadlineTimer deadline(8000);
+             (pictureOnScreen() == before || windowName() != "Fractal") && !deadline.hasExpired();)
+            QThread::msleep(50);
+    }
+    xdotool({"key", "--window", window, "ctrl+shift+c"});
+
+    // The clipboard, read as another program on the same display reads it.
+    qputenv("DISPLAY", display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char name[] = "xvfb_smoke_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication reader(argc, argv);
+    QString copied;
+    for (const QDeadlineTimer deadline(60000);
+         !copied.startsWith("fractal-render --deep") && !deadline.hasExpired();) {
+        QThread::msleep(200);
+        copied = QGuiApplication::clipboard()->text();
+    }
+    ASSERT_TRUE(copied.contains(" --view " + QString::fromStdString(viewText(chain)) + " "))
+        << copied.toStdString();
+
+    QTemporaryDir dir;
+    QStringList command = copied.split(' ');
+    command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
+    QProcess render;
+    render.start(FRACTAL_RENDER, command);
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0);
+    QImage expected(dir.filePath("c.bmp"));
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+    EXPECT_TRUE(shows(expected)) << "the window does not show what the copied command draws";
 }
 
 TEST_F(XServer, TheCloseKeyEndsALongRender) {
