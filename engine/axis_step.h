@@ -62,7 +62,7 @@ inline bool stepsNearAxis(const Orbit& z, double below = kAxisBelow) {
 // its exponent (zy lies below 2^-450, so the count stays finite).
 template <typename U> Real<U> unitsOf(Real<U> zy) {
     const Bits<U> magnitude = magnitudeBits<U>(zy);
-    const Real<U> normal = fromBits<U>(magnitude + kUnitScaleBits);
+    const Real<U> normal = fromBits<U>(wrappingAdd<U>(magnitude, kUnitScaleBits));
     // A whole number below 2^52, through 2^52's bits.
     const Real<U> whole = fromBits<U>(magnitude | bitsOf<U>(splat<U>(0x1p52))) - 0x1p52;
     const Real<U> units = U::select(
@@ -117,7 +117,8 @@ template <typename U> Real<U> axisY(Real<U> zx, Real<U> zy, Mask<U>& unsure) {
     const Pair<U> exact = twoProduct<U>(units + units, zx);
     const Pair<U> value{exact.hi, roundTail64<U>(exact.hi, exact.lo, unsure)};
     // In the normal range: the nearest double, scaled back on its exponent.
-    const Real<U> normal = fromBits<U>(bitsOf<U>(roundedToDouble<U>(value)) - kUnitScaleBits);
+    const Real<U> normal =
+        fromBits<U>(wrappingAdd<U>(bitsOf<U>(roundedToDouble<U>(value)), -kUnitScaleBits));
     // Below it, 2^52 added rounds the magnitude of hi to a whole unit, ties to even; a tie of hi
     // that lo breaks goes lo's way. The count is then the low bits of the sum.
     const Real<U> size = magnitude<U>(value.hi);

@@ -5,6 +5,7 @@
 //   kWidth                        lanes in a register
 //   Real, Bits, Mask              the register as doubles, as their 64-bit patterns, and the
 //                                 result of a comparison, which & and | combine
+//   Words                         the 64-bit patterns unsigned, for arithmetic that wraps
 //   productError(a, b, p)         a * b - p exactly, for p = a * b rounded
 //   mulAdd(a, b, c)               a * b + c, fused where the unit has it: for bounds only, whose
 //                                 margin covers either rounding
@@ -56,6 +57,7 @@ template <int kBytes> struct Registers {
     static constexpr int kWidth = kBytes / sizeof(double);
     typedef double Real __attribute__((vector_size(kBytes)));
     typedef std::int64_t Bits __attribute__((vector_size(kBytes)));
+    typedef std::uint64_t Words __attribute__((vector_size(kBytes)));
 };
 
 // A register whose comparisons give all-ones lanes, handled by its operators.
@@ -71,6 +73,7 @@ struct ScalarUnit : OperatorLanes<double, std::int64_t> {
     static constexpr int kWidth = 1;
     using Real = double;
     using Bits = std::int64_t;
+    using Words = std::uint64_t;
     using Mask = bool;
 
     // Dekker's product, which needs no fused multiply-add: exact while no part leaves the normal
@@ -140,6 +143,12 @@ template <typename U> Bits<U> laneIndices() {
     for (int k = 0; k < U::kWidth; ++k)
         indices[k] = k;
     return indices;
+}
+
+// a + b on the bits, wrapping around as the integer unit does.
+template <typename U> Bits<U> wrappingAdd(Bits<U> a, std::int64_t b) {
+    using Words = typename U::Words;
+    return std::bit_cast<Bits<U>>(std::bit_cast<Words>(a) + static_cast<std::uint64_t>(b));
 }
 
 template <typename U> Bits<U> bitsOf(Real<U> value) {
