@@ -39,10 +39,7 @@ View zoomedView(const RenderJob& job) {
     } else {
         applyPreset(view, job.type);
     }
-    for (const PixelRect& drag : job.zooms) {
-        const PixelRect r = ordered(drag);
-        zoomTo(view, r.x0, r.y0, r.x1, r.y1);
-    }
+    applyDrags(view, job.zooms);
     return view;
 }
 

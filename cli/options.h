@@ -48,6 +48,14 @@ using Command = std::variant<RenderJob, Answer, UsageError>;
 // The arguments are the command line's bytes, kept as they are, so that a file name is kept
 // byte for byte whatever its encoding; messages give them back the same way. The first is the
 // program's name, as the help's usage line shows it.
+// Zooms the view by each drag in turn, as the window's drags do: a double view or a deep one.
+template <typename AnyView> void applyDrags(AnyView& view, const std::vector<PixelRect>& drags) {
+    for (const PixelRect& drag : drags) {
+        const PixelRect r = ordered(drag);
+        zoomTo(view, r.x0, r.y0, r.x1, r.y1);
+    }
+}
+
 // The kernels this processor runs, narrowest first, as --kernel names them.
 std::string kernelNames();
 

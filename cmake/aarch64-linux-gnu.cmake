@@ -12,4 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+# The programs run on Debian's own arm64 libraries (libc6:arm64, libstdc++6:arm64), whose loader
+# and C library agree; the cross compiler's older C library beside another's loader hangs on
+# the first thread.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)

@@ -197,4 +197,21 @@ int Decimal::compare(const Decimal& a, const Decimal& b) {
     return cmp(x, y);
 }
 
+Decimal roundedToPower(const mpq_class& value, long exponent) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10,
+                  static_cast<unsigned long>(exponent < 0 ? -exponent : exponent));
+    mpq_class scaled = abs(value);
+    if (exponent < 0)
+        scaled *= power;
+    else
+        scaled /= power;
+    mpz_class rounded = scaled.get_num() * 2 + scaled.get_den();
+    mpz_fdiv_q(rounded.get_mpz_t(), rounded.get_mpz_t(),
+               mpz_class(scaled.get_den() * 2).get_mpz_t());
+    std::string text = sgn(value) < 0 ? "-" : "";
+    text.append(rounded.get_str()).append("e").append(std::to_string(exponent));
+    return Decimal::parse(text);
+}
+
 } // namespace fractal

@@ -54,4 +54,7 @@ class Decimal {
     std::int64_t exponent_ = 0;
 };
 
+// The multiple of 10^exponent nearest to value, half away from zero.
+Decimal roundedToPower(const mpq_class& value, long exponent);
+
 } // namespace fractal

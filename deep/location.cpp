@@ -85,22 +85,9 @@ Decimal nearestDecimal(const mpq_class& value, int significantDigits) {
     const auto digitsOf = [](const mpz_class& n) {
         return static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 10));
     };
-    // |value| is about 10^magnitude; scaled by 10^shift it has about significantDigits digits.
+    // |value| is about 10^magnitude: its last kept digit is significantDigits below that.
     const long magnitude = digitsOf(abs(value.get_num())) - digitsOf(value.get_den());
-    const long shift = significantDigits - magnitude;
-    mpq_class scaled = abs(value);
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(shift < 0 ? -shift : shift));
-    if (shift >= 0)
-        scaled *= power;
-    else
-        scaled /= power;
-    mpz_class rounded = scaled.get_num() * 2 + scaled.get_den();
-    mpz_fdiv_q(rounded.get_mpz_t(), rounded.get_mpz_t(),
-               mpz_class(scaled.get_den() * 2).get_mpz_t());
-    std::string text = sgn(value) < 0 ? "-" : "";
-    text.append(rounded.get_str()).append("e").append(std::to_string(-shift));
-    return Decimal::parse(text);
+    return roundedToPower(value, magnitude - significantDigits);
 }
 
 DeepView locationView(const Location& location, PictureSize size) {
