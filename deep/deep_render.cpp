@@ -54,8 +54,10 @@ class DeepPass {
     void work(std::stop_token stop) {
         const PixelOrbit orbit(reference_, in_, bla_.get());
         DirectIteration direct(in_, pixelPrecision_);
+        // A deep column can take minutes: a stop is seen at the next pixel. A column left
+        // unfinished is never handed over, since only the pass's end stops its workers.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
-            for (int j = 0; j < size_.height; ++j) {
+            for (int j = 0; j < size_.height && !stop.stop_requested(); ++j) {
                 const PixelOffset offset{columns_[i].value,
                                          rows_[j].value,
                                          columns_[i].error + rows_[j].error,
