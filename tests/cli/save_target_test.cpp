@@ -520,9 +520,11 @@ class SaveTarget : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(SaveTarget, EndsAsItShould) {
     const TargetCase& c = GetParam();
-    // Devices, another owner's file and another user need root to set up; CI runs as root.
-    if (c.needsRoot && geteuid() != 0)
-        GTEST_SKIP() << "needs root to set up";
+    // Devices, another owner's file and another user need root to set up, as the test command
+    // and CI run it.
+    if (c.needsRoot) {
+        ASSERT_EQ(geteuid(), 0u) << "run the save targets as root, as scripts/test does in CI";
+    }
     Folder folder;
     c.make(folder);
     const QString script = "cd \"$1\" && " + QString::fromStdString(c.command);
