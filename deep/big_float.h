@@ -33,4 +33,23 @@ class BigFloat {
     mpfr_t value_;
 };
 
+// Scratch for mandelbrotStep: the old z's squares and twice its product.
+struct StepScratch {
+    explicit StepScratch(mpfr_prec_t precision) : xx(precision), yy(precision), xy(precision) {}
+    BigFloat xx, yy, xy;
+};
+
+// z <- z^2 + c, every operation rounded to nearest in this order, for the reference orbit and
+// direct iteration alike. Leaves |z|^2's two squares of the old z in the scratch.
+inline void mandelbrotStep(BigFloat& zx, BigFloat& zy, const BigFloat& cx, const BigFloat& cy,
+                           StepScratch& s) {
+    mpfr_sqr(s.xx.get(), zx.get(), MPFR_RNDN);
+    mpfr_sqr(s.yy.get(), zy.get(), MPFR_RNDN);
+    mpfr_mul(s.xy.get(), zx.get(), zy.get(), MPFR_RNDN);
+    mpfr_sub(zx.get(), s.xx.get(), s.yy.get(), MPFR_RNDN);
+    mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
+    mpfr_mul_2ui(s.xy.get(), s.xy.get(), 1, MPFR_RNDN);
+    mpfr_add(zy.get(), s.xy.get(), cy.get(), MPFR_RNDN);
+}
+
 } // namespace fractal

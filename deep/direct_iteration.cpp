@@ -5,7 +5,7 @@ namespace fractal {
 DirectIteration::DirectIteration(const DeepInputs& in, mpfr_prec_t precision)
     : type_(in.type), maxIter_(in.maxIter), cx_(precision, in.jx.rational()),
       cy_(precision, in.jy.rational()), bound_(precision), zx_(precision), zy_(precision),
-      xx_(precision), yy_(precision), xy_(precision), dx_(precision), dy_(precision) {
+      scratch_(precision), dx_(precision), dy_(precision) {
     if (type_ == kMandelbrot) {
         mpfr_set_ui(bound_.get(), 4, MPFR_RNDN);
     } else {
@@ -15,13 +15,7 @@ DirectIteration::DirectIteration(const DeepInputs& in, mpfr_prec_t precision)
 }
 
 bool DirectIteration::escapedAfterStep() {
-    mpfr_sqr(xx_.get(), zx_.get(), MPFR_RNDN);
-    mpfr_sqr(yy_.get(), zy_.get(), MPFR_RNDN);
-    mpfr_mul(xy_.get(), zx_.get(), zy_.get(), MPFR_RNDN);
-    mpfr_sub(zx_.get(), xx_.get(), yy_.get(), MPFR_RNDN);
-    mpfr_add(zx_.get(), zx_.get(), cx_.get(), MPFR_RNDN);
-    mpfr_mul_2ui(xy_.get(), xy_.get(), 1, MPFR_RNDN);
-    mpfr_add(zy_.get(), xy_.get(), cy_.get(), MPFR_RNDN);
+    mandelbrotStep(zx_, zy_, cx_, cy_, scratch_);
     if (type_ == kMandelbrot) {
         mpfr_sqr(dx_.get(), zx_.get(), MPFR_RNDN);
         mpfr_sqr(dy_.get(), zy_.get(), MPFR_RNDN);

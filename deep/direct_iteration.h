@@ -25,7 +25,9 @@ class DirectIteration {
     int type_;
     int maxIter_;
     BigFloat cx_, cy_, bound_;
-    BigFloat zx_, zy_, xx_, yy_, xy_, dx_, dy_;
+    BigFloat zx_, zy_;
+    StepScratch scratch_;
+    BigFloat dx_, dy_;
 };
 
 // The count of pixel (i, j) by direct iteration at this precision.

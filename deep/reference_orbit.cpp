@@ -87,7 +87,8 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
 void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
     const bool julia = in.type != kMandelbrot;
     BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
-    BigFloat xx(precision), yy(precision), xy(precision), t(precision), u(precision);
+    BigFloat t(precision), u(precision);
+    StepScratch scratch(precision);
     if (julia) {
         mpfr_set_q(zx.get(), startX_.get_mpq_t(), MPFR_RNDN);
         mpfr_set_q(zy.get(), startY_.get_mpq_t(), MPFR_RNDN);
@@ -139,13 +140,7 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             near.error > kMaxReferenceError)
             break;
-        mpfr_sqr(xx.get(), zx.get(), MPFR_RNDN);
-        mpfr_sqr(yy.get(), zy.get(), MPFR_RNDN);
-        mpfr_mul(xy.get(), zx.get(), zy.get(), MPFR_RNDN);
-        mpfr_sub(zx.get(), xx.get(), yy.get(), MPFR_RNDN);
-        mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
-        mpfr_mul_2ui(xy.get(), xy.get(), 1, MPFR_RNDN);
-        mpfr_add(zy.get(), xy.get(), cy.get(), MPFR_RNDN);
+        mandelbrotStep(zx, zy, cx, cy, scratch);
         const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
         drift = (drift * (FloatExp(2) * magnitude + drift) + rounding) * FloatExp(1 + 0x1p-44);
