@@ -102,7 +102,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
                 picture.setPixelColor(i, j, colorValue(count, in.maxIter));
                 counts[static_cast<std::size_t>(i) * size.height + j] = count;
             },
-            {job.options.threads, size});
+            {job.options.threads, size, true, job.deep->reference});
     }
     if (!output.empty())
         output.write(picture);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace fractal {
 
 class PictureOutput;
+class ReferenceOrbit;
 struct RenderJob;
 
 // What --deep and its options ask for besides the job's other fields, kept as typed: deep mode
@@ -16,6 +18,7 @@ struct DeepRequest {
     bool printLocation = false;
     std::int64_t verifySamples = 0; // --verify N
     bool maxIterGiven = false;      // a location's Iterations line yields to --maxiter
+    std::shared_ptr<const ReferenceOrbit> reference = nullptr; // a film's, shared by its frames
 };
 
 // The usage error of a deep job's numbers (naming the argument), or nothing.

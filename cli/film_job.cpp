@@ -2,6 +2,8 @@
 
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
+#include "deep/deep_render.h"
+#include "deep/reference_orbit.h"
 #include "engine/error.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
@@ -44,6 +46,19 @@ RenderJob frameJob(const RenderJob& job, int k) {
         frame.view = doubleView(view);
     }
     return frame;
+}
+
+// The orbit at the target's centre, for the target's MaxIter: it serves every deep frame, since
+// each frame holds the target, and is computed once for the film rather than once a frame.
+std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
+                                                    const std::function<void()>& tick) {
+    const Film& film = job.film->film;
+    DeepInputs in;
+    in.type = job.type;
+    in.maxIter = frameMaxIter(film, film.frameCount - 1);
+    in.jx = Decimal::parse(job.jx);
+    in.jy = Decimal::parse(job.jy);
+    return referenceOrbitFor(film.target, in, job.options.size, tick);
 }
 
 } // namespace
@@ -91,12 +106,18 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
         if (!exists(request.pattern.name(k)))
             missing.push_back(k);
     std::vector<int> failed;
+    std::shared_ptr<const ReferenceOrbit> reference;
     FilmProgress bar(stderr, static_cast<int>(missing.size()));
     for (const int k : missing) {
         RenderJob frame = frameJob(job, k);
         frame.progress = [&](int percent) { bar.update(percent); };
         bar.startFrame(k);
         try {
+            if (frame.deep) {
+                if (!reference)
+                    reference = filmReference(job, [&] { bar.update(0); });
+                frame.deep->reference = reference;
+            }
             renderFrame(frame);
         } catch (const std::exception& error) {
             bar.note(errorBoxText(messages::frameFailed(k, error.what())));

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,6 +22,9 @@ namespace {
 // The reference keeps this many bits past the pixels', so that its drift stays far below them
 // over long orbits.
 constexpr int kReferenceExtraBits = 64;
+
+// How long the calling thread waits for a column before reporting its position again.
+constexpr std::chrono::milliseconds kReportEvery{20};
 
 int threadCount(int asked) {
     if (asked > 0)
@@ -39,20 +44,22 @@ std::vector<AxisOffset> offsets(int length, const mpq_class& start,
 // The pass's shared state: every column is computed by one worker, then handed over.
 class DeepPass {
   public:
-    DeepPass(const DeepView& view, const DeepInputs& in, const DeepRenderOptions& options)
+    DeepPass(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
+             const DeepRenderOptions& options)
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)),
-          reference_(view, in, pixelPrecision_ + kReferenceExtraBits),
-          columns_(offsets(size_.width, reference_.startX(),
+          reference_(options.reference ? options.reference
+                                       : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
+          columns_(offsets(size_.width, reference_->startX(),
                            [&](int i) { return columnX(view, i, size_); })),
-          rows_(offsets(size_.height, reference_.startY(),
+          rows_(offsets(size_.height, reference_->startY(),
                         [&](int j) { return rowY(view, j, size_); })),
           bla_(options.approximate ? approximations() : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
-          done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
+          done_(static_cast<std::size_t>(size_.width), false) {}
 
     void work(std::stop_token stop) {
-        const PixelOrbit orbit(reference_, in_, bla_.get());
+        const PixelOrbit orbit(*reference_, in_, bla_.get());
         DirectIteration direct(in_, pixelPrecision_);
         // A deep column can take minutes: a stop is seen at the next pixel. A column left
         // unfinished is never handed over, since only the pass's end stops its workers.
@@ -66,19 +73,22 @@ class DeepPass {
                                          columns_[i].preciseError + rows_[j].preciseError};
                 std::optional<std::int64_t> count = orbit.count(offset);
                 if (!count) {
-                    count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_));
+                    count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_), stop);
                     ++directPixels_;
                 }
-                counts_[static_cast<std::size_t>(i) * size_.height + j] = *count;
+                counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
             }
-            done_[i].store(true, std::memory_order_release);
-            done_[i].notify_one();
+            {
+                const std::lock_guard lock(doneMutex_);
+                done_[static_cast<std::size_t>(i)] = true;
+            }
+            columnDone_.notify_all();
         }
     }
 
     void handOver(const ProgressSink& progress, const CountSink& count) {
         for (int i = 0; i < size_.width; ++i) {
-            done_[i].wait(false, std::memory_order_acquire);
+            waitForColumn(i, progress);
             for (int j = 0; j < size_.height; ++j) {
                 progress(progressValue(i, j, size_));
                 count(i, j, counts_[static_cast<std::size_t>(i) * size_.height + j]);
@@ -89,13 +99,23 @@ class DeepPass {
     DeepStatistics statistics() const {
         DeepStatistics result;
         result.pixelPrecision = pixelPrecision_;
-        result.referencePrecision = pixelPrecision_ + kReferenceExtraBits;
-        result.referenceLength = static_cast<std::int64_t>(reference_.size());
+        result.referencePrecision = reference_->precision();
+        result.referenceLength = static_cast<std::int64_t>(reference_->size());
         result.directPixels = directPixels_;
         return result;
     }
 
   private:
+    void waitForColumn(int i, const ProgressSink& progress) {
+        const auto column = static_cast<std::size_t>(i);
+        std::unique_lock lock(doneMutex_);
+        while (!columnDone_.wait_for(lock, kReportEvery, [&] { return done_[column]; })) {
+            lock.unlock();
+            progress(progressValue(i, 0, size_));
+            lock.lock();
+        }
+    }
+
     // At least every pixel's |offset| from the reference's start, as |x| + |y|.
     FloatExp offsetBound() const {
         const auto largest = [](const std::vector<AxisOffset>& offsets) {
@@ -114,10 +134,10 @@ class DeepPass {
         const FloatExp offsets = offsetBound();
         const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
         auto tables = std::make_unique<BlaTables>(BlaTables{
-            BlaTableIn<double>(reference_, in_, (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50)),
+            BlaTableIn<double>(*reference_, in_, (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50)),
             std::nullopt});
         if (!offsets.isAbove(-400))
-            tables->tiny.emplace(reference_, in_, bound);
+            tables->tiny.emplace(*reference_, in_, bound);
         return tables;
     }
 
@@ -125,22 +145,31 @@ class DeepPass {
     const DeepInputs& in_;
     PictureSize size_;
     mpfr_prec_t pixelPrecision_;
-    ReferenceOrbit reference_;
+    std::shared_ptr<const ReferenceOrbit> reference_;
     std::vector<AxisOffset> columns_;
     std::vector<AxisOffset> rows_;
     std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
-    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::mutex doneMutex_;
+    std::condition_variable columnDone_;
+    std::vector<bool> done_; // under doneMutex_
     std::atomic<int> nextColumn_{0};
     std::atomic<std::int64_t> directPixels_{0};
 };
 
 } // namespace
 
+std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
+                                                        PictureSize size,
+                                                        const std::function<void()>& tick) {
+    return std::make_shared<const ReferenceOrbit>(
+        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+}
+
 DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
                           const CountSink& count, const DeepRenderOptions& options) {
     const auto start = std::chrono::steady_clock::now();
-    DeepPass pass(view, in, options);
+    DeepPass pass(view, in, progress, options);
     const std::chrono::duration<double> referenceTime = std::chrono::steady_clock::now() - start;
     {
         std::vector<std::jthread> workers; // stopped and joined however the pass ends

@@ -30,6 +30,12 @@ bool DirectIteration::escapedAfterStep() {
 }
 
 std::int64_t DirectIteration::count(const mpq_class& x, const mpq_class& y) {
+    return *count(x, y, std::stop_token{});
+}
+
+std::optional<std::int64_t> DirectIteration::count(const mpq_class& x, const mpq_class& y,
+                                                   std::stop_token stop) {
+    constexpr std::int64_t kStepsBetweenStopChecks = 1024;
     if (type_ == kMandelbrot) {
         mpfr_set_q(cx_.get(), x.get_mpq_t(), MPFR_RNDN);
         mpfr_set_q(cy_.get(), y.get_mpq_t(), MPFR_RNDN);
@@ -40,8 +46,11 @@ std::int64_t DirectIteration::count(const mpq_class& x, const mpq_class& y) {
         mpfr_set_q(zy_.get(), y.get_mpq_t(), MPFR_RNDN);
     }
     std::int64_t count = 0;
-    while (count <= maxIter_ && !escapedAfterStep())
+    while (count <= maxIter_ && !escapedAfterStep()) {
         ++count;
+        if (count % kStepsBetweenStopChecks == 0 && stop.stop_requested())
+            return std::nullopt;
+    }
     return count;
 }
 

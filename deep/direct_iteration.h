@@ -5,6 +5,8 @@
 #include "deep/deep_view.h"
 
 #include <cstdint>
+#include <optional>
+#include <stop_token>
 
 namespace fractal {
 
@@ -18,6 +20,8 @@ class DirectIteration {
     DirectIteration(const DeepInputs& in, mpfr_prec_t precision);
 
     std::int64_t count(const mpq_class& x, const mpq_class& y);
+    // The same, or nothing once a stop is requested: at high MaxIter one count takes seconds.
+    std::optional<std::int64_t> count(const mpq_class& x, const mpq_class& y, std::stop_token stop);
 
   private:
     bool escapedAfterStep();

@@ -54,12 +54,14 @@ constexpr double kFarOut = 1e50;
 
 } // namespace
 
-ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision) {
+ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
+                               const std::function<void()>& tick)
+    : precision_(precision) {
     const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
     const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
     startX_ = BigFloat(precision, centreX).rational();
     startY_ = BigFloat(precision, centreY).rational();
-    iterate(in, precision);
+    iterate(in, tick);
 }
 
 void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
@@ -84,7 +86,8 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
     precise_.push_back(precise);
 }
 
-void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
+void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
+    const mpfr_prec_t precision = precision_;
     const bool julia = in.type != kMandelbrot;
     BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
     BigFloat t(precision), u(precision);
@@ -140,6 +143,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, mpfr_prec_t precision) {
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             near.error > kMaxReferenceError)
             break;
+        if (tick && (n + 1) % kTickSteps == 0)
+            tick();
         mandelbrotStep(zx, zy, cx, cy, scratch);
         const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);

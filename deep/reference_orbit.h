@@ -47,9 +47,13 @@ struct TinyPoint {
 // step, carried through the squaring (W' = W (2|Z| + W) + the step's rounding), plus the rounding
 // to double. The orbit ends after maxIter + 1 steps, once it has escaped far, or once that bound
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
+//
+// At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
+// display, and may throw to stop it.
 class ReferenceOrbit {
   public:
-    ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision);
+    ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
+                   const std::function<void()>& tick = {});
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
@@ -57,14 +61,17 @@ class ReferenceOrbit {
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
+    mpfr_prec_t precision() const { return precision_; }
 
     static constexpr double kMaxReferenceError = 0x1p-40;
+    static constexpr std::int64_t kTickSteps = 256;
 
   private:
-    void iterate(const DeepInputs& in, mpfr_prec_t precision);
+    void iterate(const DeepInputs& in, const std::function<void()>& tick);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
 
+    mpfr_prec_t precision_;
     mpq_class startX_;
     mpq_class startY_;
     std::vector<NearPoint> near_;

@@ -162,6 +162,8 @@ TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
         EXPECT_EQ(countsOf(view, in, kSize, threads), one) << threads;
 }
 
+// A position may be reported again while the pass waits for a column; each pixel comes after
+// its own, and positions never go back.
 TEST(DeepSinks, ProgressThenColourForEachPixelInPassOrder) {
     DeepView view;
     DeepInputs in;
@@ -170,30 +172,91 @@ TEST(DeepSinks, ProgressThenColourForEachPixelInPassOrder) {
     std::vector<std::pair<int, int>> order;
     std::vector<int> positions;
     renderDeep(
-        view, in, [&](int position) { positions.push_back(position); },
+        view, in,
+        [&](int position) {
+            if (!positions.empty()) {
+                EXPECT_GE(position, positions.back());
+            }
+            positions.push_back(position);
+        },
         [&](int i, int j, TColor color) {
-            EXPECT_EQ(positions.size(), order.size() + 1);
+            ASSERT_FALSE(positions.empty());
+            EXPECT_EQ(positions.back(), progressValue(i, j, size));
             EXPECT_EQ(color, colorValue(directCount(view, in, size, i, j, 117), in.maxIter));
             order.emplace_back(i, j);
         },
         {2, size});
     ASSERT_EQ(order.size(), 80u);
-    for (int k = 0; k < 80; ++k) {
+    for (int k = 0; k < 80; ++k)
         EXPECT_EQ(order[k], std::make_pair(k / 8, k % 8));
-        EXPECT_EQ(positions[k], progressValue(k / 8, k % 8, size));
-    }
 }
 
 TEST(DeepSinks, MaxIterZeroFailsAtTheFirstPixelAfterItsProgress) {
     DeepInputs in;
     in.maxIter = 0;
-    int progressCalls = 0, pixels = 0;
+    std::vector<int> positions;
+    int pixels = 0;
     EXPECT_THROW(renderDeep(
-                     DeepView{}, in, [&](int) { ++progressCalls; },
+                     DeepView{}, in, [&](int position) { positions.push_back(position); },
                      [&](int, int, TColor) { ++pixels; }, {0, {10, 8}}),
                  Error);
-    EXPECT_EQ(progressCalls, 1);
+    EXPECT_FALSE(positions.empty());
+    EXPECT_EQ(std::set<int>(positions.begin(), positions.end()), std::set<int>{0});
     EXPECT_EQ(pixels, 0);
+}
+
+// A sink that throws ends the pass while its reference orbit, of seconds here, is iterated.
+TEST(DeepSinks, AThrowingProgressSinkStopsThePassWhileTheReferenceIsIterated) {
+    struct Stop {};
+    for (const int reports : {1, 3}) {
+        DeepInputs in;
+        in.maxIter = 3'000'000;
+        const DeepView view = locationView(Location{Decimal::parse("-0.1"), Decimal::parse("0.1"),
+                                                    Decimal::parse("1e30"), std::nullopt},
+                                           {4, 3});
+        int calls = 0;
+        EXPECT_THROW(deepCounts(
+                         view, in,
+                         [&](int) {
+                             if (++calls == reports)
+                                 throw Stop{};
+                         },
+                         [](int, int, std::int64_t) { FAIL() << "a pixel came through"; },
+                         {2, {4, 3}}),
+                     Stop)
+            << reports;
+    }
+}
+
+// Counts are the pixels' own, whichever orbit is the reference: one at the view's centre, one
+// at a deeper view inside it (as a film's target serves its frames), even one that ends before
+// the pixels' MaxIter.
+TEST(DeepReference, AnyOrbitInsideTheViewGivesTheSameCounts) {
+    const DeepCase frame{"Mandelbrot", kMandelbrot, 12, 3000, 0, 0};
+    for (const int type : {kMandelbrot, kJulia}) {
+        DeepCase c = frame;
+        c.type = type;
+        const DeepView view = viewOf(c);
+        const DeepInputs in = inputsOf(c);
+        // The view's centre is (3e-13, 1 + 2e-13) and its half-height 1e-12.
+        const Location inside{Decimal::parse("5e-13"), Decimal::parse("1.0000000000001"),
+                              Decimal::parse("3e35"), std::nullopt};
+        const DeepView deeper = locationView(inside, kSize);
+        const std::vector<std::int64_t> own = countsOf(view, in, kSize, 0);
+        EXPECT_GE(std::set<std::int64_t>(own.begin(), own.end()).size(), 20u);
+        for (const int referenceMaxIter : {in.maxIter * 2, in.maxIter / 10}) {
+            DeepInputs deeperIn = in;
+            deeperIn.maxIter = referenceMaxIter;
+            std::vector<std::int64_t> shared(own.size());
+            DeepRenderOptions options{0, kSize};
+            options.reference = referenceOrbitFor(deeper, deeperIn, kSize);
+            deepCounts(
+                view, in, [](int) {},
+                [&](int i, int j, std::int64_t count) { shared[i * kSize.height + j] = count; },
+                options);
+            EXPECT_EQ(shared, own) << type << " " << referenceMaxIter;
+        }
+    }
 }
 
 // -2 stays on the bound itself, |z|^2 = 4 at every step: no rounded difference can tell, so the
