@@ -109,17 +109,53 @@ int& activeDeferrals() {
     return count;
 }
 
+// The event being handed over, which no filter here keeps again.
+const QEvent*& handingOver() {
+    static const QEvent* event = nullptr;
+    return event;
+}
+
+// While input waits, input that comes after it goes behind it, render or not: it is handed
+// over in the order it came.
+class LateInput : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event == handingOver() || !isInput(watched, event))
+            return false;
+        waiting().push_back(kept(watched, event));
+        return true;
+    }
+};
+
+void keepLateInput(bool keep) {
+    static LateInput filter;
+    static bool installed = false;
+    if (keep == installed)
+        return;
+    installed = keep;
+    if (keep)
+        QCoreApplication::instance()->installEventFilter(&filter);
+    else
+        QCoreApplication::instance()->removeEventFilter(&filter);
+}
+
 // Hands over the oldest input that waited, and asks for the next turn first: should this one
 // start a render, that turn finds it running and leaves the rest waiting for its end.
 void handOverNext() {
-    if (activeDeferrals() > 0 || waiting().empty())
+    if (activeDeferrals() > 0)
         return;
+    if (waiting().empty()) {
+        keepLateInput(false);
+        return;
+    }
     KeptInput input = std::move(waiting().front());
     waiting().pop_front();
     QMetaObject::invokeMethod(qApp, handOverNext, Qt::QueuedConnection);
     if (input.receiver) {
         const std::unique_ptr<QEvent> event = input.make();
+        handingOver() = event.get();
         QCoreApplication::sendEvent(input.receiver, event.get());
+        handingOver() = nullptr;
     }
 }
 
@@ -133,12 +169,15 @@ InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRen
 
 InputDeferral::~InputDeferral() {
     QCoreApplication::instance()->removeEventFilter(this);
-    if (--activeDeferrals() == 0)
+    if (--activeDeferrals() == 0 && !waiting().empty()) {
+        keepLateInput(true);
         QMetaObject::invokeMethod(qApp, handOverNext, Qt::QueuedConnection);
+    }
 }
 
 void InputDeferral::drop() {
     waiting().clear();
+    keepLateInput(false);
 }
 
 bool InputDeferral::meantForExit(QObject* watched, QEvent* event) const {

@@ -12,7 +12,8 @@ namespace fractal {
 
 // While a render runs, the window's input waits, as it did when the render held the thread:
 // each input event is kept, and once no render runs they are handed over one at a time, in
-// order, each through the event loop; one that starts a render makes the rest wait for it.
+// order, each through the event loop, and input that comes meanwhile goes behind them; one that
+// starts a render makes the rest wait for it.
 // Esc stops the render instead, and presses on the exit control go through, so that it can
 // end the program at once. Paints, timers and the window's close are not input: they go on.
 class InputDeferral : public QObject {

@@ -376,19 +376,15 @@ TEST_F(XServer, TwentyDeepDragsShowWhatTheCopiedCommandDraws) {
     for (int drag = 0; drag < 20; ++drag) {
         const PixelRect rect =
             drag % 2 ? PixelRect{260, 150, 160, 230} : PixelRect{90, 70, 330, 260};
-        const QImage before = pictureOnScreen();
         xdotool({"mousemove", "--window", window, QString::number(8 + rect.x0),
                  QString::number(8 + rect.y0), "mousedown", "1"});
         xdotool({"mousemove", "--window", window, QString::number(8 + rect.x1),
                  QString::number(8 + rect.y1), "mouseup", "1"});
         const PixelRect r = ordered(rect);
         zoomTo(chain, r.x0, r.y0, r.x1, r.y1);
-        // Each drag once the last render is on screen: a new picture, and the caption back, or
-        // the caption back for some seconds where the picture has come out the same.
-        for (const QDeadlineTimer deadline(8000);
-             (pictureOnScreen() == before || windowName() != "Fractal") && !deadline.hasExpired();)
-            QThread::msleep(50);
     }
+    // Each drag followed the last at once, most of them during a render: they waited and were
+    // taken in order, and so does the copy, after the last drag's render.
     xdotool({"key", "--window", window, "ctrl+shift+c"});
 
     // The clipboard, read as another program on the same display reads it.
