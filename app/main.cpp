@@ -8,8 +8,14 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <clocale>
+
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv); // takes Qt's own options first
+    // Qt took the user's locale for the C library too; numbers in C text stay in C's form, so that
+    // a view's decimals read and print the same under a comma locale. The window's own number
+    // texts follow the user's separator below.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Fractal"));
     QApplication::setApplicationVersion(QStringLiteral(FRACTAL_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fractal.png")));
