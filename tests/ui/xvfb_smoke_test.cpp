@@ -129,6 +129,39 @@ class XServer : public testing::Test {
         }
     }
 
+    // The deep command the window copied, read from the clipboard as another program on the
+    // same display reads it.
+    QString copiedDeepCommand() {
+        qputenv("DISPLAY", display.toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        int argc = 1;
+        char name[] = "xvfb_smoke_test";
+        char* argv[] = {name, nullptr};
+        QGuiApplication reader(argc, argv);
+        QString copied;
+        for (const QDeadlineTimer deadline(60000);
+             !copied.startsWith("fractal-render --deep") && !deadline.hasExpired();) {
+            QThread::msleep(200);
+            copied = QGuiApplication::clipboard()->text();
+        }
+        return copied;
+    }
+
+    // The window shows what the copied command draws, byte for byte.
+    void expectToShowWhatItDraws(const QString& copied) {
+        QTemporaryDir dir;
+        QStringList command = copied.split(' ');
+        command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
+        QProcess render;
+        render.start(FRACTAL_RENDER, command);
+        ASSERT_TRUE(render.waitForFinished(120000));
+        ASSERT_EQ(render.exitCode(), 0);
+        QImage expected(dir.filePath("c.bmp"));
+        expected = expected.convertToFormat(QImage::Format_RGB32);
+        expected.setColorSpace(QColorSpace());
+        EXPECT_TRUE(shows(expected)) << "the window does not show what the copied command draws";
+    }
+
     // Whether the framed window lies in the middle of the 1024 x 768 screen.
     bool centred() {
         const QList<int> frame = frameExtents(window);
@@ -387,33 +420,45 @@ TEST_F(XServer, TwentyDeepDragsShowWhatTheCopiedCommandDraws) {
     // taken in order, and so does the copy, after the last drag's render.
     xdotool({"key", "--window", window, "ctrl+shift+c"});
 
-    // The clipboard, read as another program on the same display reads it.
-    qputenv("DISPLAY", display.toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int argc = 1;
-    char name[] = "xvfb_smoke_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication reader(argc, argv);
-    QString copied;
-    for (const QDeadlineTimer deadline(60000);
-         !copied.startsWith("fractal-render --deep") && !deadline.hasExpired();) {
-        QThread::msleep(200);
-        copied = QGuiApplication::clipboard()->text();
-    }
+    const QString copied = copiedDeepCommand();
     ASSERT_TRUE(copied.contains(" --view " + QString::fromStdString(viewText(chain)) + " "))
         << copied.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectToShowWhatItDraws(copied));
+}
 
-    QTemporaryDir dir;
-    QStringList command = copied.split(' ');
-    command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
-    QProcess render;
-    render.start(FRACTAL_RENDER, command);
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0);
-    QImage expected(dir.filePath("c.bmp"));
-    expected = expected.convertToFormat(QImage::Format_RGB32);
-    expected.setColorSpace(QColorSpace());
-    EXPECT_TRUE(shows(expected)) << "the window does not show what the copied command draws";
+// Under a locale that writes decimals with a comma, Deep takes the view exactly as its doubles
+// are, and the command copied names it as fractal-render reads it.
+TEST_F(XServer, DeepKeepsTheExactViewUnderACommaLocale) {
+    QTemporaryDir locales;
+    ASSERT_EQ(QProcess::execute("localedef",
+                                {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")}),
+              0);
+    environment.insert("LOCPATH", locales.path());
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(512 + 44, 8 + 12); // Render
+    View view;
+    ASSERT_TRUE(shows(windowPicture(view)));
+    xdotool({"mousemove", "--window", window, "98", "78", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "338", "268", "mouseup", "1"});
+    zoomTo(view, 90, 70, 330, 260);
+    ASSERT_TRUE(shows(windowPicture(view)));
+
+    xdotool({"key", "--window", window, "ctrl+d"});
+    xdotool({"mousemove", "--window", window, "268", "158", "mousedown", "1"});
+    xdotool({"mousemove", "--window", window, "168", "238", "mouseup", "1"});
+    const auto exact = [](double value) {
+        char digits[800];
+        std::snprintf(digits, sizeof digits, "%.767e", value);
+        return Decimal::parse(digits);
+    };
+    DeepView deep{exact(view.xmin), exact(view.xmax), exact(view.ymin), exact(view.ymax), true};
+    zoomTo(deep, 160, 150, 260, 230);
+    xdotool({"key", "--window", window, "ctrl+shift+c"});
+    const QString copied = copiedDeepCommand();
+    ASSERT_TRUE(copied.contains(" --view " + QString::fromStdString(viewText(deep)) + " "))
+        << copied.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectToShowWhatItDraws(copied));
 }
 
 TEST_F(XServer, TheCloseKeyEndsALongRender) {
