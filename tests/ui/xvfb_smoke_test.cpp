@@ -463,8 +463,11 @@ TEST_F(XServer, DeepKeepsTheExactViewUnderACommaLocale) {
 
 TEST_F(XServer, TheCloseKeyEndsALongRender) {
     ASSERT_NO_FATAL_FAILURE(startLongRender());
+    QElapsedTimer clock;
+    clock.start();
     xdotool({"key", "--window", window, "alt+F4"});
     ASSERT_TRUE(program.waitForFinished(10000)) << "Alt+F4 did not end the program";
+    std::printf("the program ended %lld ms after Alt+F4\n", clock.elapsed());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
