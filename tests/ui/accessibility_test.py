@@ -94,6 +94,25 @@ def check(app):
                f"after Render the picture says {picture.description!r}")
         expect(progress.queryValue().currentValue == 100,
                f"after Render the progress bar says {progress.queryValue().currentValue}")
+
+    # Deep on through the check box's own action, then a drag: the picture tells how deep.
+    if deep is not None and picture is not None and render is not None:
+        deep.queryAction().doAction(0)
+        deadline = time.monotonic() + 10
+        while not deep.getState().contains(pyatspi.STATE_CHECKED) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        expect(deep.getState().contains(pyatspi.STATE_CHECKED), "its action did not turn Deep on")
+        # A drag from the view on screen, now taken exactly.
+        x, y, _, _ = picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for at in ((100, 80, "mousedown"), (200, 160, "mouseup")):
+            subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
+                           check=True)
+        heard = "Mandelbrot set, MaxIter 30, magnified \u00d75"
+        deadline = time.monotonic() + 30
+        while picture.description != heard and time.monotonic() < deadline:
+            time.sleep(0.2)
+        expect(picture.description == heard,
+               f"after a deep drag the picture says {picture.description!r}")
     return failures
 
 
@@ -140,6 +159,7 @@ def main():
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
     env.pop("WAYLAND_DISPLAY", None)
+    os.environ["DISPLAY"] = display  # for xdotool, which drags as a user would
     try:
         run(program, env, [], check)
         with tempfile.TemporaryDirectory() as folder:
