@@ -30,6 +30,8 @@ View doubleView(const DeepView& view) {
                 *readDouble(view.ymin.text()), *readDouble(view.ymax.text()), true};
 }
 
+} // namespace
+
 RenderJob frameJob(const RenderJob& job, int k) {
     const FilmRequest& request = *job.film;
     const DeepView view = frameView(request.film, k);
@@ -47,6 +49,8 @@ RenderJob frameJob(const RenderJob& job, int k) {
     }
     return frame;
 }
+
+namespace {
 
 // The orbit at the target's centre, for the target's MaxIter: it serves every deep frame, since
 // each frame holds the target, and is computed once for the film rather than once a frame.

@@ -29,11 +29,15 @@ struct FilmRequest {
     int first = 0; // --frames A..B
     int last = 0;
     bool allDeep = false; // --deep: every frame in deep mode, not only those past the doubles
+    int printJobs = 0;    // --print-jobs N: only print the ranges of N jobs
     FramePattern pattern;
 };
 
-// A single frame: the film's job with that frame's view, MaxIter and file, in deep mode where
-// the frame needs it.
+// Frame k: the film's job with that frame's view, MaxIter and file, in deep mode where the frame
+// needs it.
+RenderJob frameJob(const RenderJob& job, int k);
+
+// Renders one frame's job, as frameJob makes it.
 using FrameRenderer = std::function<void(const RenderJob& frame)>;
 
 // Renders the film's range frame after frame, skipping each frame whose file exists: saves are

@@ -1,5 +1,6 @@
 #include "cli/deep_job.h"
 #include "cli/film_job.h"
+#include "cli/film_split.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
@@ -44,6 +45,10 @@ View zoomedView(const RenderJob& job) {
 }
 
 void run(const RenderJob& job) {
+    if (job.film && job.film->printJobs > 0) {
+        print(stdout, filmJobsText(job));
+        return;
+    }
     if (job.film) {
         runFilm(job, run);
         return;

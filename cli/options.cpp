@@ -37,6 +37,7 @@ enum OptionId {
     kFrom,
     kFrames,
     kMaxIterTo,
+    kPrintJobs,
     kOptionCount
 };
 
@@ -64,6 +65,7 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "from", true},
     {"", "frames", true},
     {"", "maxiter-to", true},
+    {"", "print-jobs", true},
 }};
 
 constexpr std::string_view kDescription =
@@ -121,6 +123,10 @@ Options:
   --frames <A..B>               Render only frames A to B of the film.
   --maxiter-to <n>              The last frame's MaxIter; MaxIter grows from
                                 --maxiter linearly in the log of the zoom.
+  --print-jobs <n>              Print n ranges A..B for --frames, one a line,
+                                that split the film's frames (or --frames) into
+                                jobs of about equal cost, estimated from a
+                                small picture of each; render nothing.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -332,7 +338,7 @@ Problem readFrameRange(const CommandLine& line, FilmRequest& request) {
 // A film: how many frames, from where to where, which of them, and whether all go deep.
 Problem readFilm(const CommandLine& line, RenderJob& job) {
     if (!line.isSet(kFilm)) {
-        for (const int option : {kTo, kFrom, kFrames, kMaxIterTo})
+        for (const int option : {kTo, kFrom, kFrames, kMaxIterTo, kPrintJobs})
             if (line.isSet(option))
                 return messages::kFilmOptionsNeedFilm;
         return std::nullopt;
@@ -358,18 +364,26 @@ Problem readFilm(const CommandLine& line, RenderJob& job) {
     if (!reaches(request.film.start, request.film.target))
         return messages::kTargetOutOfReach;
     request.allDeep = line.isSet(kDeep);
+    if (line.isSet(kPrintJobs)) {
+        const auto jobs = readInt(line.value(kPrintJobs));
+        if (!jobs || *jobs < 1)
+            return messages::notAJobCount(line.value(kPrintJobs));
+        request.printJobs = *jobs;
+    }
     job.film = std::move(request);
     return std::nullopt;
 }
 
-// Where to: the file, unless the view or location is only printed or the picture only checked.
+// Where to: the file, unless the view or location is only printed, the picture only checked or
+// the film only split.
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
-    const bool onlyText =
-        job.printView || (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0));
+    const bool onlyText = job.printView ||
+                          (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0)) ||
+                          (job.film && job.film->printJobs > 0);
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
-    if (job.film) {
+    if (job.film && !job.output.empty()) {
         const std::optional<FramePattern> pattern = parseFramePattern(job.output);
         if (!pattern)
             return messages::notAFramePattern(job.output);

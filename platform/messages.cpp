@@ -163,6 +163,10 @@ std::string notAFrameRange(std::string_view text, int frameCount) {
            std::string(text);
 }
 
+std::string notAJobCount(std::string_view text) {
+    return after("Not a job count of at least 1: ", text);
+}
+
 std::string notAFramePattern(std::string_view name) {
     return after("A film's output name needs exactly one %d or %0Nd for the frame number: ", name);
 }

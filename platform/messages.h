@@ -64,7 +64,7 @@ std::string notAnOrderedView(std::string_view text);
 inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
 inline constexpr const char* kPixelsDisagree = "Pixels disagree with direct iteration";
 inline constexpr const char* kFilmOptionsNeedFilm =
-    "--to, --from, --frames and --maxiter-to need --film";
+    "--to, --from, --frames, --maxiter-to and --print-jobs need --film";
 inline constexpr const char* kNoFilmTarget = "A film needs a target: give --to FILE.kfr or --view";
 inline constexpr const char* kToOrView = "Give either --to or --view, not both";
 inline constexpr const char* kNotInAFilm =
@@ -73,6 +73,7 @@ inline constexpr const char* kTargetOutOfReach =
     "The film's target is not a smaller view inside its start view";
 std::string notAFrameCount(std::string_view text);
 std::string notAFrameRange(std::string_view text, int frameCount);
+std::string notAJobCount(std::string_view text);
 std::string notAFramePattern(std::string_view name);
 std::string frameFailed(int frame, std::string_view why);
 std::string framesFailed(const std::vector<int>& frames);

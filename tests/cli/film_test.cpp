@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -15,6 +17,7 @@ namespace {
 struct Outcome {
     int exitCode;
     QString err;
+    QString out;
 };
 
 Outcome fractalRender(const QStringList& arguments) {
@@ -22,7 +25,27 @@ Outcome fractalRender(const QStringList& arguments) {
     process.start(FRACTAL_RENDER, arguments);
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardError()),
+            QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+struct FrameRange {
+    int first;
+    int last;
+    int frames() const { return last - first + 1; }
+};
+
+// The lines --print-jobs printed, each A..B; a line that is not one fails the test.
+std::vector<FrameRange> jobRanges(const QString& out) {
+    std::vector<FrameRange> ranges;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList ends = line.split("..");
+        bool firstRead = false;
+        bool lastRead = false;
+        ranges.push_back({ends.value(0).toInt(&firstRead), ends.value(1).toInt(&lastRead)});
+        EXPECT_TRUE(ends.size() == 2 && firstRead && lastRead) << line.toStdString();
+    }
+    return ranges;
 }
 
 // Six frames at 64x48 from the preset to 1e20: the first four in the default mode, the last two
@@ -161,9 +184,80 @@ INSTANTIATE_TEST_SUITE_P(
                       "Give either --to or --view, not both"},
         FilmUsageCase{"FilmOptionsWithoutAFilm",
                       {"--frames", "1..2", "-o", "OUT.png"},
-                      "--to, --from, --frames and --maxiter-to need --film"},
+                      "--to, --from, --frames, --maxiter-to and --print-jobs need --film"},
+        FilmUsageCase{"JobsWithoutAFilm",
+                      {"--print-jobs", "2", "-o", "OUT.png"},
+                      "--to, --from, --frames, --maxiter-to and --print-jobs need --film"},
+        FilmUsageCase{"NoJobs",
+                      {"--film", "6", "--to", "TARGET", "--print-jobs", "0", "-o", "OUT%d.png"},
+                      "Not a job count of at least 1: 0"},
+        FilmUsageCase{"NegativeJobs",
+                      {"--film", "6", "--to", "TARGET", "--print-jobs=-2", "-o", "OUT%d.png"},
+                      "Not a job count of at least 1: -2"},
+        FilmUsageCase{"JobsNotANumber",
+                      {"--film", "6", "--to", "TARGET", "--print-jobs", "all"},
+                      "Not a job count of at least 1: all"},
+        FilmUsageCase{"JobsOfANameWithoutAFrameNumber",
+                      {"--film", "6", "--to", "TARGET", "--print-jobs", "2", "-o", "OUT.png"},
+                      "A film's output name needs exactly one %d or %0Nd for the frame number: "
+                      "OUT.png"},
         FilmUsageCase{"ADragInAFilm",
                       {"--film", "6", "--to", "TARGET", "--zoom", "1,1,9,9", "-o", "OUT%d.png"},
                       "--zoom, --location, --print-view, --print-location and --verify do not "
                       "apply to a film"}),
     testsupport::caseName);
+
+struct JobsCase {
+    std::string name;
+    QStringList more;
+    int jobs;
+    int first; // the frames the ranges cover
+    int last;
+    int lines;
+};
+
+class FilmJobs : public FilmCommand, public testing::WithParamInterface<JobsCase> {};
+
+TEST_P(FilmJobs, CoverTheFramesInOrderWithoutGapsAndWriteNothing) {
+    const JobsCase& c = GetParam();
+    const Outcome run =
+        fractalRender(QStringList{"--film", "6", "--to", path("target.kfr"), "--maxiter", "100",
+                                  "--size", "64x48", "--print-jobs", QString::number(c.jobs)} +
+                      c.more);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<FrameRange> ranges = jobRanges(run.out);
+    ASSERT_EQ(static_cast<int>(ranges.size()), c.lines) << run.out.toStdString();
+    int next = c.first;
+    for (const FrameRange& range : ranges) {
+        EXPECT_EQ(range.first, next) << run.out.toStdString();
+        EXPECT_LE(range.first, range.last) << run.out.toStdString();
+        next = range.last + 1;
+    }
+    EXPECT_EQ(next, c.last + 1) << run.out.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"target.kfr"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Film, FilmJobs,
+    testing::Values(JobsCase{"OneJobIsTheWholeFilm", {"-o", "f/f%03d.png"}, 1, 0, 5, 1},
+                    JobsCase{"TwoJobs", {"-o", "f/f%03d.png"}, 2, 0, 5, 2},
+                    JobsCase{"AJobAFrame", {"-o", "f/f%03d.png"}, 6, 0, 5, 6},
+                    JobsCase{"MoreJobsThanFrames", {"-o", "f/f%03d.png"}, 40, 0, 5, 6},
+                    JobsCase{"OnlyTheFramesAsked", {"--frames", "1..4"}, 3, 1, 4, 3},
+                    JobsCase{"OneFrameAsked", {"--frames", "3..3"}, 2, 3, 3, 1},
+                    JobsCase{"EveryFrameDeep", {"--deep"}, 4, 0, 5, 4}),
+    testsupport::caseName);
+
+// Twelve frames, the last five past the doubles: the shallow frames are cheap, so the first job
+// takes more than an equal count of them, and the deep jobs fewer.
+TEST_F(FilmCommand, DeepFramesAreSpreadOverMoreJobsThanShallowOnes) {
+    const Outcome run = fractalRender({"--film", "12", "--to", path("target.kfr"), "--maxiter",
+                                       "100", "--size", "64x48", "--print-jobs", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<FrameRange> ranges = jobRanges(run.out);
+    ASSERT_EQ(ranges.size(), 3u) << run.out.toStdString();
+    EXPECT_GT(ranges[0].frames(), 4) << run.out.toStdString();
+    EXPECT_LT(ranges[1].frames(), 4) << run.out.toStdString();
+    EXPECT_LT(ranges[2].frames(), 4) << run.out.toStdString();
+}
