@@ -2,107 +2,138 @@
 
 #include "cli/options.h"
 #include "deep/deep_render.h"
+#include "engine/error.h"
 #include "platform/number_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 namespace fractal {
 
 namespace {
 
-// The small picture's longer side: enough pixels to tell the set's interior from the outside.
-constexpr int kSampleSide = 16;
-// More frames than this are sampled evenly, the ends included, and interpolated between.
+// The small picture's longer side: enough pixels to see where the set's interior lies, and in
+// the default mode, whose pixels are quick, enough that starting the pass counts little.
+constexpr int kDeepSampleSide = 16;
+constexpr int kSampleSide = 64;
+// More frames than this are sampled evenly, the ends and the first deep frame included, and
+// interpolated between.
 constexpr int kMostSamples = 48;
+// What the small picture leaves out, in seconds as measured on a 2-core x86-64: a pixel's
+// colour and its share of the PNG file, and a frame's file and set-up.
+constexpr double kPixelSeconds = 30e-9;
+constexpr double kFrameSeconds = 0.3e-3;
 
-// Costs in steps of a default-mode pixel, which took about 1.5 ns on one thread of an x86-64
-// with AVX-512. There a deep step took 4 to 24 ns, as far as its approximation skipped; an MPFR
-// step of the reference orbit, with its share of the approximation table, some 0.7 us; a pixel's
-// colour and PNG share some 30 ns; and a frame's file and set-up about a third of a millisecond.
-constexpr double kFrameCost = 2.0e5;
-constexpr double kPixelCost = 20;
-constexpr double kDeepStepCost = 8;
-constexpr double kOrbitStepCost = 500;
-
-PictureSize sampleSize(PictureSize size) {
+PictureSize sampleSize(PictureSize size, int side) {
     const int longer = std::max(size.width, size.height);
-    if (longer <= kSampleSide)
+    if (longer <= side)
         return size;
-    const auto scaled = [&](int side) {
-        return std::max(1, static_cast<int>(std::lround(double(side) * kSampleSide / longer)));
+    const auto scaled = [&](int length) {
+        return std::max(1, static_cast<int>(std::lround(double(length) * side / longer)));
     };
     return {scaled(size.width), scaled(size.height)};
 }
 
-// The mean count of a small picture of the frame, in the frame's own mode.
-double meanCount(const RenderJob& frame, PictureSize size) {
-    std::int64_t sum = 0;
-    if (frame.deep) {
-        DeepInputs in;
-        in.type = frame.type;
-        in.maxIter = frame.maxIter;
-        in.jx = Decimal::parse(frame.jx);
-        in.jy = Decimal::parse(frame.jy);
-        deepCounts(
-            *parseDeepView(frame.deep->view), in, [](int) {},
-            [&](int, int, std::int64_t count) { sum += count; }, {frame.options.threads, size});
-    } else {
-        const RenderInputs in = renderInputs(frame.type, frame.maxIter, readFloatArgument(frame.jx),
-                                             readFloatArgument(frame.jy));
-        const EscapeTest test = escapeTest(in);
-        for (int i = 0; i < size.width; ++i)
-            for (int j = 0; j < size.height; ++j)
-                sum += pixelCount(*frame.view, in, test, i, j, size);
+double processorSeconds(clockid_t clock) {
+    timespec time;
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+// What a small picture of a frame took, in processor seconds.
+struct SampleCost {
+    double fixed = 0;    // deep mode: the reference orbit and its tables, on the calling thread
+    double perPixel = 0; // the rest, on the worker
+};
+
+// The small picture in the frame's own mode, on one worker: the calling thread computes what the
+// frame needs once, the worker every pixel. Processor time, not the clock's, so that other work
+// on the machine counts little. A frame that fails costs nothing here; it fails quickly.
+SampleCost sampleCost(const RenderJob& frame) {
+    const PictureSize size =
+        sampleSize(frame.options.size, frame.deep ? kDeepSampleSide : kSampleSide);
+    const double processStart = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    try {
+        if (frame.deep) {
+            DeepInputs in;
+            in.type = frame.type;
+            in.maxIter = frame.maxIter;
+            in.jx = Decimal::parse(frame.jx);
+            in.jy = Decimal::parse(frame.jy);
+            deepCounts(
+                *parseDeepView(frame.deep->view), in, [](int) {}, [](int, int, std::int64_t) {},
+                {1, size});
+        } else {
+            RenderOptions options = frame.options;
+            options.threads = 1;
+            options.size = size;
+            const RenderInputs in =
+                renderInputs(frame.type, frame.maxIter, readFloatArgument(frame.jx),
+                             readFloatArgument(frame.jy));
+            renderView(
+                *frame.view, in, [](int) {}, [](int, int, TColor) {}, options);
+        }
+    } catch (const Error&) {
+        return {};
     }
-    return double(sum) / (double(size.width) * size.height);
+    const double all = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    const double caller = frame.deep ? processorSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart : 0;
+    return {caller, (all - caller) / (double(size.width) * size.height)};
 }
 
-double frameCost(const RenderJob& frame, double mean) {
-    const double pixels = double(frame.options.size.width) * frame.options.size.height;
-    if (!frame.deep)
-        return kFrameCost + pixels * (kPixelCost + mean);
-    return kFrameCost + pixels * (kPixelCost + mean * kDeepStepCost) +
-           kOrbitStepCost * std::max(frame.maxIter, 0);
-}
-
-// The frames sampled: every one of a short range, else kMostSamples spread evenly.
-std::vector<int> sampledFrames(int first, int last) {
-    const int count = last - first + 1;
-    std::vector<int> frames;
+// The frames sampled, in order: every one of a short range; else kMostSamples spread evenly,
+// with the last in the default mode and the first deep, so that no interpolation crosses modes.
+std::vector<int> sampledFrames(const std::vector<RenderJob>& frames) {
+    const int count = static_cast<int>(frames.size());
+    std::vector<int> sampled;
     if (count <= kMostSamples) {
-        for (int k = first; k <= last; ++k)
-            frames.push_back(k);
-        return frames;
+        for (int k = 0; k < count; ++k)
+            sampled.push_back(k);
+        return sampled;
     }
     for (int s = 0; s < kMostSamples; ++s)
-        frames.push_back(first +
-                         static_cast<int>(std::int64_t(s) * (count - 1) / (kMostSamples - 1)));
-    return frames;
+        sampled.push_back(static_cast<int>(std::int64_t(s) * (count - 1) / (kMostSamples - 1)));
+    for (int k = 1; k < count; ++k)
+        if (frames[k].deep.has_value() != frames[k - 1].deep.has_value())
+            sampled.insert(sampled.end(), {k - 1, k});
+    std::sort(sampled.begin(), sampled.end());
+    sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
+    return sampled;
+}
+
+double interpolated(double a, double b, double t) {
+    return a + t * (b - a);
 }
 
 } // namespace
 
 std::vector<double> frameCosts(const RenderJob& job) {
     const FilmRequest& request = *job.film;
-    const PictureSize size = sampleSize(job.options.size);
-    const std::vector<int> sampled = sampledFrames(request.first, request.last);
-    std::vector<double> means;
+    std::vector<RenderJob> frames;
+    for (int k = request.first; k <= request.last; ++k)
+        frames.push_back(frameJob(job, k));
+    const std::vector<int> sampled = sampledFrames(frames);
+    std::vector<SampleCost> samples;
     for (const int k : sampled)
-        means.push_back(meanCount(frameJob(job, k), size));
+        samples.push_back(sampleCost(frames[k]));
 
+    const double pixels = double(job.options.size.width) * job.options.size.height;
     std::vector<double> costs;
     std::size_t next = 0; // the first sample at or after k
-    for (int k = request.first; k <= request.last; ++k) {
+    for (int k = 0; k < static_cast<int>(frames.size()); ++k) {
         while (sampled[next] < k)
             ++next;
-        double mean = means[next];
+        SampleCost cost = samples[next];
         if (sampled[next] > k) {
+            const SampleCost& before = samples[next - 1];
             const double t = double(k - sampled[next - 1]) / (sampled[next] - sampled[next - 1]);
-            mean = means[next - 1] + t * (means[next] - means[next - 1]);
+            cost = {interpolated(before.fixed, cost.fixed, t),
+                    interpolated(before.perPixel, cost.perPixel, t)};
         }
-        costs.push_back(frameCost(frameJob(job, k), mean));
+        costs.push_back(kFrameSeconds + cost.fixed + pixels * (kPixelSeconds + cost.perPixel));
     }
     return costs;
 }

@@ -13,10 +13,10 @@ struct FrameRange {
     int last = 0;
 };
 
-// Each frame's estimated cost, for the film's range in order, in steps of a default-mode pixel.
-// A small picture of a frame gives its pixels' mean count (frames between the sampled ones take
-// it by linear interpolation); deep frames weigh each step more and add their reference orbit.
-// The same job gives the same costs on every machine: they come from counts, not timings.
+// Each frame's estimated cost in processor seconds, for the film's range in order: a small
+// picture of the frame, in its own mode on one thread, timed, its per-pixel part scaled to the
+// frame's size (frames between the sampled ones take theirs by linear interpolation). Timings
+// vary a little from run to run, and so may the costs.
 std::vector<double> frameCosts(const RenderJob& job);
 
 // At most `parts` contiguous, non-empty ranges that cover first..first+costs.size()-1 in order,
