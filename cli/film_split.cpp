@@ -116,9 +116,16 @@ std::vector<double> frameCosts(const RenderJob& job) {
     for (int k = request.first; k <= request.last; ++k)
         frames.push_back(frameJob(job, k));
     const std::vector<int> sampled = sampledFrames(frames);
+    // Twice, the second time backwards, keeping the quicker: a pass that other work slowed, for
+    // a moment or for long, then counts at most once and not for one end of the film alone.
     std::vector<SampleCost> samples;
     for (const int k : sampled)
         samples.push_back(sampleCost(frames[k]));
+    for (std::size_t s = sampled.size(); s-- > 0;) {
+        const SampleCost again = sampleCost(frames[sampled[s]]);
+        samples[s] = {std::min(samples[s].fixed, again.fixed),
+                      std::min(samples[s].perPixel, again.perPixel)};
+    }
 
     const double pixels = double(job.options.size.width) * job.options.size.height;
     std::vector<double> costs;

@@ -14,9 +14,9 @@ struct FrameRange {
 };
 
 // Each frame's estimated cost in processor seconds, for the film's range in order: a small
-// picture of the frame, in its own mode on one thread, timed, its per-pixel part scaled to the
-// frame's size (frames between the sampled ones take theirs by linear interpolation). Timings
-// vary a little from run to run, and so may the costs.
+// picture of the frame, in its own mode on one thread, timed (the quicker of two), its per-pixel
+// part scaled to the frame's size; frames between the sampled ones take theirs by linear
+// interpolation. Timings vary a little from run to run, and so may the costs.
 std::vector<double> frameCosts(const RenderJob& job);
 
 // At most `parts` contiguous, non-empty ranges that cover first..first+costs.size()-1 in order,
