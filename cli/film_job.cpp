@@ -50,10 +50,6 @@ RenderJob frameJob(const RenderJob& job, int k) {
     return frame;
 }
 
-namespace {
-
-// The orbit at the target's centre, for the target's MaxIter: it serves every deep frame, since
-// each frame holds the target, and is computed once for the film rather than once a frame.
 std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
                                                     const std::function<void()>& tick) {
     const Film& film = job.film->film;
@@ -64,8 +60,6 @@ std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
     in.jy = Decimal::parse(job.jy);
     return referenceOrbitFor(film.target, in, job.options.size, tick);
 }
-
-} // namespace
 
 std::string FramePattern::name(int frame) const {
     std::string number = std::to_string(frame);

@@ -3,12 +3,14 @@
 #include "deep/film.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace fractal {
 
+class ReferenceOrbit;
 struct RenderJob;
 
 // The output name of a film with its one frame-number field, %d or %0Nd; %% is a percent sign.
@@ -36,6 +38,12 @@ struct FilmRequest {
 // Frame k: the film's job with that frame's view, MaxIter and file, in deep mode where the frame
 // needs it.
 RenderJob frameJob(const RenderJob& job, int k);
+
+// The orbit at the target's centre, for the target's MaxIter: it serves every deep frame, since
+// each frame holds the target, and is computed once for the film rather than once a frame. tick
+// is ReferenceOrbit's.
+std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
+                                                    const std::function<void()>& tick = {});
 
 // Renders one frame's job, as frameJob makes it.
 using FrameRenderer = std::function<void(const RenderJob& frame)>;

@@ -1,5 +1,6 @@
 #include "cli/film_split.h"
 
+#include "cli/film_job.h"
 #include "cli/options.h"
 #include "deep/deep_render.h"
 #include "engine/error.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 namespace fractal {
 
@@ -44,14 +46,15 @@ double processorSeconds(clockid_t clock) {
 
 // What a small picture of a frame took, in processor seconds.
 struct SampleCost {
-    double fixed = 0;    // deep mode: the reference orbit and its tables, on the calling thread
+    double fixed = 0;    // deep mode: the approximation tables, on the calling thread
     double perPixel = 0; // the rest, on the worker
 };
 
 // The small picture in the frame's own mode, on one worker: the calling thread computes what the
 // frame needs once, the worker every pixel. Processor time, not the clock's, so that other work
 // on the machine counts little. A frame that fails costs nothing here; it fails quickly.
-SampleCost sampleCost(const RenderJob& frame) {
+SampleCost sampleCost(const RenderJob& frame,
+                      const std::shared_ptr<const ReferenceOrbit>& reference) {
     const PictureSize size =
         sampleSize(frame.options.size, frame.deep ? kDeepSampleSide : kSampleSide);
     const double processStart = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -65,7 +68,7 @@ SampleCost sampleCost(const RenderJob& frame) {
             in.jy = Decimal::parse(frame.jy);
             deepCounts(
                 *parseDeepView(frame.deep->view), in, [](int) {}, [](int, int, std::int64_t) {},
-                {1, size});
+                {1, size, true, reference});
         } else {
             RenderOptions options = frame.options;
             options.threads = 1;
@@ -108,27 +111,41 @@ double interpolated(double a, double b, double t) {
     return a + t * (b - a);
 }
 
+// The film's reference orbit, and what it took.
+std::shared_ptr<const ReferenceOrbit> timedReference(const RenderJob& job, double& seconds) {
+    const double start = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    std::shared_ptr<const ReferenceOrbit> reference = filmReference(job);
+    seconds = processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    return reference;
+}
+
 } // namespace
 
-std::vector<double> frameCosts(const RenderJob& job) {
+FilmCosts filmCosts(const RenderJob& job) {
     const FilmRequest& request = *job.film;
+    FilmCosts costs;
     std::vector<RenderJob> frames;
-    for (int k = request.first; k <= request.last; ++k)
+    for (int k = request.first; k <= request.last; ++k) {
         frames.push_back(frameJob(job, k));
-    const std::vector<int> sampled = sampledFrames(frames);
+        costs.deep.push_back(frames.back().deep.has_value());
+    }
+    std::shared_ptr<const ReferenceOrbit> reference;
+    if (std::find(costs.deep.begin(), costs.deep.end(), true) != costs.deep.end())
+        reference = timedReference(job, costs.deepRange);
+
     // Twice, the second time backwards, keeping the quicker: a pass that other work slowed, for
     // a moment or for long, then counts at most once and not for one end of the film alone.
+    const std::vector<int> sampled = sampledFrames(frames);
     std::vector<SampleCost> samples;
     for (const int k : sampled)
-        samples.push_back(sampleCost(frames[k]));
+        samples.push_back(sampleCost(frames[k], reference));
     for (std::size_t s = sampled.size(); s-- > 0;) {
-        const SampleCost again = sampleCost(frames[sampled[s]]);
+        const SampleCost again = sampleCost(frames[sampled[s]], reference);
         samples[s] = {std::min(samples[s].fixed, again.fixed),
                       std::min(samples[s].perPixel, again.perPixel)};
     }
 
     const double pixels = double(job.options.size.width) * job.options.size.height;
-    std::vector<double> costs;
     std::size_t next = 0; // the first sample at or after k
     for (int k = 0; k < static_cast<int>(frames.size()); ++k) {
         while (sampled[next] < k)
@@ -140,28 +157,40 @@ std::vector<double> frameCosts(const RenderJob& job) {
             cost = {interpolated(before.fixed, cost.fixed, t),
                     interpolated(before.perPixel, cost.perPixel, t)};
         }
-        costs.push_back(kFrameSeconds + cost.fixed + pixels * (kPixelSeconds + cost.perPixel));
+        costs.frames.push_back(kFrameSeconds + cost.fixed +
+                               pixels * (kPixelSeconds + cost.perPixel));
     }
     return costs;
 }
 
-std::vector<FrameRange> splitFrames(int first, const std::vector<double>& costs, int parts) {
-    const int count = static_cast<int>(costs.size());
+std::vector<FrameRange> splitFrames(int first, const FilmCosts& costs, int parts) {
+    const int count = static_cast<int>(costs.frames.size());
     parts = std::min(parts, count);
-    std::vector<double> before(costs.size() + 1, 0.0); // before[e]: the cost of frames < e
-    for (int e = 0; e < count; ++e)
-        before[e + 1] = before[e] + costs[e];
+    // before[e] and deepBefore[e]: the cost and the deep frames of frames < e
+    std::vector<double> before(costs.frames.size() + 1, 0.0);
+    std::vector<int> deepBefore(costs.frames.size() + 1, 0);
+    for (int e = 0; e < count; ++e) {
+        before[e + 1] = before[e] + costs.frames[e];
+        deepBefore[e + 1] = deepBefore[e] + (costs.deep[e] ? 1 : 0);
+    }
+    const auto rangeCost = [&](int start, int end) {
+        return before[end] - before[start] +
+               (deepBefore[end] > deepBefore[start] ? costs.deepRange : 0.0);
+    };
     std::vector<FrameRange> ranges;
     int start = 0;
     for (int part = 1; part < parts; ++part) {
         // An equal share of what is left: a range that came out large leaves the rest less.
-        const double share = before[start] + (before[count] - before[start]) / (parts - part + 1);
+        const int left = parts - part + 1;
+        const int deepLeft = deepBefore[count] - deepBefore[start];
+        const double share =
+            (before[count] - before[start] + costs.deepRange * std::min(left, deepLeft)) / left;
         int end = start + 1; // the next range starts here
-        while (end < count && before[end] < share)
-            ++end;
-        if (end > start + 1 && share - before[end - 1] < before[end] - share)
-            --end;
-        end = std::clamp(end, start + 1, count - (parts - part));
+        for (int e = end + 1; e <= count - (parts - part); ++e) {
+            if (std::abs(rangeCost(start, e) - share) >= std::abs(rangeCost(start, end) - share))
+                break;
+            end = e;
+        }
         ranges.push_back({first + start, first + end - 1});
         start = end;
     }
@@ -172,7 +201,7 @@ std::vector<FrameRange> splitFrames(int first, const std::vector<double>& costs,
 std::string filmJobsText(const RenderJob& job) {
     std::string text;
     for (const FrameRange& range :
-         splitFrames(job.film->first, frameCosts(job), job.film->printJobs))
+         splitFrames(job.film->first, filmCosts(job), job.film->printJobs))
         text += std::to_string(range.first) + ".." + std::to_string(range.last) + "\n";
     return text;
 }

@@ -13,15 +13,21 @@ struct FrameRange {
     int last = 0;
 };
 
-// Each frame's estimated cost in processor seconds, for the film's range in order: a small
-// picture of the frame, in its own mode on one thread, timed (the quicker of two), its per-pixel
-// part scaled to the frame's size; frames between the sampled ones take theirs by linear
-// interpolation. Timings vary a little from run to run, and so may the costs.
-std::vector<double> frameCosts(const RenderJob& job);
+// What a film's range costs, in processor seconds, as --print-jobs estimates it.
+struct FilmCosts {
+    std::vector<double> frames; // each frame's own, the range in order
+    std::vector<bool> deep;     // whether the frame is rendered in deep mode
+    double deepRange = 0;       // once for each range that holds a deep frame: the film's orbit
+};
 
-// At most `parts` contiguous, non-empty ranges that cover first..first+costs.size()-1 in order,
-// each range ending where its cost comes nearest an equal share of the frames left.
-std::vector<FrameRange> splitFrames(int first, const std::vector<double>& costs, int parts);
+// Each frame's cost is a small picture of it, in its own mode on one thread, timed (the quicker
+// of two), its per-pixel part scaled to the frame's size; frames between the sampled ones take
+// theirs by linear interpolation. Timings vary a little from run to run, and so may the costs.
+FilmCosts filmCosts(const RenderJob& job);
+
+// At most `parts` contiguous, non-empty ranges that cover first..first+frames-1 in order, each
+// ending where its cost comes nearest an equal share of what is left.
+std::vector<FrameRange> splitFrames(int first, const FilmCosts& costs, int parts);
 
 // What --print-jobs prints: the ranges of the job's film, "A..B" a line.
 std::string filmJobsText(const RenderJob& job);
