@@ -17,9 +17,10 @@ namespace fractal {
 namespace {
 
 // The small picture's longer side: enough pixels to see where the set's interior lies, and in
-// the default mode, whose pixels are quick, enough that starting the pass counts little.
+// the default mode, whose pixels are quick, enough that starting the pass counts little, yet a
+// small share of a small frame's.
 constexpr int kDeepSampleSide = 16;
-constexpr int kSampleSide = 64;
+constexpr int kSampleSide = 32;
 // More frames than this are sampled evenly, the ends and the first deep frame included, and
 // interpolated between.
 constexpr int kMostSamples = 48;
