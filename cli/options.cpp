@@ -125,8 +125,8 @@ Options:
                                 --maxiter linearly in the log of the zoom.
   --print-jobs <n>              Print n ranges A..B for --frames, one a line,
                                 that split the film's frames (or --frames) into
-                                jobs of about equal cost, estimated from a
-                                small picture of each; render nothing.
+                                jobs of about equal cost, timed on small
+                                pictures of its frames; render nothing.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
