@@ -18,6 +18,9 @@ constexpr double kMaxPixelError = 0x1p-2;
 constexpr std::int64_t kToDoubleExponent = -400;
 constexpr double kToFloatExp = 0x1p-450;
 
+// The longest a pixel waits before it looks for a skip again.
+constexpr std::int64_t kMaxSkipWait = 64;
+
 // Rounding error of the step: every term of a component passes through at most four roundings
 // of at most 2^-53 each, so each component errs by less than 2^-50.99 of the sum of its terms'
 // magnitudes. FloatExp rounds as doubles do.
@@ -214,12 +217,13 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                       std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
-        return false;
+        table = &bla_->preciseTable(reference_);
     else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else
         table = bla_->tiny ? &*bla_->tiny : nullptr;
-    if (!table)
+    // Nodes start at multiples of their length, two steps or more: none at an odd step.
+    if (!table || m % 2 == 1)
         return false;
     // The node's bound holds for every δ within its radius: the computed one and the exact one,
     // which lies within d.error of it.
@@ -235,7 +239,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
     // Each component's terms pass through at most four roundings.
     const T aSum = abs(ax) + abs(ay);
     const T bSum = abs(bx) + abs(by);
-    const T rounding = T(kStepRounding) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
+    const T rounding = T(stepRoundingOf(T())) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
     d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
                bSum * c.error + rounding + underflowOf(T())) *
               T(kBoundRoundUp);
@@ -255,12 +259,20 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                                       std::int64_t& count) const {
     const std::size_t last = reference_.size() - 1;
     const T two = 2;
+    std::int64_t nextSkipTry = 0, skipWait = 1;
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, m);
         bool skipped = false;
-        if (bla_)
+        if (bla_ && count >= nextSkipTry) {
             skipped = skip(d, c, m, count);
+            // δ mostly grows: after a failed look, the next ones wait longer.
+            if (skipped)
+                skipWait = 1;
+            else if (m % 2 == 0)
+                skipWait = std::min<std::int64_t>(2 * skipWait, kMaxSkipWait);
+            nextSkipTry = count + skipWait;
+        }
         if (!skipped) {
             const auto z = zOf(reference_, m, T());
             const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
