@@ -53,8 +53,53 @@ double stepRoundingOf(DoubleDouble) {
     return kPreciseStepRounding;
 }
 
-DoubleDouble magnitudeUp(DoubleDouble x, DoubleDouble y) {
-    return magnitudeUp(x.hi, y.hi) * (1 + 0x1p-40);
+// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|, in doubles, from above.
+double magnitudeUp(DoubleDouble x, DoubleDouble y) {
+    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
+}
+
+// |x| + |y| from above, in the arithmetic of the bound.
+double sumUp(double x, double y) {
+    return std::fabs(x) + std::fabs(y);
+}
+FloatExp sumUp(FloatExp x, FloatExp y) {
+    return abs(x) + abs(y);
+}
+double sumUp(DoubleDouble x, DoubleDouble y) {
+    return ((std::fabs(x.hi) + std::fabs(x.lo)) + (std::fabs(y.hi) + std::fabs(y.lo))) *
+           (1 + 0x1p-50);
+}
+
+// A bound of the table's arithmetic in the pixel's: double-double ones rounded up to doubles.
+double upward(double value) {
+    return value;
+}
+FloatExp upward(FloatExp value) {
+    return value;
+}
+double upward(DoubleDouble value) {
+    return (value.hi + value.lo) * (1 + 0x1p-50);
+}
+
+// What the sum (a + c, b + d) may lose beyond 2^-51 of its own size: nothing in doubles and
+// FloatExp, which round the sum itself; in double-double a few 2^-106 of the addends, which a
+// sum that cancels does not shrink.
+double sumRounding(double, double, double, double) {
+    return 0;
+}
+FloatExp sumRounding(FloatExp, FloatExp, FloatExp, FloatExp) {
+    return 0;
+}
+double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, DoubleDouble d) {
+    return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
+}
+
+// |x|² + |y|², near enough to choose when to rebase (any choice keeps the bound).
+FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
+    return x * x + y * y;
+}
+double squaredMagnitude(DoubleDouble x, DoubleDouble y) {
+    return x.hi * x.hi + y.hi * y.hi;
 }
 
 double toDouble(DoubleDouble value) {
@@ -66,10 +111,6 @@ double toDouble(double value) {
 }
 double toDouble(FloatExp value) {
     return value.toDouble();
-}
-
-double abs(double value) {
-    return std::fabs(value);
 }
 
 struct Complex {
@@ -183,33 +224,38 @@ PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
 template <typename T> struct PixelOrbit::Difference {
     T x;
     T y;
-    T error;
-    T fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
+    Bound<T> error;
+    Bound<T> fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
 };
 
 // δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
 template <typename T> struct PixelOrbit::Constant {
     T x;
     T y;
-    T error;
-    T sum; // |x| + |y|
+    Bound<T> error;
+    Bound<T> sum; // at least |x| + |y|
 };
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
     const auto base = baseOf(reference_, m, julia_, T());
+    const Bound<T> rounding = sumRounding(T(base.x), T(base.y), d.x, d.y);
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
-    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
-               underflowOf(T())) *
-              T(kBoundRoundUp);
+    using B = Bound<T>;
+    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * B(0x1p-51) +
+               rounding + underflowOf(T())) *
+              B(kBoundRoundUp);
     m = 0;
     d.fullMagnitude = fullMagnitude(d, 0);
 }
 
-template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
+template <typename T>
+PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
     const auto z = zOf(reference_, m, T());
-    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
+    return (magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) + sumRounding(T(z.x), T(z.y), d.x, d.y)) *
+               Bound<T>(1 + 0x1p-50) +
+           underflowOf(T());
 }
 
 template <typename T>
@@ -227,22 +273,24 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
         return false;
     // The node's bound holds for every δ within its radius: the computed one and the exact one,
     // which lies within d.error of it.
-    const T s = magnitudeUp(d.x, d.y);
+    using B = Bound<T>;
+    const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNodeIn<T>* node =
-        table->find(m, (s + d.error) * T(1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
+    const BlaNodeIn<T>* node = table->find(m, T((s + d.error) * B(1 + 0x1p-50)),
+                                           std::int64_t{maxIter_} - count + 1, steps);
     if (!node)
         return false;
     const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by;
     const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
     const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
     // Each component's terms pass through at most four roundings.
-    const T aSum = abs(ax) + abs(ay);
-    const T bSum = abs(bx) + abs(by);
-    const T rounding = T(stepRoundingOf(T())) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
-    d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
-               bSum * c.error + rounding + underflowOf(T())) *
-              T(kBoundRoundUp);
+    const B aSum = sumUp(ax, ay);
+    const B bSum = sumUp(bx, by);
+    const B rounding = B(stepRoundingOf(T())) * (aSum * sumUp(d.x, d.y) + bSum * c.sum);
+    d.error =
+        (upward(node->lipschitz) * d.error + upward(node->alpha) * s + upward(node->beta) * s * s +
+         upward(node->gamma) + bSum * c.error + rounding + underflowOf(T())) *
+        B(kBoundRoundUp);
     d.x = nx;
     d.y = ny;
     m += static_cast<std::size_t>(steps);
@@ -257,8 +305,10 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                       std::int64_t& count) const {
+    using B = Bound<T>;
     const std::size_t last = reference_.size() - 1;
     const T two = 2;
+    const B twice = 2;
     std::int64_t nextSkipTry = 0, skipWait = 1;
     for (; count <= maxIter_; ++count) {
         if (m == last)
@@ -275,16 +325,17 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         }
         if (!skipped) {
             const auto z = zOf(reference_, m, T());
-            const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
+            const T zx = z.x, zy = z.y;
+            const B w = errorOf(reference_, m, T());
             const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
             const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-            const T zSum = abs(zx) + abs(zy);
-            const T dSum = abs(d.x) + abs(d.y);
+            const B zSum = sumUp(zx, zy);
+            const B dSum = sumUp(d.x, d.y);
             d.error =
-                (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
-                 T(stepRoundingOf(T())) * (two * zSum * dSum + dSum * dSum + c.sum) +
+                (d.error * (twice * d.fullMagnitude + twice * w + d.error) + twice * w * dSum +
+                 c.error + B(stepRoundingOf(T())) * (twice * zSum * dSum + dSum * dSum + c.sum) +
                  underflowOf(T())) *
-                T(kBoundRoundUp);
+                B(kBoundRoundUp);
             d.x = nx;
             d.y = ny;
             ++m;
@@ -320,7 +371,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         } else {
             const auto z = zOf(reference_, m, T());
             const T fullX = T(z.x) + d.x, fullY = T(z.y) + d.y;
-            if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
+            if (squaredMagnitude(fullX, fullY) < squaredMagnitude(d.x, d.y))
                 rebase(d, m);
             if constexpr (std::is_same_v<T, FloatExp>) {
                 if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
@@ -375,7 +426,7 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) 
         return std::nullopt;
     const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
     const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
-                                   abs(cx) + abs(cy) + DoubleDouble(0x1p-1000)};
+                                   sumUp(cx, cy) + 0x1p-1000};
     Difference<DoubleDouble> d{};
     d.fullMagnitude = fullMagnitude(d, 0);
     std::size_t m = 0;
