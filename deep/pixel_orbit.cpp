@@ -303,8 +303,18 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
 // so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
 // terms taken with |x| + |y| for the modulus (see kStepRounding).
 template <typename T>
-PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
-                                      std::int64_t& count) const {
+PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c,
+                                      std::size_t& mState, std::int64_t& countState) const {
+    // Copies the compiler may keep in registers, handed back at the end.
+    Difference<T> d = state;
+    std::size_t m = mState;
+    std::int64_t count = countState;
+    const auto finish = [&](Outcome outcome) {
+        state = d;
+        mState = m;
+        countState = count;
+        return outcome;
+    };
     using B = Bound<T>;
     const std::size_t last = reference_.size() - 1;
     const T two = 2;
@@ -352,9 +362,9 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         const Decision decision =
             escapeDecision(x, y, r, (error + next.error + rounding) * (1 + 0x1p-50));
         if (decision == Decision::Escapes)
-            return Outcome::Escaped;
+            return finish(Outcome::Escaped);
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
-            return Outcome::Unsure;
+            return finish(Outcome::Unsure);
         }
         if constexpr (std::is_same_v<T, double>)
             d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
@@ -366,7 +376,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
                 rebase(d, m);
             if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
                 ++count;
-                return Outcome::SwitchArithmetic;
+                return finish(Outcome::SwitchArithmetic);
             }
         } else {
             const auto z = zOf(reference_, m, T());
@@ -376,14 +386,15 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
             if constexpr (std::is_same_v<T, FloatExp>) {
                 if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                     ++count;
-                    return Outcome::SwitchArithmetic;
+                    return finish(Outcome::SwitchArithmetic);
                 }
             } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-                return Outcome::Unsure; // double-double has no room below the doubles either
+                return finish(
+                    Outcome::Unsure); // double-double has no room below the doubles either
             }
         }
     }
-    return Outcome::Stayed;
+    return finish(Outcome::Stayed);
 }
 
 std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
