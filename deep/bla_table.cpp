@@ -109,9 +109,9 @@ double magnitudeOf(double x, double y) {
 FloatExp magnitudeOf(FloatExp x, FloatExp y) {
     return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
 }
-// The low halves add at most 2^-53 of the high ones.
+// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|.
 DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {
-    return magnitudeUp(x.hi, y.hi) * (1 + 0x1p-50);
+    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
 }
 
 // A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
