@@ -2,6 +2,7 @@
 
 #include "deep/big_float.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -14,34 +15,29 @@ namespace {
 constexpr double kRadiusFraction = 0x1p-24;
 // Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
 constexpr double kUp = 1 + 0x1p-40;
-// What a skip may add to a pixel's bound for each step it skips, relative to the size of its
-// result: in doubles about what the steps themselves would add by rounding. Double-double pixels
-// are those whose orbits magnify errors past what doubles hold, so theirs is far smaller.
-constexpr double kSkipError = 0x1p-48;
+// What a skip may add to a pixel's bound, relative to the size of its result: so much for each
+// step it skips, about what the steps themselves would add by rounding, or the floor for short
+// skips. Double-double pixels are those whose orbits magnify errors past what doubles hold, so
+// theirs is far smaller.
+constexpr double kSkipError = 0x1p-46;
+constexpr double kSkipErrorFloor = 0x1p-40;
 constexpr double kPreciseSkipError = 0x1p-80;
+constexpr double kPreciseSkipErrorFloor = 0x1p-64;
 constexpr double kDown = 1 - 0x1p-40;
 
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
 }
 
-double minSkipErrorOf(double) {
-    return 0x1p-44;
+// What a skip of this many steps may add, in the arithmetic of the table.
+double skipErrorOf(double, std::int64_t length) {
+    return std::max(kSkipError * static_cast<double>(length), kSkipErrorFloor);
 }
-double minSkipErrorOf(FloatExp) {
-    return 0x1p-44;
+double skipErrorOf(FloatExp, std::int64_t length) {
+    return skipErrorOf(0.0, length);
 }
-double minSkipErrorOf(DoubleDouble) {
-    return 0x1p-64;
-}
-double skipErrorOf(double) {
-    return kSkipError;
-}
-double skipErrorOf(FloatExp) {
-    return kSkipError;
-}
-double skipErrorOf(DoubleDouble) {
-    return kPreciseSkipError;
+double skipErrorOf(DoubleDouble, std::int64_t length) {
+    return std::max(kPreciseSkipError * static_cast<double>(length), kPreciseSkipErrorFloor);
 }
 
 // The rounding of a product's components, A2 A1 or A2 B1 + B2: in doubles three roundings of
@@ -272,9 +268,7 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
         // the linear term is left for shorter ones, so that skips keep the error bound small.
         // A node that never applies has radius 0, which even s = 0 must not pass.
         if (node.radius > Bound(0) && !(node.radius < s) &&
-            !(Bound(std::fmax(skipErrorOf(Bound()) * static_cast<double>(length),
-                              minSkipErrorOf(Bound()))) *
-                  node.linear * s <
+            !(Bound(skipErrorOf(Bound(), length)) * node.linear * s <
               node.alpha * s + node.beta * s * s + node.gamma)) {
             steps = length;
             return &node;
