@@ -94,12 +94,9 @@ double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, DoubleDouble 
     return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
 }
 
-// |x|² + |y|², near enough to choose when to rebase (any choice keeps the bound).
+// |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
     return x * x + y * y;
-}
-double squaredMagnitude(DoubleDouble x, DoubleDouble y) {
-    return x.hi * x.hi + y.hi * y.hi;
 }
 
 double toDouble(DoubleDouble value) {
@@ -366,31 +363,31 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
             return finish(Outcome::Unsure);
         }
-        if constexpr (std::is_same_v<T, double>)
-            d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
-        else
+        if constexpr (std::is_same_v<T, FloatExp>) {
             d.fullMagnitude = fullMagnitude(d, m);
-
-        if constexpr (std::is_same_v<T, double>) {
-            if (x * x + y * y < d.x * d.x + d.y * d.y)
+            const auto z = zOf(reference_, m, T());
+            if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
                 rebase(d, m);
-            if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
+            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                 ++count;
                 return finish(Outcome::SwitchArithmetic);
             }
         } else {
-            const auto z = zOf(reference_, m, T());
-            const T fullX = T(z.x) + d.x, fullY = T(z.y) + d.y;
-            if (squaredMagnitude(fullX, fullY) < squaredMagnitude(d.x, d.y))
+            // In double-double the reference's low halves add at most 2^-53 of its high ones.
+            double low = 0;
+            if constexpr (std::is_same_v<T, DoubleDouble>)
+                low = 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
+            d.fullMagnitude = (r + rounding + low) * (1 + 0x1p-50) + 0x1p-500;
+            if (x * x + y * y < fx * fx + fy * fy)
                 rebase(d, m);
-            if constexpr (std::is_same_v<T, FloatExp>) {
-                if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+            if constexpr (std::is_same_v<T, double>) {
+                if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
                     ++count;
                     return finish(Outcome::SwitchArithmetic);
                 }
             } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-                return finish(
-                    Outcome::Unsure); // double-double has no room below the doubles either
+                // double-double has no room below the doubles either
+                return finish(Outcome::Unsure);
             }
         }
     }
