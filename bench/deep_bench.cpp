@@ -1,7 +1,7 @@
 // Deep mode's speed at public benchmark locations: the whole pass on every core against direct
 // MPFR iteration of a sample of its pixels on one core, the yardstick.
 //
-//   deep_bench [location] [WxH] [direct samples]
+//   deep_bench [location] [WxH] [direct samples] [threads]
 #include "deep/deep_render.h"
 #include "deep/direct_iteration.h"
 #include "deep/location.h"
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     if (argc > 2)
         std::sscanf(argv[2], "%dx%d", &size.width, &size.height);
     const int directSamples = argc > 3 ? std::atoi(argv[3]) : 4;
+    const int threads = argc > 4 ? std::atoi(argv[4]) : 0; // 0: every core
     for (const PublicLocation& at : kPublicLocations) {
         if (name != at.name)
             continue;
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
         const double processorStart = processorSeconds();
         std::int64_t total = 0;
         const DeepStatistics statistics = deepCounts(
-            view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; }, {0, size});
+            view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; },
+            {threads, size});
         const double wall = seconds(start);
         const double processor = processorSeconds() - processorStart;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath> // before <gmpxx.h>, see decimal.h
 #include <gmpxx.h>
 #include <mpfr.h>
 

@@ -2,6 +2,7 @@
 
 #include "deep/big_float.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -14,12 +15,41 @@ namespace {
 constexpr double kRadiusFraction = 0x1p-24;
 // Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
 constexpr double kUp = 1 + 0x1p-40;
-// What a skip may add to a pixel's bound, relative to the size of its result.
-constexpr double kSkipError = 0x1p-44;
+// What a skip may add to a pixel's bound, relative to the size of its result: so much for each
+// step it skips, about what the steps themselves would add by rounding, or the floor for short
+// skips. Double-double pixels are those whose orbits magnify errors past what doubles hold, so
+// theirs is far smaller.
+constexpr double kSkipError = 0x1p-46;
+constexpr double kSkipErrorFloor = 0x1p-40;
+constexpr double kPreciseSkipError = 0x1p-80;
+constexpr double kPreciseSkipErrorFloor = 0x1p-64;
 constexpr double kDown = 1 - 0x1p-40;
 
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
+}
+
+// What a skip of this many steps may add, in the arithmetic of the table.
+double skipErrorOf(double, std::int64_t length) {
+    return std::max(kSkipError * static_cast<double>(length), kSkipErrorFloor);
+}
+double skipErrorOf(FloatExp, std::int64_t length) {
+    return skipErrorOf(0.0, length);
+}
+double skipErrorOf(DoubleDouble, std::int64_t length) {
+    return std::max(kPreciseSkipError * static_cast<double>(length), kPreciseSkipErrorFloor);
+}
+
+// The rounding of a product's components, A2 A1 or A2 B1 + B2: in doubles three roundings of
+// 2^-53; in double-double three operations of a few 2^-106 each.
+double productRoundingOf(double) {
+    return 0x1p-51;
+}
+double productRoundingOf(FloatExp) {
+    return 0x1p-51;
+}
+double productRoundingOf(DoubleDouble) {
+    return 0x1p-98;
 }
 
 bool finite(double value) {
@@ -28,6 +58,10 @@ bool finite(double value) {
 bool finite(FloatExp value) {
     return isfinite(value);
 }
+// Dekker's product overflows in its split before its high part does.
+bool finite(DoubleDouble value) {
+    return std::isfinite(value.hi) && std::isfinite(value.lo) && std::fabs(value.hi) < 0x1p900;
+}
 
 double toDouble(double value) {
     return value;
@@ -35,11 +69,17 @@ double toDouble(double value) {
 double toDouble(FloatExp value) {
     return value.toDouble();
 }
+double toDouble(DoubleDouble value) {
+    return value.toDouble();
+}
 
 double minimum(double a, double b) {
     return std::fmin(a, b);
 }
 FloatExp minimum(FloatExp a, FloatExp b) {
+    return b < a ? b : a;
+}
+DoubleDouble minimum(DoubleDouble a, DoubleDouble b) {
     return b < a ? b : a;
 }
 
@@ -54,6 +94,9 @@ double absolute(double value) {
 FloatExp absolute(FloatExp value) {
     return abs(value);
 }
+DoubleDouble absolute(DoubleDouble value) {
+    return abs(value);
+}
 
 // |(x, y)| from above; in doubles with a floor for squares that vanish.
 double magnitudeOf(double x, double y) {
@@ -62,6 +105,10 @@ double magnitudeOf(double x, double y) {
 FloatExp magnitudeOf(FloatExp x, FloatExp y) {
     return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
 }
+// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|.
+DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {
+    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
+}
 
 // A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
 double underflow(double) {
@@ -69,6 +116,10 @@ double underflow(double) {
 }
 FloatExp underflow(FloatExp) {
     return 0;
+}
+// Dekker's product loses its low parts to the subnormals as well.
+DoubleDouble underflow(DoubleDouble) {
+    return 0x1p-1060;
 }
 
 // The reference point as a step of this arithmetic reads it, and its error.
@@ -83,6 +134,12 @@ void referencePoint(const ReferenceOrbit& reference, std::size_t m, FloatExp& x,
     x = reference.tiny(m).x;
     y = reference.tiny(m).y;
     error = reference.tiny(m).error;
+}
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble& x,
+                    DoubleDouble& y, DoubleDouble& error) {
+    x = DoubleDouble(reference.near(m).x, reference.precise(m).xLow);
+    y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
+    error = reference.precise(m).error;
 }
 
 } // namespace
@@ -180,8 +237,9 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     const Bound l2 = absolute(second.ax) + absolute(second.ay);
     const Bound m1 = absolute(first.bx) + absolute(first.by);
     const Bound m2 = absolute(second.bx) + absolute(second.by);
-    const Bound aRounding = Bound(0x1p-51) * l2 * l1 + underflow(Bound());
-    const Bound bRounding = Bound(0x1p-51) * (l2 * m1 + m2) + underflow(Bound());
+    const Bound rounding = productRoundingOf(Bound());
+    const Bound aRounding = rounding * l2 * l1 + underflow(Bound());
+    const Bound bRounding = rounding * (l2 * m1 + m2) + underflow(Bound());
     const Bound L2 = second.lipschitz;
     const Bound two = 2;
     node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * Bound(kUp);
@@ -210,7 +268,7 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
         // the linear term is left for shorter ones, so that skips keep the error bound small.
         // A node that never applies has radius 0, which even s = 0 must not pass.
         if (node.radius > Bound(0) && !(node.radius < s) &&
-            !(Bound(kSkipError) * node.linear * s <
+            !(Bound(skipErrorOf(Bound(), length)) * node.linear * s <
               node.alpha * s + node.beta * s * s + node.gamma)) {
             steps = length;
             return &node;
@@ -221,5 +279,15 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
 
 template class BlaTableIn<double>;
 template class BlaTableIn<FloatExp>;
+template class BlaTableIn<DoubleDouble>;
+
+const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
+    std::call_once(precise->built, [&] {
+        DeepInputs mandelbrot;
+        mandelbrot.type = kMandelbrot;
+        precise->table.emplace(reference, mandelbrot, DoubleDouble(near.offsetBound()));
+    });
+    return *precise->table;
+}
 
 } // namespace fractal

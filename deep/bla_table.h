@@ -1,10 +1,13 @@
 #pragma once
 
 #include "deep/deep_inputs.h"
+#include "deep/double_double.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -17,7 +20,8 @@ namespace fractal {
 // inputs within the radius grow by at most `lipschitz`, which carries the pixel's bound across.
 //
 // Bound is double for differences within the doubles' range and FloatExp for those below it,
-// where a product of many |2 Z| may fall far below the doubles too.
+// where a product of many |2 Z| may fall far below the doubles too; DoubleDouble for the pixels
+// that doubles cannot vouch for, from the double-double reference.
 template <typename Bound> struct BlaNodeIn {
     Bound ax = 0;
     Bound ay = 0;
@@ -48,6 +52,8 @@ template <typename Bound> class BlaTableIn {
     const BlaNodeIn<Bound>* find(std::size_t m, Bound s, std::int64_t maxSteps,
                                  std::int64_t& steps) const;
 
+    Bound offsetBound() const { return offsetBound_; }
+
   private:
     void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in);
     void addLevel(const ReferenceOrbit& reference);
@@ -64,11 +70,20 @@ template <typename Bound> class BlaTableIn {
     std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // levels_[k][j]: 2^k steps from j 2^k
 };
 
+struct PreciseBlaTable {
+    std::once_flag built;
+    std::optional<BlaTableIn<DoubleDouble>> table;
+};
+
 // The table for each arithmetic of the steps; the FloatExp one only for pictures whose
-// differences start below the doubles.
+// differences start below the doubles, the double-double one (Mandelbrot) built when a pixel
+// first needs it, since most pictures have none that do.
 struct BlaTables {
     BlaTableIn<double> near;
     std::optional<BlaTableIn<FloatExp>> tiny;
+    std::unique_ptr<PreciseBlaTable> precise = std::make_unique<PreciseBlaTable>();
+
+    const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference) const;
 };
 
 } // namespace fractal

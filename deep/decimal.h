@@ -1,5 +1,8 @@
 #pragma once
 
+// <cmath> before <gmpxx.h>: after gmpxx's sqrt template, GCC calls the library for std::sqrt
+// instead of using the instruction, in every step of the deep passes.
+#include <cmath>
 #include <gmpxx.h>
 
 #include <cstdint>

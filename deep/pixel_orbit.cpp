@@ -18,6 +18,9 @@ constexpr double kMaxPixelError = 0x1p-2;
 constexpr std::int64_t kToDoubleExponent = -400;
 constexpr double kToFloatExp = 0x1p-450;
 
+// The longest a pixel waits before it looks for a skip again.
+constexpr std::int64_t kMaxSkipWait = 64;
+
 // Rounding error of the step: every term of a component passes through at most four roundings
 // of at most 2^-53 each, so each component errs by less than 2^-50.99 of the sum of its terms'
 // magnitudes. FloatExp rounds as doubles do.
@@ -50,8 +53,50 @@ double stepRoundingOf(DoubleDouble) {
     return kPreciseStepRounding;
 }
 
-DoubleDouble magnitudeUp(DoubleDouble x, DoubleDouble y) {
-    return magnitudeUp(x.hi, y.hi) * (1 + 0x1p-40);
+// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|, in doubles, from above.
+double magnitudeUp(DoubleDouble x, DoubleDouble y) {
+    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
+}
+
+// |x| + |y| from above, in the arithmetic of the bound.
+double sumUp(double x, double y) {
+    return std::fabs(x) + std::fabs(y);
+}
+FloatExp sumUp(FloatExp x, FloatExp y) {
+    return abs(x) + abs(y);
+}
+double sumUp(DoubleDouble x, DoubleDouble y) {
+    return ((std::fabs(x.hi) + std::fabs(x.lo)) + (std::fabs(y.hi) + std::fabs(y.lo))) *
+           (1 + 0x1p-50);
+}
+
+// A bound of the table's arithmetic in the pixel's: double-double ones rounded up to doubles.
+double upward(double value) {
+    return value;
+}
+FloatExp upward(FloatExp value) {
+    return value;
+}
+double upward(DoubleDouble value) {
+    return (value.hi + value.lo) * (1 + 0x1p-50);
+}
+
+// What the sum (a + c, b + d) may lose beyond 2^-51 of its own size: nothing in doubles and
+// FloatExp, which round the sum itself; in double-double a few 2^-106 of the addends, which a
+// sum that cancels does not shrink.
+double sumRounding(double, double, double, double) {
+    return 0;
+}
+FloatExp sumRounding(FloatExp, FloatExp, FloatExp, FloatExp) {
+    return 0;
+}
+double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, DoubleDouble d) {
+    return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
+}
+
+// |x|² + |y|², to choose when to rebase (any choice keeps the bound).
+FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
+    return x * x + y * y;
 }
 
 double toDouble(DoubleDouble value) {
@@ -63,10 +108,6 @@ double toDouble(double value) {
 }
 double toDouble(FloatExp value) {
     return value.toDouble();
-}
-
-double abs(double value) {
-    return std::fabs(value);
 }
 
 struct Complex {
@@ -180,33 +221,38 @@ PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
 template <typename T> struct PixelOrbit::Difference {
     T x;
     T y;
-    T error;
-    T fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
+    Bound<T> error;
+    Bound<T> fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
 };
 
 // δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
 template <typename T> struct PixelOrbit::Constant {
     T x;
     T y;
-    T error;
-    T sum; // |x| + |y|
+    Bound<T> error;
+    Bound<T> sum; // at least |x| + |y|
 };
 
 template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
     const auto base = baseOf(reference_, m, julia_, T());
+    const Bound<T> rounding = sumRounding(T(base.x), T(base.y), d.x, d.y);
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
-    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * T(0x1p-51) +
-               underflowOf(T())) *
-              T(kBoundRoundUp);
+    using B = Bound<T>;
+    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * B(0x1p-51) +
+               rounding + underflowOf(T())) *
+              B(kBoundRoundUp);
     m = 0;
     d.fullMagnitude = fullMagnitude(d, 0);
 }
 
-template <typename T> T PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
+template <typename T>
+PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
     const auto z = zOf(reference_, m, T());
-    return magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) * T(1 + 0x1p-50) + underflowOf(T());
+    return (magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) + sumRounding(T(z.x), T(z.y), d.x, d.y)) *
+               Bound<T>(1 + 0x1p-50) +
+           underflowOf(T());
 }
 
 template <typename T>
@@ -214,31 +260,34 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                       std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
-        return false;
+        table = &bla_->preciseTable(reference_);
     else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else
         table = bla_->tiny ? &*bla_->tiny : nullptr;
-    if (!table)
+    // Nodes start at multiples of their length, two steps or more: none at an odd step.
+    if (!table || m % 2 == 1)
         return false;
     // The node's bound holds for every δ within its radius: the computed one and the exact one,
     // which lies within d.error of it.
-    const T s = magnitudeUp(d.x, d.y);
+    using B = Bound<T>;
+    const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNodeIn<T>* node =
-        table->find(m, (s + d.error) * T(1 + 0x1p-50), std::int64_t{maxIter_} - count + 1, steps);
+    const BlaNodeIn<T>* node = table->find(m, T((s + d.error) * B(1 + 0x1p-50)),
+                                           std::int64_t{maxIter_} - count + 1, steps);
     if (!node)
         return false;
     const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by;
     const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
     const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
     // Each component's terms pass through at most four roundings.
-    const T aSum = abs(ax) + abs(ay);
-    const T bSum = abs(bx) + abs(by);
-    const T rounding = T(kStepRounding) * (aSum * (abs(d.x) + abs(d.y)) + bSum * c.sum);
-    d.error = (node->lipschitz * d.error + node->alpha * s + node->beta * s * s + node->gamma +
-               bSum * c.error + rounding + underflowOf(T())) *
-              T(kBoundRoundUp);
+    const B aSum = sumUp(ax, ay);
+    const B bSum = sumUp(bx, by);
+    const B rounding = B(stepRoundingOf(T())) * (aSum * sumUp(d.x, d.y) + bSum * c.sum);
+    d.error =
+        (upward(node->lipschitz) * d.error + upward(node->alpha) * s + upward(node->beta) * s * s +
+         upward(node->gamma) + bSum * c.error + rounding + underflowOf(T())) *
+        B(kBoundRoundUp);
     d.x = nx;
     d.y = ny;
     m += static_cast<std::size_t>(steps);
@@ -251,28 +300,49 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
 // so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
 // terms taken with |x| + |y| for the modulus (see kStepRounding).
 template <typename T>
-PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
-                                      std::int64_t& count) const {
+PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c,
+                                      std::size_t& mState, std::int64_t& countState) const {
+    // Copies the compiler may keep in registers, handed back at the end.
+    Difference<T> d = state;
+    std::size_t m = mState;
+    std::int64_t count = countState;
+    const auto finish = [&](Outcome outcome) {
+        state = d;
+        mState = m;
+        countState = count;
+        return outcome;
+    };
+    using B = Bound<T>;
     const std::size_t last = reference_.size() - 1;
     const T two = 2;
+    const B twice = 2;
+    std::int64_t nextSkipTry = 0, skipWait = 1;
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, m);
         bool skipped = false;
-        if (bla_)
+        if (bla_ && count >= nextSkipTry) {
             skipped = skip(d, c, m, count);
+            // δ mostly grows: after a failed look, the next ones wait longer.
+            if (skipped)
+                skipWait = 1;
+            else if (m % 2 == 0)
+                skipWait = std::min<std::int64_t>(2 * skipWait, kMaxSkipWait);
+            nextSkipTry = count + skipWait;
+        }
         if (!skipped) {
             const auto z = zOf(reference_, m, T());
-            const T zx = z.x, zy = z.y, w = errorOf(reference_, m, T());
+            const T zx = z.x, zy = z.y;
+            const B w = errorOf(reference_, m, T());
             const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
             const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
-            const T zSum = abs(zx) + abs(zy);
-            const T dSum = abs(d.x) + abs(d.y);
+            const B zSum = sumUp(zx, zy);
+            const B dSum = sumUp(d.x, d.y);
             d.error =
-                (d.error * (two * d.fullMagnitude + two * w + d.error) + two * w * dSum + c.error +
-                 T(stepRoundingOf(T())) * (two * zSum * dSum + dSum * dSum + c.sum) +
+                (d.error * (twice * d.fullMagnitude + twice * w + d.error) + twice * w * dSum +
+                 c.error + B(stepRoundingOf(T())) * (twice * zSum * dSum + dSum * dSum + c.sum) +
                  underflowOf(T())) *
-                T(kBoundRoundUp);
+                B(kBoundRoundUp);
             d.x = nx;
             d.y = ny;
             ++m;
@@ -289,38 +359,39 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& d, const Constant<T>& c, st
         const Decision decision =
             escapeDecision(x, y, r, (error + next.error + rounding) * (1 + 0x1p-50));
         if (decision == Decision::Escapes)
-            return Outcome::Escaped;
+            return finish(Outcome::Escaped);
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
-            return Outcome::Unsure;
+            return finish(Outcome::Unsure);
         }
-        if constexpr (std::is_same_v<T, double>)
-            d.fullMagnitude = (r + rounding) * (1 + 0x1p-50) + 0x1p-500;
-        else
+        if constexpr (std::is_same_v<T, FloatExp>) {
             d.fullMagnitude = fullMagnitude(d, m);
-
-        if constexpr (std::is_same_v<T, double>) {
-            if (x * x + y * y < d.x * d.x + d.y * d.y)
+            const auto z = zOf(reference_, m, T());
+            if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
                 rebase(d, m);
-            if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
+            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                 ++count;
-                return Outcome::SwitchArithmetic;
+                return finish(Outcome::SwitchArithmetic);
             }
         } else {
-            const auto z = zOf(reference_, m, T());
-            const T fullX = T(z.x) + d.x, fullY = T(z.y) + d.y;
-            if (fullX * fullX + fullY * fullY < d.x * d.x + d.y * d.y)
+            // In double-double the reference's low halves add at most 2^-53 of its high ones.
+            double low = 0;
+            if constexpr (std::is_same_v<T, DoubleDouble>)
+                low = 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
+            d.fullMagnitude = (r + rounding + low) * (1 + 0x1p-50) + 0x1p-500;
+            if (x * x + y * y < fx * fx + fy * fy)
                 rebase(d, m);
-            if constexpr (std::is_same_v<T, FloatExp>) {
-                if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+            if constexpr (std::is_same_v<T, double>) {
+                if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
                     ++count;
-                    return Outcome::SwitchArithmetic;
+                    return finish(Outcome::SwitchArithmetic);
                 }
             } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-                return Outcome::Unsure; // double-double has no room below the doubles either
+                // double-double has no room below the doubles either
+                return finish(Outcome::Unsure);
             }
         }
     }
-    return Outcome::Stayed;
+    return finish(Outcome::Stayed);
 }
 
 std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
@@ -363,7 +434,7 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) 
         return std::nullopt;
     const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
     const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
-                                   abs(cx) + abs(cy) + DoubleDouble(0x1p-1000)};
+                                   sumUp(cx, cy) + 0x1p-1000};
     Difference<DoubleDouble> d{};
     d.fullMagnitude = fullMagnitude(d, 0);
     std::size_t m = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace fractal {
 
@@ -46,7 +47,7 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
   public:
-    // With a table of bilinear approximations, the steps in doubles skip where it allows.
+    // With tables of bilinear approximations, the steps skip where they allow.
     PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
                const BlaTables* bla = nullptr);
 
@@ -55,13 +56,17 @@ class PixelOrbit {
 
     template <typename T> struct Difference;
     template <typename T> struct Constant;
+    // The arithmetic of a bound: the steps' own, but doubles for the double-double steps, where
+    // the bound needs no more than doubles hold.
+    template <typename T>
+    using Bound = std::conditional_t<std::is_same_v<T, DoubleDouble>, double, T>;
     enum class Outcome { Escaped, Stayed, Unsure, SwitchArithmetic };
 
   private:
     enum class Decision { Stays, Escapes, Unsure };
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
-    template <typename T> T fullMagnitude(const Difference<T>& d, std::size_t m) const;
+    template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T>
     Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                   std::int64_t& count) const;
