@@ -40,17 +40,24 @@ struct StepScratch {
     BigFloat xx, yy, xy;
 };
 
-// z <- z^2 + c, every operation rounded to nearest in this order, for the reference orbit and
-// direct iteration alike. Leaves |z|^2's two squares of the old z in the scratch.
-inline void mandelbrotStep(BigFloat& zx, BigFloat& zy, const BigFloat& cx, const BigFloat& cy,
-                           StepScratch& s) {
-    mpfr_sqr(s.xx.get(), zx.get(), MPFR_RNDN);
-    mpfr_sqr(s.yy.get(), zy.get(), MPFR_RNDN);
+// z <- z^2 + c from the old z's squares, already in the scratch: an escape test on |z|^2 has
+// them at hand. Leaves twice the old z's product in the scratch.
+inline void mandelbrotStepFromSquares(BigFloat& zx, BigFloat& zy, const BigFloat& cx,
+                                      const BigFloat& cy, StepScratch& s) {
     mpfr_mul(s.xy.get(), zx.get(), zy.get(), MPFR_RNDN);
     mpfr_sub(zx.get(), s.xx.get(), s.yy.get(), MPFR_RNDN);
     mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
     mpfr_mul_2ui(s.xy.get(), s.xy.get(), 1, MPFR_RNDN);
     mpfr_add(zy.get(), s.xy.get(), cy.get(), MPFR_RNDN);
+}
+
+// z <- z^2 + c, every operation rounded to nearest in this order, for the reference orbit and
+// direct iteration alike. Leaves the old z's squares in the scratch.
+inline void mandelbrotStep(BigFloat& zx, BigFloat& zy, const BigFloat& cx, const BigFloat& cy,
+                           StepScratch& s) {
+    mpfr_sqr(s.xx.get(), zx.get(), MPFR_RNDN);
+    mpfr_sqr(s.yy.get(), zy.get(), MPFR_RNDN);
+    mandelbrotStepFromSquares(zx, zy, cx, cy, s);
 }
 
 } // namespace fractal

@@ -15,17 +15,20 @@ DirectIteration::DirectIteration(const DeepInputs& in, mpfr_prec_t precision)
 }
 
 bool DirectIteration::escapedAfterStep() {
-    mandelbrotStep(zx_, zy_, cx_, cy_, scratch_);
     if (type_ == kMandelbrot) {
-        mpfr_sqr(dx_.get(), zx_.get(), MPFR_RNDN);
-        mpfr_sqr(dy_.get(), zy_.get(), MPFR_RNDN);
+        // The escape test's squares of z are the next step's.
+        mandelbrotStepFromSquares(zx_, zy_, cx_, cy_, scratch_);
+        mpfr_sqr(scratch_.xx.get(), zx_.get(), MPFR_RNDN);
+        mpfr_sqr(scratch_.yy.get(), zy_.get(), MPFR_RNDN);
+        mpfr_add(dx_.get(), scratch_.xx.get(), scratch_.yy.get(), MPFR_RNDN);
     } else {
+        mandelbrotStep(zx_, zy_, cx_, cy_, scratch_);
         mpfr_sub(dx_.get(), zx_.get(), cx_.get(), MPFR_RNDN);
         mpfr_sqr(dx_.get(), dx_.get(), MPFR_RNDN);
         mpfr_sub(dy_.get(), zy_.get(), cy_.get(), MPFR_RNDN);
         mpfr_sqr(dy_.get(), dy_.get(), MPFR_RNDN);
+        mpfr_add(dx_.get(), dx_.get(), dy_.get(), MPFR_RNDN);
     }
-    mpfr_add(dx_.get(), dx_.get(), dy_.get(), MPFR_RNDN);
     return mpfr_greater_p(dx_.get(), bound_.get());
 }
 
@@ -41,6 +44,8 @@ std::optional<std::int64_t> DirectIteration::count(const mpq_class& x, const mpq
         mpfr_set_q(cy_.get(), y.get_mpq_t(), MPFR_RNDN);
         mpfr_set_zero(zx_.get(), 1);
         mpfr_set_zero(zy_.get(), 1);
+        mpfr_set_zero(scratch_.xx.get(), 1);
+        mpfr_set_zero(scratch_.yy.get(), 1);
     } else {
         mpfr_set_q(zx_.get(), x.get_mpq_t(), MPFR_RNDN);
         mpfr_set_q(zy_.get(), y.get_mpq_t(), MPFR_RNDN);
