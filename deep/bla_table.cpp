@@ -166,9 +166,12 @@ BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs&
 template <typename Bound>
 void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in) {
     // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), and with w = |Z - Z̃|
-    // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1.
-    std::vector<BlaNodeIn<Bound>> steps(reference.size() - 1);
-    for (std::size_t m = 0; m + 1 < reference.size(); ++m) {
+    // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1. A pixel takes at most maxIter + 1
+    // steps from a point of the reference, so a longer orbit (a film's) needs no more nodes.
+    const std::size_t points =
+        std::min(reference.size(), static_cast<std::size_t>(std::max(in.maxIter, 0)) + 2);
+    std::vector<BlaNodeIn<Bound>> steps(points - 1);
+    for (std::size_t m = 0; m + 1 < points; ++m) {
         Bound zx, zy, error;
         referencePoint(reference, m, zx, zy, error);
         BlaNodeIn<Bound>& node = steps[m];
@@ -281,10 +284,12 @@ template class BlaTableIn<double>;
 template class BlaTableIn<FloatExp>;
 template class BlaTableIn<DoubleDouble>;
 
-const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
+const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference,
+                                                        int maxIter) const {
     std::call_once(precise->built, [&] {
         DeepInputs mandelbrot;
         mandelbrot.type = kMandelbrot;
+        mandelbrot.maxIter = maxIter;
         precise->table.emplace(reference, mandelbrot, DoubleDouble(near.offsetBound()));
     });
     return *precise->table;

@@ -83,7 +83,8 @@ struct BlaTables {
     std::optional<BlaTableIn<FloatExp>> tiny;
     std::unique_ptr<PreciseBlaTable> precise = std::make_unique<PreciseBlaTable>();
 
-    const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference) const;
+    const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference,
+                                                 int maxIter) const;
 };
 
 } // namespace fractal

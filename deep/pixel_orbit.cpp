@@ -260,7 +260,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                       std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
-        table = &bla_->preciseTable(reference_);
+        table = &bla_->preciseTable(reference_, maxIter_);
     else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else
