@@ -55,10 +55,12 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
         // The axis step's lanes step as if zy were 0, which it is to every rounding but that of
         // zy'.
         M onAxis{};
+        bool anyOnAxis = false;
         R zy = storedY;
-        if (axisOrbits_) {
+        if (!kMandelbrot && axisOrbits_) {
             if (const M near = nearAxis<U>(storedY, kAxisBelow); any<U>(near)) [[unlikely]] {
                 onAxis = axisLanes<U>(near, zx, cy);
+                anyOnAxis = any<U>(onAxis);
                 zy = U::select(onAxis, R{}, storedY);
             }
         }
@@ -71,7 +73,7 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
                                : squaredDistance<U>(zx, zy, splat<U>(test_.ox), splat<U>(test_.oy));
         const LaneMask nearOrOutside = ~U::laneBits(plainlyInside<U>(distance, bounds)) & tested;
         NewPoint<U> next = newPoint<U>(zx, zy, load<U>(lanes.cx + lane), cy, xx, yy);
-        if (any<U>(onAxis)) [[unlikely]] {
+        if (anyOnAxis) [[unlikely]] {
             M axisUnsure{};
             next.zy = U::select(onAxis, axisY<U>(zx, storedY, axisUnsure), next.zy);
             next.unsure |= onAxis & axisUnsure;
