@@ -174,6 +174,8 @@ template <typename Group> class LaneLoop {
                 if (const auto going = static_cast<LaneMask>(active_ >> first & 0xff); going != 0)
                     stepGroup(first, going, round, maxIterDue);
             }
+            if (holes_) [[unlikely]]
+                packLanes();
         }
         return true;
     }
@@ -228,8 +230,8 @@ template <typename Group> class LaneLoop {
     [[gnu::noinline]] void loadLane(int k, std::int64_t round) {
         Orbit start;
         if (!pixels_.next(lanes_.pixel[k], start)) {
-            active_ &= ~(std::uint64_t{1} << k);
-            lanes_.zx[k] = lanes_.zy[k] = lanes_.cx[k] = lanes_.cy[k] = 0;
+            idleLane(k);
+            holes_ = true;
             return;
         }
         int taken = 0;
@@ -255,9 +257,40 @@ template <typename Group> class LaneLoop {
         active_ |= std::uint64_t{1} << k;
     }
 
+    void idleLane(int k) {
+        active_ &= ~(std::uint64_t{1} << k);
+        lanes_.zx[k] = lanes_.zy[k] = lanes_.cx[k] = lanes_.cy[k] = 0;
+    }
+
+    // Once the pixels run out, orbits end one by one and leave idle lanes among those that go on,
+    // and a register with one orbit in it costs a whole step: between rounds, the last orbits move
+    // down into the first idle lanes, so the rounds step as few registers as can hold them.
+    [[gnu::noinline]] void packLanes() {
+        holes_ = false;
+        for (;;) {
+            const int to = std::countr_one(active_);
+            const int from = 63 - std::countl_zero(active_);
+            if (active_ == 0 || from < to)
+                return;
+            lanes_.zx[to] = lanes_.zx[from];
+            lanes_.zy[to] = lanes_.zy[from];
+            lanes_.cx[to] = lanes_.cx[from];
+            lanes_.cy[to] = lanes_.cy[from];
+            lanes_.start[to] = lanes_.start[from];
+            lanes_.saveRound[to] = lanes_.saveRound[from];
+            lanes_.saveGap[to] = lanes_.saveGap[from];
+            lanes_.savedX[to] = lanes_.savedX[from];
+            lanes_.savedY[to] = lanes_.savedY[from];
+            lanes_.pixel[to] = lanes_.pixel[from];
+            active_ |= std::uint64_t{1} << to;
+            idleLane(from);
+        }
+    }
+
     const RenderInputs& in_;
     const ColumnBlock& block_;
     bool detectCycles_;
+    bool holes_ = false; // lanes left idle since the last packing
     Group group_;
     typename Group::State lanes_{};
     std::uint64_t active_ = 0; // one bit a lane

@@ -34,6 +34,9 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
         constexpr LaneMask kRegisterLanes = (1u << U::kWidth) - 1;
         GroupStep result{0, 0, 0};
         for (int k = 0; k < kGroupLanes; k += U::kWidth) {
+            // Packed lanes (engine/lane_loop.h) leave the last registers empty.
+            if (((tested | stepping) >> k & kRegisterLanes) == 0)
+                continue;
             const GroupStep part = stepRegister(lanes, first + k, tested >> k & kRegisterLanes,
                                                 stepping >> k & kRegisterLanes);
             result.outside |= part.outside << k;
