@@ -33,6 +33,8 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
     GroupStep step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
         constexpr LaneMask kRegisterLanes = (1u << U::kWidth) - 1;
         GroupStep result{0, 0, 0};
+        // Unrolled: no loop to keep, and the registers' independent steps interleave.
+#pragma GCC unroll 8
         for (int k = 0; k < kGroupLanes; k += U::kWidth) {
             // Packed lanes (engine/lane_loop.h) leave the last registers empty.
             if (((tested | stepping) >> k & kRegisterLanes) == 0)
