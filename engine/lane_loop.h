@@ -110,31 +110,6 @@ LaneMask lanesWhere(const std::int64_t* values, std::int64_t bound, LaneMask amo
     return result & among;
 }
 
-// The lanes among these whose point is the one saved.
-template <typename U, int kLanes>
-LaneMask lanesRepeating(const Lanes<kLanes>& lanes, int first, LaneMask among) {
-    LaneMask result = 0;
-    for (int k = first; k < first + kGroupLanes; k += U::kWidth) {
-        const Mask<U> same = compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zx + k)),
-                                                      loadBits<U>(lanes.savedX + k)) &
-                             compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zy + k)),
-                                                      loadBits<U>(lanes.savedY + k));
-        result |= U::laneBits(same) << (k - first);
-    }
-    return result & among;
-}
-
-// Saves those lanes' points and doubles their gap: rare, every 256 steps at most.
-template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask where) {
-    for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
-        const int lane = first + std::countr_zero(bits);
-        lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
-        lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
-        lanes.saveRound[lane] += lanes.saveGap[lane];
-        lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
-    }
-}
-
 // The loop. Every round, each group of lanes tests the point each lane holds and steps the lanes
 // that go on; a lane that is done (escaped, overflowed, at MaxIter, or back at a point it held)
 // gets its count and the next pixel. The group step is the only part that depends on the
@@ -143,10 +118,15 @@ template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask w
 //   Unit                           the unit (engine/vector_unit.h) its lanes are compared with
 //   State                          its Lanes
 //   Group(const EscapeTest&)
-//   step(lanes, first, tested, stepping) -> GroupStep
-//                                  tests the points of the lanes in `tested`, then steps the
-//                                  lanes in `stepping` that did not test outside; the point of a
-//                                  lane that stops here is left undefined
+//   step(lanes, first, tested, stepping) -> a GroupStep, or more that the group passes on to
+//                                  itself: tests the points of the lanes in `tested`, then steps
+//                                  the lanes in `stepping` that did not test outside; the point
+//                                  of a lane that stops here is left undefined
+//   repeats(lanes, first, stepped, among)
+//                                  the lanes among these whose new point is the one saved
+//   save(lanes, first, stepped, round)
+//                                  saves the new points of the lanes due in this round, at least
+//                                  of those that go on, and doubles their gap
 template <typename Group> class LaneLoop {
   public:
     static constexpr int kLanes = kGroupLanes * Group::kGroups;
@@ -191,7 +171,7 @@ template <typename Group> class LaneLoop {
             maxIterDue
                 ? lanesWhere<Unit, Order::Less>(lanes_.start + first, round - in_.maxIter, tested)
                 : 0;
-        const GroupStep stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
+        const auto stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
         LaneMask done = stepped.outside | atMaxIter;
         const LaneMask goingOn = going & ~done;
         if (maxIterDue) [[unlikely]] {
@@ -201,9 +181,8 @@ template <typename Group> class LaneLoop {
         }
         if (detectCycles_) {
             // A return to a tested point repeats its fate: it stays for good.
-            done |= lanesRepeating<Unit>(lanes_, first, goingOn & tested);
-            saveLanes(lanes_, first,
-                      lanesWhere<Unit, Order::Equal>(lanes_.saveRound + first, round, goingOn));
+            done |= group_.repeats(lanes_, first, stepped, goingOn & tested);
+            group_.save(lanes_, first, stepped, round);
         }
         for (LaneMask bits = done; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);

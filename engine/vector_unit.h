@@ -137,6 +137,11 @@ template <typename U> void store(double* to, Real<U> value) {
     *reinterpret_cast<Real<U>*>(to) = value;
 }
 
+template <typename U, typename Word> void storeBits(Word* to, Bits<U> value) {
+    static_assert(sizeof(Word) == 8 && std::is_integral_v<Word>);
+    *reinterpret_cast<Bits<U>*>(to) = value;
+}
+
 // 0, 1, 2, ... in the lanes.
 template <typename U> Bits<U> laneIndices() {
     Bits<U> indices{};
