@@ -35,6 +35,13 @@ template <typename U> Pair<U> twoSum(Real<U> a, Real<U> b) {
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// a - b = hi + lo exactly: twoSum of a and -b, with the negation folded into the operations.
+template <typename U> Pair<U> twoDifference(Real<U> a, Real<U> b) {
+    const Real<U> s = a - b;
+    const Real<U> bb = s - a;
+    return {s, (a - (s - bb)) - (b + bb)};
+}
+
 // a * b = hi + lo exactly while the product stays in the normal range (see the unit's
 // productError); an overflowed product leaves lo infinite or NaN.
 template <typename U> Pair<U> twoProduct(Real<U> a, Real<U> b) {
@@ -74,7 +81,7 @@ template <typename U> Real<U> slackOf(Real<U> rounded, double times, Real<U> res
 // A zero zx' is never certain: where every input is a zero (c at the origin, whose orbit stays
 // there and ends as a cycle at once) the exact step takes it.
 template <typename U> Component<U> newX(Real<U> cx, Pair<U> xx, Pair<U> yy) {
-    const Pair<U> difference = twoSum<U>(xx.hi, negated<U>(yy.hi));
+    const Pair<U> difference = twoDifference<U>(xx.hi, yy.hi);
     const Pair<U> sum = twoSum<U>(difference.hi, cx);
     const Real<U> tail = (difference.lo + sum.lo) + (xx.lo - yy.lo);
     return nearestDouble<U>({sum.hi, tail}, slackOf<U>(xx.hi + yy.hi, 2, sum.hi));

@@ -178,11 +178,6 @@ template <typename U> Real<U> magnitude(Real<U> value) {
     return fromBits<U>(magnitudeBits<U>(value));
 }
 
-// -value, sign bit and all.
-template <typename U> Real<U> negated(Real<U> value) {
-    return fromBits<U>(bitsOf<U>(value) ^ kSignBit);
-}
-
 // Lanes where a value is a zero of either sign.
 template <typename U> Mask<U> isZero(Real<U> value) {
     return compare<U, Order::Equal>(value, Real<U>{});
