@@ -70,6 +70,10 @@ class PixelQueue {
 // Julia origin come to rest only after some 2400 steps, on the smallest subnormal) is caught
 // within this many steps of it, and only cycles longer than this go unseen.
 inline constexpr std::int64_t kLongestSaveGap = 256;
+// The first point saved after the start: the point after this many steps. Most orbits escape
+// within a few steps, and earlier saves, each a branch no processor predicts, would serve only
+// the rare orbit that is periodic from its first steps, caught a few steps later instead.
+inline constexpr std::int64_t kFirstSaveGap = 8;
 
 // Bit k stands for lane k of a group of eight.
 using LaneMask = unsigned;
@@ -229,8 +233,8 @@ template <typename Group> class LaneLoop {
         // The round in which a lane first holds the point after maxIter + 1 steps; no lane
         // reaches it before the deadline, so no round before that needs to look.
         deadline_ = std::min(deadline_, lanes_.start[k] + roundsToMaxIter_);
-        lanes_.saveRound[k] = round; // saved after `taken` steps, next after twice as many
-        lanes_.saveGap[k] = taken + 1;
+        lanes_.saveRound[k] = lanes_.start[k] + kFirstSaveGap - 1; // the round that steps there
+        lanes_.saveGap[k] = kFirstSaveGap;
         lanes_.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
         lanes_.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
         active_ |= std::uint64_t{1} << k;
