@@ -35,6 +35,13 @@ template <typename U> Pair<U> twoSum(Real<U> a, Real<U> b) {
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// a - b = hi + lo exactly: twoSum of a and -b, with the negation folded into the operations.
+template <typename U> Pair<U> twoDifference(Real<U> a, Real<U> b) {
+    const Real<U> s = a - b;
+    const Real<U> bb = s - a;
+    return {s, (a - (s - bb)) - (b + bb)};
+}
+
 // a * b = hi + lo exactly while the product stays in the normal range (see the unit's
 // productError); an overflowed product leaves lo infinite or NaN.
 template <typename U> Pair<U> twoProduct(Real<U> a, Real<U> b) {
@@ -51,10 +58,10 @@ template <typename U> struct Component {
 // The nearest double of an almost exact value hi + lo, where the x87 result lies within slack of
 // hi + lo. Rounding is monotonic, so when both ends of the interval round to the same double, so
 // does everything in it, the x87 result included, ties and all. A zero is never certain that
-// way, its sign being the x87 unit's to decide, except where the inputs make every term an exact
-// zero: the slack is 0 there and hi, the zero IEEE gives by the same sign rules, comes out
-// untouched. Anywhere else the slack is at least 2^-1000, so an interval around a zero holds
-// doubles of both signs. A NaN anywhere leaves the lane unsure.
+// way, its sign being the x87 unit's to decide, except where zy' has only zeros for inputs (every
+// orbit on the real axis): the slack is 0 there and hi, the zero IEEE gives by the same sign
+// rules, comes out untouched. Anywhere else the slack is at least 2^-1000, so an interval around
+// a zero holds doubles of both signs. A NaN anywhere leaves the lane unsure.
 template <typename U> Component<U> nearestDouble(Pair<U> value, Real<U> slack) {
     const Real<U> low = value.hi - (slack - value.lo);
     const Real<U> high = value.hi + (value.lo + slack);
@@ -62,33 +69,33 @@ template <typename U> Component<U> nearestDouble(Pair<U> value, Real<U> slack) {
 }
 
 // The slack of a result: 2^-64 of the magnitudes the x87 unit rounds on the way (`rounded`
-// times `times`), the result's own included; nothing where every input is a zero.
-template <typename U>
-Real<U> slackOf(Real<U> rounded, double times, Real<U> result, Bits<U> inputsOred) {
+// times `times`), the result's own included.
+template <typename U> Real<U> slackOf(Real<U> rounded, double times, Real<U> result) {
     const Real<U> ofResult = U::mulAdd(magnitude<U>(result), splat<U>(kRounding), splat<U>(kTiny));
-    const Real<U> slack = U::mulAdd(rounded, splat<U>(times * kRounding), ofResult);
-    return U::select(isZero<U>(fromBits<U>(inputsOred)), Real<U>{}, slack);
+    return U::mulAdd(rounded, splat<U>(times * kRounding), ofResult);
 }
 
 // zx' = (zx^2 - zy^2) + cx. The x87 unit rounds both squares, their difference and the sum, each
 // by at most 2^-64 of the value it rounds: of at most 2 (zx^2 + zy^2) + |zx'| together. The
 // result's own magnitude, not cx's, bounds the last rounding, so cancellation narrows the slack.
-template <typename U>
-Component<U> newX(Real<U> zx, Real<U> zy, Real<U> cx, Pair<U> xx, Pair<U> yy) {
-    const Pair<U> difference = twoSum<U>(xx.hi, negated<U>(yy.hi));
+// A zero zx' is never certain: where every input is a zero (c at the origin, whose orbit stays
+// there and ends as a cycle at once) the exact step takes it.
+template <typename U> Component<U> newX(Real<U> cx, Pair<U> xx, Pair<U> yy) {
+    const Pair<U> difference = twoDifference<U>(xx.hi, yy.hi);
     const Pair<U> sum = twoSum<U>(difference.hi, cx);
     const Real<U> tail = (difference.lo + sum.lo) + (xx.lo - yy.lo);
-    const Bits<U> inputs = bitsOf<U>(zx) | bitsOf<U>(zy) | bitsOf<U>(cx);
-    return nearestDouble<U>({sum.hi, tail}, slackOf<U>(xx.hi + yy.hi, 2, sum.hi, inputs));
+    return nearestDouble<U>({sum.hi, tail}, slackOf<U>(xx.hi + yy.hi, 2, sum.hi));
 }
 
-// zy' = (2 zy) zx + cy: two roundings, of |2 zy zx| + |zy'| together.
+// zy' = (2 zy) zx + cy: two roundings, of |2 zy zx| + |zy'| together; nothing where zy and cy
+// are zeros, so that the real axis stays on the fast tier.
 template <typename U> Component<U> newY(Real<U> zx, Real<U> zy, Real<U> cy) {
     const Pair<U> xy = twoProduct<U>(zy + zy, zx);
     const Pair<U> sum = twoSum<U>(xy.hi, cy);
-    const Bits<U> inputs = bitsOf<U>(zy) | bitsOf<U>(cy);
-    return nearestDouble<U>({sum.hi, sum.lo + xy.lo},
-                            slackOf<U>(magnitude<U>(xy.hi), 1, sum.hi, inputs));
+    const Mask<U> onTheAxis = isZero<U>(fromBits<U>(bitsOf<U>(zy) | bitsOf<U>(cy)));
+    const Real<U> slack =
+        U::select(onTheAxis, Real<U>{}, slackOf<U>(magnitude<U>(xy.hi), 1, sum.hi));
+    return nearestDouble<U>({sum.hi, sum.lo + xy.lo}, slack);
 }
 
 // A new point, and the lanes where the double arithmetic cannot vouch for it.
@@ -101,7 +108,7 @@ template <typename U> struct NewPoint {
 // The squares are the caller's: the escape test around the origin reuses them.
 template <typename U>
 NewPoint<U> newPoint(Real<U> zx, Real<U> zy, Real<U> cx, Real<U> cy, Pair<U> xx, Pair<U> yy) {
-    const Component<U> x = newX<U>(zx, zy, cx, xx, yy);
+    const Component<U> x = newX<U>(cx, xx, yy);
     const Component<U> y = newY<U>(zx, zy, cy);
     return {x.value, y.value, Mask<U>(x.unsure | y.unsure)};
 }

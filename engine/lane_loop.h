@@ -70,6 +70,10 @@ class PixelQueue {
 // Julia origin come to rest only after some 2400 steps, on the smallest subnormal) is caught
 // within this many steps of it, and only cycles longer than this go unseen.
 inline constexpr std::int64_t kLongestSaveGap = 256;
+// The first point saved after the start: the point after this many steps. Most orbits escape
+// within a few steps, and earlier saves, each a branch no processor predicts, would serve only
+// the rare orbit that is periodic from its first steps, caught a few steps later instead.
+inline constexpr std::int64_t kFirstSaveGap = 8;
 
 // Bit k stands for lane k of a group of eight.
 using LaneMask = unsigned;
@@ -110,31 +114,6 @@ LaneMask lanesWhere(const std::int64_t* values, std::int64_t bound, LaneMask amo
     return result & among;
 }
 
-// The lanes among these whose point is the one saved.
-template <typename U, int kLanes>
-LaneMask lanesRepeating(const Lanes<kLanes>& lanes, int first, LaneMask among) {
-    LaneMask result = 0;
-    for (int k = first; k < first + kGroupLanes; k += U::kWidth) {
-        const Mask<U> same = compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zx + k)),
-                                                      loadBits<U>(lanes.savedX + k)) &
-                             compare<U, Order::Equal>(bitsOf<U>(load<U>(lanes.zy + k)),
-                                                      loadBits<U>(lanes.savedY + k));
-        result |= U::laneBits(same) << (k - first);
-    }
-    return result & among;
-}
-
-// Saves those lanes' points and doubles their gap: rare, every 256 steps at most.
-template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask where) {
-    for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
-        const int lane = first + std::countr_zero(bits);
-        lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
-        lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
-        lanes.saveRound[lane] += lanes.saveGap[lane];
-        lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
-    }
-}
-
 // The loop. Every round, each group of lanes tests the point each lane holds and steps the lanes
 // that go on; a lane that is done (escaped, overflowed, at MaxIter, or back at a point it held)
 // gets its count and the next pixel. The group step is the only part that depends on the
@@ -143,10 +122,15 @@ template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask w
 //   Unit                           the unit (engine/vector_unit.h) its lanes are compared with
 //   State                          its Lanes
 //   Group(const EscapeTest&)
-//   step(lanes, first, tested, stepping) -> GroupStep
-//                                  tests the points of the lanes in `tested`, then steps the
-//                                  lanes in `stepping` that did not test outside; the point of a
-//                                  lane that stops here is left undefined
+//   step(lanes, first, tested, stepping) -> a GroupStep, or more that the group passes on to
+//                                  itself: tests the points of the lanes in `tested`, then steps
+//                                  the lanes in `stepping` that did not test outside; the point
+//                                  of a lane that stops here is left undefined
+//   repeats(lanes, first, stepped, among)
+//                                  the lanes among these whose new point is the one saved
+//   save(lanes, first, stepped, round)
+//                                  saves the new points of the lanes due in this round, at least
+//                                  of those that go on, and doubles their gap
 template <typename Group> class LaneLoop {
   public:
     static constexpr int kLanes = kGroupLanes * Group::kGroups;
@@ -174,6 +158,8 @@ template <typename Group> class LaneLoop {
                 if (const auto going = static_cast<LaneMask>(active_ >> first & 0xff); going != 0)
                     stepGroup(first, going, round, maxIterDue);
             }
+            if (holes_) [[unlikely]]
+                packLanes();
         }
         return true;
     }
@@ -189,7 +175,7 @@ template <typename Group> class LaneLoop {
             maxIterDue
                 ? lanesWhere<Unit, Order::Less>(lanes_.start + first, round - in_.maxIter, tested)
                 : 0;
-        const GroupStep stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
+        const auto stepped = group_.step(lanes_, first, tested, going & ~atMaxIter);
         LaneMask done = stepped.outside | atMaxIter;
         const LaneMask goingOn = going & ~done;
         if (maxIterDue) [[unlikely]] {
@@ -199,9 +185,8 @@ template <typename Group> class LaneLoop {
         }
         if (detectCycles_) {
             // A return to a tested point repeats its fate: it stays for good.
-            done |= lanesRepeating<Unit>(lanes_, first, goingOn & tested);
-            saveLanes(lanes_, first,
-                      lanesWhere<Unit, Order::Equal>(lanes_.saveRound + first, round, goingOn));
+            done |= group_.repeats(lanes_, first, stepped, goingOn & tested);
+            group_.save(lanes_, first, stepped, round);
         }
         for (LaneMask bits = done; bits != 0; bits &= bits - 1) {
             const int k = std::countr_zero(bits);
@@ -228,8 +213,8 @@ template <typename Group> class LaneLoop {
     [[gnu::noinline]] void loadLane(int k, std::int64_t round) {
         Orbit start;
         if (!pixels_.next(lanes_.pixel[k], start)) {
-            active_ &= ~(std::uint64_t{1} << k);
-            lanes_.zx[k] = lanes_.zy[k] = lanes_.cx[k] = lanes_.cy[k] = 0;
+            idleLane(k);
+            holes_ = true;
             return;
         }
         int taken = 0;
@@ -248,16 +233,47 @@ template <typename Group> class LaneLoop {
         // The round in which a lane first holds the point after maxIter + 1 steps; no lane
         // reaches it before the deadline, so no round before that needs to look.
         deadline_ = std::min(deadline_, lanes_.start[k] + roundsToMaxIter_);
-        lanes_.saveRound[k] = round; // saved after `taken` steps, next after twice as many
-        lanes_.saveGap[k] = taken + 1;
+        lanes_.saveRound[k] = lanes_.start[k] + kFirstSaveGap - 1; // the round that steps there
+        lanes_.saveGap[k] = kFirstSaveGap;
         lanes_.savedX[k] = std::bit_cast<std::uint64_t>(start.zx);
         lanes_.savedY[k] = std::bit_cast<std::uint64_t>(start.zy);
         active_ |= std::uint64_t{1} << k;
     }
 
+    void idleLane(int k) {
+        active_ &= ~(std::uint64_t{1} << k);
+        lanes_.zx[k] = lanes_.zy[k] = lanes_.cx[k] = lanes_.cy[k] = 0;
+    }
+
+    // Once the pixels run out, orbits end one by one and leave idle lanes among those that go on,
+    // and a register with one orbit in it costs a whole step: between rounds, the last orbits move
+    // down into the first idle lanes, so the rounds step as few registers as can hold them.
+    [[gnu::noinline]] void packLanes() {
+        holes_ = false;
+        for (;;) {
+            const int to = std::countr_one(active_);
+            const int from = 63 - std::countl_zero(active_);
+            if (active_ == 0 || from < to)
+                return;
+            lanes_.zx[to] = lanes_.zx[from];
+            lanes_.zy[to] = lanes_.zy[from];
+            lanes_.cx[to] = lanes_.cx[from];
+            lanes_.cy[to] = lanes_.cy[from];
+            lanes_.start[to] = lanes_.start[from];
+            lanes_.saveRound[to] = lanes_.saveRound[from];
+            lanes_.saveGap[to] = lanes_.saveGap[from];
+            lanes_.savedX[to] = lanes_.savedX[from];
+            lanes_.savedY[to] = lanes_.savedY[from];
+            lanes_.pixel[to] = lanes_.pixel[from];
+            active_ |= std::uint64_t{1} << to;
+            idleLane(from);
+        }
+    }
+
     const RenderInputs& in_;
     const ColumnBlock& block_;
     bool detectCycles_;
+    bool holes_ = false; // lanes left idle since the last packing
     Group group_;
     typename Group::State lanes_{};
     std::uint64_t active_ = 0; // one bit a lane

@@ -3,10 +3,36 @@
 #include "engine/axis_step.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace fractal {
 
 namespace {
+
+// The lanes among these whose point is the one saved.
+template <int kLanes>
+LaneMask lanesRepeating(const Lanes<kLanes>& lanes, int first, LaneMask among) {
+    LaneMask result = 0;
+    for (int k = 0; k < kGroupLanes; ++k) {
+        const int lane = first + k;
+        const bool same = (std::bit_cast<std::uint64_t>(lanes.zx[lane]) == lanes.savedX[lane]) &
+                          (std::bit_cast<std::uint64_t>(lanes.zy[lane]) == lanes.savedY[lane]);
+        result |= static_cast<LaneMask>(same) << k;
+    }
+    return result & among;
+}
+
+// Saves those lanes' points and doubles their gap: rare, every 256 steps at most.
+template <int kLanes> void saveLanes(Lanes<kLanes>& lanes, int first, LaneMask where) {
+    for (LaneMask bits = where; bits != 0; bits &= bits - 1) {
+        const int lane = first + std::countr_zero(bits);
+        lanes.savedX[lane] = std::bit_cast<std::uint64_t>(lanes.zx[lane]);
+        lanes.savedY[lane] = std::bit_cast<std::uint64_t>(lanes.zy[lane]);
+        lanes.saveRound[lane] += lanes.saveGap[lane];
+        lanes.saveGap[lane] = std::min(lanes.saveGap[lane] * 2, kLongestSaveGap);
+    }
+}
 
 template <bool kIsMandelbrot> class ScalarGroup {
   public:
@@ -43,6 +69,15 @@ template <bool kIsMandelbrot> class ScalarGroup {
             }
         }
         return {out, overflowed, tested | stepping};
+    }
+
+    LaneMask repeats(const State& lanes, int first, const GroupStep&, LaneMask among) const {
+        return lanesRepeating(lanes, first, among);
+    }
+
+    void save(State& lanes, int first, const GroupStep&, std::int64_t round) const {
+        saveLanes(lanes, first,
+                  lanesWhere<Unit, Order::Equal>(lanes.saveRound + first, round, 0xff));
     }
 
   private:

@@ -30,12 +30,30 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
     explicit VectorGroup(const EscapeTest& test)
         : test_(test), axisOrbits_(orbitsNearAxis(kMandelbrot, test)) {}
 
-    GroupStep step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
+    static constexpr int kRegisters = kGroupLanes / U::kWidth;
+
+    // A group step's outcome, with the new points still in registers for the cycle check.
+    struct Stepped : GroupStep {
+        Real<U> zx[kRegisters];
+        Real<U> zy[kRegisters];
+    };
+
+    Stepped step(State& lanes, int first, LaneMask tested, LaneMask stepping) const {
         constexpr LaneMask kRegisterLanes = (1u << U::kWidth) - 1;
-        GroupStep result{0, 0, 0};
-        for (int k = 0; k < kGroupLanes; k += U::kWidth) {
-            const GroupStep part = stepRegister(lanes, first + k, tested >> k & kRegisterLanes,
-                                                stepping >> k & kRegisterLanes);
+        Stepped result;
+        result.outside = result.overflowed = result.scalar = 0;
+        // Unrolled: no loop to keep, and the registers' independent steps interleave.
+#pragma GCC unroll 8
+        for (int r = 0; r < kRegisters; ++r) {
+            const int k = r * U::kWidth;
+            // Packed lanes (engine/lane_loop.h) leave the last registers empty.
+            if (((tested | stepping) >> k & kRegisterLanes) == 0) {
+                result.zx[r] = result.zy[r] = R{};
+                continue;
+            }
+            const GroupStep part =
+                stepRegister(lanes, first + k, tested >> k & kRegisterLanes,
+                             stepping >> k & kRegisterLanes, result.zx[r], result.zy[r]);
             result.outside |= part.outside << k;
             result.overflowed |= part.overflowed << k;
             result.scalar |= part.scalar << k;
@@ -43,22 +61,70 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
         return result;
     }
 
+    LaneMask repeats(const State& lanes, int first, const Stepped& stepped, LaneMask among) const {
+        LaneMask result = 0;
+#pragma GCC unroll 8
+        for (int r = 0; r < kRegisters; ++r) {
+            const int lane = first + r * U::kWidth;
+            const M same = compare<U, Order::Equal>(bitsOf<U>(stepped.zx[r]),
+                                                    loadBits<U>(lanes.savedX + lane)) &
+                           compare<U, Order::Equal>(bitsOf<U>(stepped.zy[r]),
+                                                    loadBits<U>(lanes.savedY + lane));
+            result |= U::laneBits(same) << (r * U::kWidth);
+        }
+        return result & among;
+    }
+
+    // The lanes whose save is due, a register at a time: one branch, on whether any is, and none
+    // on which, since saves come too irregularly to predict. A lane that stops in this round is
+    // saved for nothing, which costs nothing more.
+    void save(State& lanes, int first, const Stepped& stepped, std::int64_t round) const {
+        using B = Bits<U>;
+#pragma GCC unroll 8
+        for (int r = 0; r < kRegisters; ++r) {
+            const int lane = first + r * U::kWidth;
+            const B saveRound = loadBits<U>(lanes.saveRound + lane);
+            const M due = compare<U, Order::Equal>(saveRound, splatBits<U>(round));
+            if (!any<U>(due))
+                continue;
+            const B gap = loadBits<U>(lanes.saveGap + lane);
+            const B doubled = gap + gap;
+            const B capped =
+                choose(compare<U, Order::Greater>(doubled, splatBits<U>(kLongestSaveGap)),
+                       splatBits<U>(kLongestSaveGap), doubled);
+            storeBits<U>(lanes.savedX + lane,
+                         choose(due, bitsOf<U>(stepped.zx[r]), loadBits<U>(lanes.savedX + lane)));
+            storeBits<U>(lanes.savedY + lane,
+                         choose(due, bitsOf<U>(stepped.zy[r]), loadBits<U>(lanes.savedY + lane)));
+            storeBits<U>(lanes.saveRound + lane, choose(due, saveRound + gap, saveRound));
+            storeBits<U>(lanes.saveGap + lane, choose(due, capped, gap));
+        }
+    }
+
   private:
     using R = Real<U>;
     using M = Mask<U>;
 
-    // The lanes from `lane` on that one register holds; bit k of the masks is lane + k.
-    GroupStep stepRegister(State& lanes, int lane, LaneMask tested, LaneMask stepping) const {
+    static Bits<U> choose(M where, Bits<U> then, Bits<U> otherwise) {
+        return bitsOf<U>(U::select(where, fromBits<U>(then), fromBits<U>(otherwise)));
+    }
+
+    // The lanes from `lane` on that one register holds; bit k of the masks is lane + k. The new
+    // point goes to memory and to newX and newY.
+    GroupStep stepRegister(State& lanes, int lane, LaneMask tested, LaneMask stepping, R& newX,
+                           R& newY) const {
         const R zx = load<U>(lanes.zx + lane);
         const R storedY = load<U>(lanes.zy + lane);
         const R cy = load<U>(lanes.cy + lane);
         // The axis step's lanes step as if zy were 0, which it is to every rounding but that of
         // zy'.
         M onAxis{};
+        bool anyOnAxis = false;
         R zy = storedY;
-        if (axisOrbits_) {
+        if (!kMandelbrot && axisOrbits_) {
             if (const M near = nearAxis<U>(storedY, kAxisBelow); any<U>(near)) [[unlikely]] {
                 onAxis = axisLanes<U>(near, zx, cy);
+                anyOnAxis = any<U>(onAxis);
                 zy = U::select(onAxis, R{}, storedY);
             }
         }
@@ -71,7 +137,7 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
                                : squaredDistance<U>(zx, zy, splat<U>(test_.ox), splat<U>(test_.oy));
         const LaneMask nearOrOutside = ~U::laneBits(plainlyInside<U>(distance, bounds)) & tested;
         NewPoint<U> next = newPoint<U>(zx, zy, load<U>(lanes.cx + lane), cy, xx, yy);
-        if (any<U>(onAxis)) [[unlikely]] {
+        if (anyOnAxis) [[unlikely]] {
             M axisUnsure{};
             next.zy = U::select(onAxis, axisY<U>(zx, storedY, axisUnsure), next.zy);
             next.unsure |= onAxis & axisUnsure;
@@ -85,6 +151,8 @@ template <typename U, bool kIsMandelbrot> class VectorGroup {
             next = stepByX87(lanes, lane, steppedByX87, next);
         store<U>(lanes.zx + lane, next.zx);
         store<U>(lanes.zy + lane, next.zy);
+        newX = next.zx;
+        newY = next.zy;
         return {point.outside, point.overflowed, point.testedByX87 | steppedByX87};
     }
 
@@ -141,8 +209,9 @@ bool countVectorColumns(const RenderInputs& in, const ColumnBlock& block, bool d
 // lanes that stay): for the comparison with the x87 step.
 template <typename U> GroupStep stepFirstVectorGroup(VectorLanes& lanes, const EscapeTest& test) {
     const bool atOrigin = test.ox == 0 && test.oy == 0;
-    return atOrigin ? VectorGroup<U, true>(test).step(lanes, 0, 0xff, 0xff)
-                    : VectorGroup<U, false>(test).step(lanes, 0, 0xff, 0xff);
+    if (atOrigin)
+        return VectorGroup<U, true>(test).step(lanes, 0, 0xff, 0xff);
+    return VectorGroup<U, false>(test).step(lanes, 0, 0xff, 0xff);
 }
 
 } // namespace fractal

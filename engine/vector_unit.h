@@ -137,6 +137,11 @@ template <typename U> void store(double* to, Real<U> value) {
     *reinterpret_cast<Real<U>*>(to) = value;
 }
 
+template <typename U, typename Word> void storeBits(Word* to, Bits<U> value) {
+    static_assert(sizeof(Word) == 8 && std::is_integral_v<Word>);
+    *reinterpret_cast<Bits<U>*>(to) = value;
+}
+
 // 0, 1, 2, ... in the lanes.
 template <typename U> Bits<U> laneIndices() {
     Bits<U> indices{};
@@ -171,11 +176,6 @@ template <typename U> Bits<U> magnitudeBits(Real<U> value) {
 
 template <typename U> Real<U> magnitude(Real<U> value) {
     return fromBits<U>(magnitudeBits<U>(value));
-}
-
-// -value, sign bit and all.
-template <typename U> Real<U> negated(Real<U> value) {
-    return fromBits<U>(bitsOf<U>(value) ^ kSignBit);
 }
 
 // Lanes where a value is a zero of either sign.
