@@ -142,11 +142,19 @@ void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble
     error = reference.precise(m).error;
 }
 
+// How many nodes are made between ticks.
+constexpr std::size_t kNodesBetweenTicks = std::size_t{1} << 16;
+
+void tickAt(std::size_t node, const std::function<void()>& tick) {
+    if (tick && node % kNodesBetweenTicks == kNodesBetweenTicks - 1)
+        tick();
+}
+
 } // namespace
 
 template <typename Bound>
 BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
-                              Bound offsetBound)
+                              Bound offsetBound, const std::function<void()>& tick)
     : offsetBound_(offsetBound), julia_(in.type != kMandelbrot) {
     if (julia_) {
         originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -158,23 +166,27 @@ BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs&
         mpfr_sqrt(root.get(), root.get(), MPFR_RNDD);
         escapeRadius_ = mpfr_get_d(root.get(), MPFR_RNDD) * kDown;
     }
-    addSingleSteps(reference, in);
+    addSingleSteps(reference, in, tick);
     while (levels_.back().size() >= 2)
-        addLevel(reference);
+        addLevel(reference, tick);
 }
 
 template <typename Bound>
-void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in) {
+void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in,
+                                       const std::function<void()>& tick) {
     // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), and with w = |Z - Z̃|
     // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1. A pixel takes at most maxIter + 1
     // steps from a point of the reference, so a longer orbit (a film's) needs no more nodes.
     const std::size_t points =
         std::min(reference.size(), static_cast<std::size_t>(std::max(in.maxIter, 0)) + 2);
-    std::vector<BlaNodeIn<Bound>> steps(points - 1);
+    // Reserved, not filled: the pages are touched node by node, between the ticks.
+    std::vector<BlaNodeIn<Bound>> steps;
+    steps.reserve(points - 1);
     for (std::size_t m = 0; m + 1 < points; ++m) {
+        tickAt(m, tick);
         Bound zx, zy, error;
         referencePoint(reference, m, zx, zy, error);
-        BlaNodeIn<Bound>& node = steps[m];
+        BlaNodeIn<Bound>& node = steps.emplace_back();
         const Bound two = 2;
         node.ax = two * zx;
         node.ay = two * zy;
@@ -191,12 +203,18 @@ void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const De
     levels_.push_back(std::move(steps));
 }
 
-template <typename Bound> void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference) {
+template <typename Bound>
+void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference,
+                                 const std::function<void()>& tick) {
     const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
     const std::size_t halfLength = std::size_t{1} << (levels_.size() - 1);
-    std::vector<BlaNodeIn<Bound>> nodes(lower.size() / 2);
-    for (std::size_t j = 0; j < nodes.size(); ++j)
-        nodes[j] = merged(lower[2 * j], lower[2 * j + 1], (2 * j + 1) * halfLength, reference);
+    std::vector<BlaNodeIn<Bound>> nodes;
+    nodes.reserve(lower.size() / 2);
+    for (std::size_t j = 0; j < lower.size() / 2; ++j) {
+        tickAt(j, tick);
+        nodes.push_back(
+            merged(lower[2 * j], lower[2 * j + 1], (2 * j + 1) * halfLength, reference));
+    }
     levels_.push_back(std::move(nodes));
 }
 
@@ -290,7 +308,10 @@ const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& re
         DeepInputs mandelbrot;
         mandelbrot.type = kMandelbrot;
         mandelbrot.maxIter = maxIter;
-        precise->table.emplace(reference, mandelbrot, DoubleDouble(near.offsetBound()));
+        precise->table.emplace(reference, mandelbrot, DoubleDouble(near.offsetBound()), [&] {
+            if (stop.stop_requested())
+                throw TableStopped{};
+        });
     });
     return *precise->table;
 }

@@ -6,9 +6,11 @@
 #include "deep/reference_orbit.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace fractal {
@@ -45,7 +47,10 @@ template <typename Bound> struct BlaNodeIn {
 // plus the rounding of A and B themselves. rc bounds every |δc| of the picture.
 template <typename Bound> class BlaTableIn {
   public:
-    BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound);
+    // A table of millions of steps takes seconds: tick is called every so many nodes, and may
+    // throw to stop the building.
+    BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound,
+               const std::function<void()>& tick = {});
 
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
     // little to the bound, with its length; nothing when none does.
@@ -55,8 +60,9 @@ template <typename Bound> class BlaTableIn {
     Bound offsetBound() const { return offsetBound_; }
 
   private:
-    void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in);
-    void addLevel(const ReferenceOrbit& reference);
+    void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in,
+                        const std::function<void()>& tick);
+    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;
@@ -70,6 +76,9 @@ template <typename Bound> class BlaTableIn {
     std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // levels_[k][j]: 2^k steps from j 2^k
 };
 
+// Thrown while the double-double table is built, when the pass's stop is requested.
+struct TableStopped {};
+
 struct PreciseBlaTable {
     std::once_flag built;
     std::optional<BlaTableIn<DoubleDouble>> table;
@@ -82,6 +91,7 @@ struct BlaTables {
     BlaTableIn<double> near;
     std::optional<BlaTableIn<FloatExp>> tiny;
     std::unique_ptr<PreciseBlaTable> precise = std::make_unique<PreciseBlaTable>();
+    std::stop_token stop = {}; // the pass's, for the double-double table built during it
 
     const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference,
                                                  int maxIter) const;

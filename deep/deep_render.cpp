@@ -54,11 +54,15 @@ class DeepPass {
                            [&](int i) { return columnX(view, i, size_); })),
           rows_(offsets(size_.height, reference_->startY(),
                         [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate ? approximations() : nullptr),
+          bla_(options.approximate ? approximations([&] { progress(0); }) : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           done_(static_cast<std::size_t>(size_.width), false) {}
 
-    void work(std::stop_token stop) {
+    // Every worker at once, before the first is joined.
+    void stop() { stop_.request_stop(); }
+
+    void work() try {
+        const std::stop_token stop = stop_.get_token();
         const PixelOrbit orbit(*reference_, in_, bla_.get());
         DirectIteration direct(in_, pixelPrecision_);
         // A deep column can take minutes: a stop is seen at the next pixel. A column left
@@ -84,6 +88,8 @@ class DeepPass {
             }
             columnDone_.notify_all();
         }
+    } catch (const TableStopped&) {
+        // Stopped while a table of approximations was built: nothing more to hand over.
     }
 
     void handOver(const ProgressSink& progress, const CountSink& count) {
@@ -130,14 +136,16 @@ class DeepPass {
 
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
     // The FloatExp one only where pixels start below the doubles, where it is needed.
-    std::unique_ptr<BlaTables> approximations() const {
+    std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick) const {
         const FloatExp offsets = offsetBound();
         const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
-        auto tables = std::make_unique<BlaTables>(BlaTables{
-            BlaTableIn<double>(*reference_, in_, (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50)),
-            std::nullopt});
+        auto tables = std::make_unique<BlaTables>(
+            BlaTables{BlaTableIn<double>(*reference_, in_,
+                                         (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50), tick),
+                      std::nullopt});
         if (!offsets.isAbove(-400))
-            tables->tiny.emplace(*reference_, in_, bound);
+            tables->tiny.emplace(*reference_, in_, bound, tick);
+        tables->stop = stop_.get_token();
         return tables;
     }
 
@@ -145,6 +153,7 @@ class DeepPass {
     const DeepInputs& in_;
     PictureSize size_;
     mpfr_prec_t pixelPrecision_;
+    std::stop_source stop_;
     std::shared_ptr<const ReferenceOrbit> reference_;
     std::vector<AxisOffset> columns_;
     std::vector<AxisOffset> rows_;
@@ -173,13 +182,17 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     const std::chrono::duration<double> referenceTime = std::chrono::steady_clock::now() - start;
     {
         std::vector<std::jthread> workers; // stopped and joined however the pass ends
+        const struct StopWhenLeaving {
+            DeepPass& pass;
+            ~StopWhenLeaving() { pass.stop(); }
+        } stopWhenLeaving{pass};
         const auto threads = static_cast<std::size_t>(threadCount(options.threads));
         try {
             while (workers.size() < threads)
-                workers.emplace_back([&](std::stop_token stop) { pass.work(stop); });
+                workers.emplace_back([&] { pass.work(); });
         } catch (const std::system_error&) {
             if (workers.empty())
-                pass.work(std::stop_token{});
+                pass.work();
         }
         pass.handOver(progress, count);
     }
