@@ -2,6 +2,7 @@
 // MPFR iteration of a sample of its pixels on one core, the yardstick.
 //
 //   deep_bench [location] [WxH] [direct samples] [threads]
+#include "bench/clocks.h"
 #include "deep/deep_render.h"
 #include "deep/direct_iteration.h"
 #include "deep/location.h"
@@ -16,24 +17,10 @@
 #include <vector>
 
 using namespace fractal;
+using benchclocks::processorSeconds;
+using benchclocks::secondsSince;
 using testsupport::kPublicLocations;
 using testsupport::PublicLocation;
-
-namespace {
-
-// Processor time of every thread so far, which a loaded machine disturbs less than wall time.
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::string name = argc > 1 ? argv[1] : "1e50";
@@ -57,7 +44,7 @@ int main(int argc, char** argv) {
         const DeepStatistics statistics = deepCounts(
             view, in, [](int) {}, [&](int, int, std::int64_t count) { total += count; },
             {threads, size});
-        const double wall = seconds(start);
+        const double wall = secondsSince(start);
         const double processor = processorSeconds() - processorStart;
 
         // Direct iteration's time is in proportion to the steps: timed on a sample, scaled to

@@ -4,14 +4,13 @@
 // each from one of its own, which is what films cost before the orbit was shared.
 //
 //   film_bench [location] [frames] [WxH] [shared|own|both]
+#include "bench/clocks.h"
 #include "deep/deep_render.h"
 #include "deep/film.h"
 #include "deep/location.h"
 #include "deep/reference_orbit.h"
 #include "platform/number_text.h"
 #include "tests/support/public_locations.h"
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,21 +19,12 @@
 #include <string>
 
 using namespace fractal;
+using benchclocks::processorSeconds;
+using benchclocks::secondsSince;
 using testsupport::kPublicLocations;
 using testsupport::PublicLocation;
 
 namespace {
-
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct FilmTiming {
     double wall = 0;
