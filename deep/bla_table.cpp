@@ -84,8 +84,9 @@ DoubleDouble minimum(DoubleDouble a, DoubleDouble b) {
 }
 
 template <typename Bound> bool allFinite(const BlaNodeIn<Bound>& n) {
-    return finite(n.ax) && finite(n.ay) && finite(n.bx) && finite(n.by) && finite(n.alpha) &&
-           finite(n.beta) && finite(n.gamma) && finite(n.lipschitz) && finite(n.radius);
+    return finite(n.ax) && finite(n.ay) && finite(n.bx) && finite(n.by) && finite(n.cx) &&
+           finite(n.cy) && finite(n.alpha) && finite(n.beta) && finite(n.gamma) &&
+           finite(n.kappa) && finite(n.lipschitz) && finite(n.radius);
 }
 
 double absolute(double value) {
@@ -174,8 +175,9 @@ BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs&
 template <typename Bound>
 void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in,
                                        const std::function<void()>& tick) {
-    // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), and with w = |Z - Z̃|
-    // the rest is 2 (Z - Z̃) δ + δ²: alpha = 2w, beta = 1. A pixel takes at most maxIter + 1
+    // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), C = 1, and with
+    // w = |Z - Z̃| the rest is 2 (Z - Z̃) δ: alpha = 2w. The radius bounds the Lipschitz constant
+    // 2|Z| + 2s of the step. A pixel takes at most maxIter + 1
     // steps from a point of the reference, so a longer orbit (a film's) needs no more nodes.
     const std::size_t points =
         std::min(reference.size(), static_cast<std::size_t>(std::max(in.maxIter, 0)) + 2);
@@ -191,10 +193,10 @@ void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const De
         node.ax = two * zx;
         node.ay = two * zy;
         node.bx = in.type == kMandelbrot ? 1 : 0;
+        node.cx = 1;
         const Bound a = magnitudeOf(node.ax, node.ay);
         node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
         node.alpha = two * error * Bound(kUp);
-        node.beta = 1;
         node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
         node.linear = a;
         if (!allFinite(node))
@@ -240,13 +242,17 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
         return node;
     const Bound a1 = magnitudeOf(first.ax, first.ay);
     const Bound b1 = magnitudeOf(first.bx, first.by);
+    const Bound e1 = magnitudeOf(first.cx, first.cy);
     const Bound q = b1 * offsetBound_ * Bound(kUp);
-    // The widest s whose first half ends inside the second half's radius.
+    // The widest s whose first half ends inside the second half's radius:
+    // |u| + N1 <= q + gamma1 + s (a1 + e1 s + alpha1 + beta1 s + kappa1 s^2), with s <= r1.
+    const Bound r1 = first.radius;
     const Bound room = second.radius * Bound(kDown) - q - first.gamma;
     if (!(room > Bound(0)))
         return node;
-    const Bound slope = (a1 + first.alpha + first.beta * first.radius) * Bound(kUp);
-    const Bound radius = minimum(first.radius, room * Bound(1 / toDouble(slope))) * Bound(kDown);
+    const Bound slope =
+        (a1 + e1 * r1 + first.alpha + first.beta * r1 + first.kappa * r1 * r1) * Bound(kUp);
+    const Bound radius = minimum(r1, room * Bound(1 / toDouble(slope))) * Bound(kDown);
     if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
         return node;
     node.radius = radius;
@@ -254,19 +260,42 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     node.ay = second.ax * first.ay + second.ay * first.ax;
     node.bx = (second.ax * first.bx - second.ay * first.by) + second.bx;
     node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
+    const Bound squareX = first.ax * first.ax - first.ay * first.ay;
+    const Bound squareY = Bound(2) * first.ax * first.ay;
+    node.cx = (second.ax * first.cx - second.ay * first.cy) +
+              (second.cx * squareX - second.cy * squareY);
+    node.cy = (second.ax * first.cy + second.ay * first.cx) +
+              (second.cx * squareY + second.cy * squareX);
     const Bound l1 = absolute(first.ax) + absolute(first.ay);
     const Bound l2 = absolute(second.ax) + absolute(second.ay);
     const Bound m1 = absolute(first.bx) + absolute(first.by);
     const Bound m2 = absolute(second.bx) + absolute(second.by);
+    const Bound n1 = absolute(first.cx) + absolute(first.cy);
+    const Bound n2 = absolute(second.cx) + absolute(second.cy);
     const Bound rounding = productRoundingOf(Bound());
     const Bound aRounding = rounding * l2 * l1 + underflow(Bound());
     const Bound bRounding = rounding * (l2 * m1 + m2) + underflow(Bound());
+    // C passes through A1² first: twice the roundings of a product.
+    const Bound cRounding = Bound(2) * rounding * (l2 * n1 + n2 * l1 * l1) + underflow(Bound());
     const Bound L2 = second.lipschitz;
-    const Bound two = 2;
-    node.alpha = (L2 * first.alpha + second.alpha * a1 + aRounding) * Bound(kUp);
-    node.beta = (L2 * first.beta + two * second.beta * a1 * a1) * Bound(kUp);
-    node.gamma = (L2 * first.gamma + second.alpha * q + two * second.beta * q * q + second.gamma +
-                  bRounding * offsetBound_) *
+    const Bound two = 2, three = 3;
+    // N2(|u|) with |u| <= q + a s, a = a1 + e1 r, expanded in powers of s; C2 (u² - A1² δ²)
+    // leaves |C2| (q² + 2 a1 q s + 2 q e1 s² + 2 a1 e1 s³ + e1² s⁴), with s⁴ <= r s³.
+    const Bound a = a1 + e1 * radius;
+    const Bound c2 = magnitudeOf(second.cx, second.cy);
+    node.gamma = (L2 * first.gamma + second.gamma + second.alpha * q + second.beta * q * q +
+                  second.kappa * q * q * q + c2 * q * q + bRounding * offsetBound_ +
+                  underflow(Bound())) *
+                 Bound(kUp);
+    node.alpha = (L2 * first.alpha + second.alpha * a + two * second.beta * q * a +
+                  three * second.kappa * q * q * a + two * c2 * a1 * q + aRounding +
+                  underflow(Bound())) *
+                 Bound(kUp);
+    node.beta = (L2 * first.beta + second.beta * a * a + three * second.kappa * q * a * a +
+                 two * c2 * q * e1 + cRounding + underflow(Bound())) *
+                Bound(kUp);
+    node.kappa = (L2 * first.kappa + second.kappa * a * a * a +
+                  c2 * (two * a1 * e1 + e1 * e1 * radius) + underflow(Bound())) *
                  Bound(kUp);
     node.lipschitz = first.lipschitz * L2 * Bound(kUp);
     node.linear = magnitudeOf(node.ax, node.ay);
@@ -290,7 +319,7 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
         // A node that never applies has radius 0, which even s = 0 must not pass.
         if (node.radius > Bound(0) && !(node.radius < s) &&
             !(Bound(skipErrorOf(Bound(), length)) * node.linear * s <
-              node.alpha * s + node.beta * s * s + node.gamma)) {
+              node.gamma + s * (node.alpha + s * (node.beta + s * node.kappa)))) {
             steps = length;
             return &node;
         }

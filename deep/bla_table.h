@@ -15,11 +15,14 @@
 
 namespace fractal {
 
-// 2^k steps of the reference from step m, approximated as one linear map of the difference:
-// δ_{m+2^k} = A δ_m + B δc + N, with |N| <= alpha s + beta s^2 + gamma for s = |δ_m| <= radius
-// and every |δc| of the picture. The bound holds for the exact reference orbit and the exact
-// step, so it adds to a pixel's error bound as the steps' own rounding does. Differences of two
-// inputs within the radius grow by at most `lipschitz`, which carries the pixel's bound across.
+// 2^k steps of the reference from step m, approximated as one quadratic map of the difference:
+// δ_{m+2^k} = A δ_m + B δc + C δ_m² + N, with
+//   |N| <= gamma + alpha s + beta s^2 + kappa s^3
+// for s = |δ_m| <= radius and every |δc| of the picture. Keeping δ² leaves a rest of third order,
+// so a node applies to differences millions of times larger than a linear one whose rest must
+// stay as small. The bound holds for the exact reference orbit and the exact step, so it adds to
+// a pixel's error bound as the steps' own rounding does. Differences of two inputs within the
+// radius grow by at most `lipschitz`, which carries the pixel's bound across.
 //
 // Bound is double for differences within the doubles' range and FloatExp for those below it,
 // where a product of many |2 Z| may fall far below the doubles too; DoubleDouble for the pixels
@@ -29,22 +32,26 @@ template <typename Bound> struct BlaNodeIn {
     Bound ay = 0;
     Bound bx = 0;
     Bound by = 0;
+    Bound cx = 0;
+    Bound cy = 0;
     Bound radius = 0; // 0: the node never applies
     Bound alpha = 0;
     Bound beta = 0;
     Bound gamma = 0;
+    Bound kappa = 0;
     Bound lipschitz = 0;
     Bound linear = 0; // |A|
 };
 
-// Bilinear approximation: nodes of 2, 4, 8, ... steps at multiples of their length, each made
-// of two halves. A node applies only where its intermediate points provably stay inside the
-// escape bound, so the steps it skips are counted without their escape tests.
+// Nodes of 2, 4, 8, ... steps at multiples of their length, each made of two halves. A node
+// applies only where its intermediate points provably stay inside the escape bound, so the steps
+// it skips are counted without their escape tests.
 //
-// Merging (A1, B1) then (A2, B2): A = A2 A1, B = A2 B1 + B2; for s <= r the first half ends
-// within |A1| s + |B1| rc + N1 of 0, which must lie in the second half's radius, and
-//   |N| <= L2 |N1(s)| + N2(|A1| s + |B1| rc)  (with (a + b)^2 <= 2a^2 + 2b^2),
-// plus the rounding of A and B themselves. rc bounds every |δc| of the picture.
+// Merging f1 = (A1, B1, C1) then f2 = (A2, B2, C2): with u = A1 δ + B1 δc + C1 δ²,
+//   A = A2 A1,  B = A2 B1 + B2,  C = A2 C1 + C2 A1²,
+// and the rest is L2 |N1| + N2(|u|) + C2 (u² - A1² δ²), the last the terms of u² past the
+// second order; for s <= r the first half ends within |u| + N1 of 0, which must lie in the
+// second half's radius. The rounding of A, B and C is added too. rc bounds every |δc|.
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may

@@ -21,9 +21,9 @@ constexpr double kToFloatExp = 0x1p-450;
 // The longest a pixel waits before it looks for a skip again.
 constexpr std::int64_t kMaxSkipWait = 64;
 
-// Rounding error of the step: every term of a component passes through at most four roundings
-// of at most 2^-53 each, so each component errs by less than 2^-50.99 of the sum of its terms'
-// magnitudes. FloatExp rounds as doubles do.
+// Rounding error of a step or a skip: every term of a component passes through at most five
+// roundings of at most 2^-53 each, so each component errs by less than 2^-50.6 of the sum of its
+// terms' magnitudes. FloatExp rounds as doubles do.
 constexpr double kStepRounding = 0x1p-50;
 // Covers the roundings of the bound's own arithmetic.
 constexpr double kBoundRoundUp = 1 + 0x1p-44;
@@ -40,7 +40,7 @@ double magnitudeUp(double x, double y) {
 }
 
 // Rounding of the step in double-double arithmetic: each operation errs by at most a few 2^-106
-// of its operands' magnitudes, a term passing through at most four of them.
+// of its operands' magnitudes, a term passing through at most five of them.
 constexpr double kPreciseStepRounding = 0x1p-98;
 
 double stepRoundingOf(double) {
@@ -277,17 +277,23 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
                                            std::int64_t{maxIter_} - count + 1, steps);
     if (!node)
         return false;
-    const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by;
-    const T nx = (ax * d.x - ay * d.y) + (bx * c.x - by * c.y);
-    const T ny = (ax * d.y + ay * d.x) + (bx * c.y + by * c.x);
-    // Each component's terms pass through at most four roundings.
+    const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by, cx = node->cx,
+            cy = node->cy;
+    const T squareX = d.x * d.x - d.y * d.y;
+    const T squareY = T(2) * d.x * d.y;
+    const T nx = ((ax * d.x - ay * d.y) + (bx * c.x - by * c.y)) + (cx * squareX - cy * squareY);
+    const T ny = ((ax * d.y + ay * d.x) + (bx * c.y + by * c.x)) + (cx * squareY + cy * squareX);
+    // Each component's terms pass through at most six roundings.
     const B aSum = sumUp(ax, ay);
     const B bSum = sumUp(bx, by);
-    const B rounding = B(stepRoundingOf(T())) * (aSum * sumUp(d.x, d.y) + bSum * c.sum);
-    d.error =
-        (upward(node->lipschitz) * d.error + upward(node->alpha) * s + upward(node->beta) * s * s +
-         upward(node->gamma) + bSum * c.error + rounding + underflowOf(T())) *
-        B(kBoundRoundUp);
+    const B cSum = sumUp(cx, cy);
+    const B dSum = sumUp(d.x, d.y);
+    const B rounding =
+        B(stepRoundingOf(T())) * (aSum * dSum + bSum * c.sum + cSum * dSum * dSum);
+    d.error = (upward(node->lipschitz) * d.error + upward(node->gamma) +
+               s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
+               bSum * c.error + rounding + underflowOf(T())) *
+              B(kBoundRoundUp);
     d.x = nx;
     d.y = ny;
     m += static_cast<std::size_t>(steps);

@@ -46,6 +46,12 @@ double magnitude(const Exact& z) {
     return mpfr_get_d(r.get(), MPFR_RNDU);
 }
 
+Exact zero() {
+    Exact z;
+    set(z, 0, 0);
+    return z;
+}
+
 // a <- a b + c.
 void multiplyAdd(Exact& a, const Exact& b, const Exact& c) {
     BigFloat t(kExact), u(kExact), re(kExact), im(kExact);
@@ -97,8 +103,8 @@ Picture picture() {
 }
 
 // δ of this size and δc of the picture, stepped exactly as δ' = 2 Z δ + δ² + δc along the exact
-// orbit, end within the node's bound of A δ + B δc, and the points it skips stay inside the
-// escape bound.
+// orbit, end within the node's bound of A δ + B δc + C δ², and the points it skips stay inside
+// the escape bound.
 template <typename Bound>
 int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std::int64_t steps,
               double size, double angle, const char* arithmetic) {
@@ -106,19 +112,15 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
     set(d, exactly(size * std::cos(angle)), exactly(size * std::sin(angle)));
     set(dc, exactly(p.offsetBound * 0.49 * std::cos(3 * angle)),
         exactly(p.offsetBound * 0.49 * std::sin(3 * angle)));
-    Exact linear;
-    set(linear, exactly(node.ax), exactly(node.ay));
-    Exact approximation, constant;
-    set(constant, exactly(node.bx), exactly(node.by));
-    mpfr_set(approximation.x.get(), d.x.get(), MPFR_RNDN);
-    mpfr_set(approximation.y.get(), d.y.get(), MPFR_RNDN);
-    Exact zero;
-    set(zero, 0, 0);
-    multiplyAdd(approximation, linear, zero); // A δ
+    // A δ + B δc + C δ², as (C δ + A) δ + B δc.
+    Exact quadratic, approximation;
+    set(quadratic, exactly(node.cx), exactly(node.cy));
+    set(approximation, exactly(node.ax), exactly(node.ay));
+    multiplyAdd(quadratic, d, approximation);
+    multiplyAdd(quadratic, d, zero());
     Exact bc;
-    mpfr_set(bc.x.get(), dc.x.get(), MPFR_RNDN);
-    mpfr_set(bc.y.get(), dc.y.get(), MPFR_RNDN);
-    multiplyAdd(bc, constant, approximation); // A δ + B δc
+    set(bc, exactly(node.bx), exactly(node.by));
+    multiplyAdd(bc, dc, quadratic);
     for (std::int64_t k = 0; k < steps; ++k) {
         const Exact& zk = p.orbit[m + k];
         if (k > 0) {
@@ -137,8 +139,8 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
     Exact rest;
     mpfr_sub(rest.x.get(), d.x.get(), bc.x.get(), MPFR_RNDN);
     mpfr_sub(rest.y.get(), d.y.get(), bc.y.get(), MPFR_RNDN);
-    const double bound =
-        upper(node.alpha) * size + upper(node.beta) * size * size + upper(node.gamma);
+    const double bound = upper(node.gamma) + upper(node.alpha) * size +
+                         upper(node.beta) * size * size + upper(node.kappa) * size * size * size;
     EXPECT_LE(magnitude(rest), bound)
         << arithmetic << " m " << m << " steps " << steps << " |δ| " << size;
     return 1;
