@@ -262,10 +262,10 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
     const Bound squareX = first.ax * first.ax - first.ay * first.ay;
     const Bound squareY = Bound(2) * first.ax * first.ay;
-    node.cx = (second.ax * first.cx - second.ay * first.cy) +
-              (second.cx * squareX - second.cy * squareY);
-    node.cy = (second.ax * first.cy + second.ay * first.cx) +
-              (second.cx * squareY + second.cy * squareX);
+    node.cx =
+        (second.ax * first.cx - second.ay * first.cy) + (second.cx * squareX - second.cy * squareY);
+    node.cy =
+        (second.ax * first.cy + second.ay * first.cx) + (second.cx * squareY + second.cy * squareX);
     const Bound l1 = absolute(first.ax) + absolute(first.ay);
     const Bound l2 = absolute(second.ax) + absolute(second.ay);
     const Bound m1 = absolute(first.bx) + absolute(first.by);
@@ -283,14 +283,14 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     // leaves |C2| (q² + 2 a1 q s + 2 q e1 s² + 2 a1 e1 s³ + e1² s⁴), with s⁴ <= r s³.
     const Bound a = a1 + e1 * radius;
     const Bound c2 = magnitudeOf(second.cx, second.cy);
-    node.gamma = (L2 * first.gamma + second.gamma + second.alpha * q + second.beta * q * q +
-                  second.kappa * q * q * q + c2 * q * q + bRounding * offsetBound_ +
-                  underflow(Bound())) *
-                 Bound(kUp);
-    node.alpha = (L2 * first.alpha + second.alpha * a + two * second.beta * q * a +
-                  three * second.kappa * q * q * a + two * c2 * a1 * q + aRounding +
-                  underflow(Bound())) *
-                 Bound(kUp);
+    node.gamma =
+        (L2 * first.gamma + second.gamma + second.alpha * q + second.beta * q * q +
+         second.kappa * q * q * q + c2 * q * q + bRounding * offsetBound_ + underflow(Bound())) *
+        Bound(kUp);
+    node.alpha =
+        (L2 * first.alpha + second.alpha * a + two * second.beta * q * a +
+         three * second.kappa * q * q * a + two * c2 * a1 * q + aRounding + underflow(Bound())) *
+        Bound(kUp);
     node.beta = (L2 * first.beta + second.beta * a * a + three * second.kappa * q * a * a +
                  two * c2 * q * e1 + cRounding + underflow(Bound())) *
                 Bound(kUp);

@@ -288,8 +288,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
     const B bSum = sumUp(bx, by);
     const B cSum = sumUp(cx, cy);
     const B dSum = sumUp(d.x, d.y);
-    const B rounding =
-        B(stepRoundingOf(T())) * (aSum * dSum + bSum * c.sum + cSum * dSum * dSum);
+    const B rounding = B(stepRoundingOf(T())) * (aSum * dSum + bSum * c.sum + cSum * dSum * dSum);
     d.error = (upward(node->lipschitz) * d.error + upward(node->gamma) +
                s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
                bSum * c.error + rounding + underflowOf(T())) *
