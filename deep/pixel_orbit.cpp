@@ -94,6 +94,18 @@ double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, DoubleDouble 
     return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
 }
 
+// What a sum loses relative to its result: 2^-53 a component in doubles and FloatExp; in
+// double-double the loss is bounded by sumRounding instead.
+double resultRoundingOf(double) {
+    return 0x1p-51;
+}
+double resultRoundingOf(FloatExp) {
+    return 0x1p-51;
+}
+double resultRoundingOf(DoubleDouble) {
+    return 0;
+}
+
 // |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
     return x * x + y * y;
@@ -240,8 +252,8 @@ template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) 
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
     using B = Bound<T>;
-    d.error = (d.error + errorOf(reference_, m, T()) + magnitudeUp(d.x, d.y) * B(0x1p-51) +
-               rounding + underflowOf(T())) *
+    d.error = (d.error + errorOf(reference_, m, T()) +
+               magnitudeUp(d.x, d.y) * B(resultRoundingOf(T())) + rounding + underflowOf(T())) *
               B(kBoundRoundUp);
     m = 0;
     d.fullMagnitude = fullMagnitude(d, 0);
