@@ -167,49 +167,58 @@ BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs&
         mpfr_sqrt(root.get(), root.get(), MPFR_RNDD);
         escapeRadius_ = mpfr_get_d(root.get(), MPFR_RNDD) * kDown;
     }
-    addSingleSteps(reference, in, tick);
+    addPairs(reference, in.maxIter, tick);
     while (levels_.back().size() >= 2)
         addLevel(reference, tick);
 }
 
 template <typename Bound>
-void BlaTableIn<Bound>::addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in,
-                                       const std::function<void()>& tick) {
-    // One step: δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), C = 1, and with
-    // w = |Z - Z̃| the rest is 2 (Z - Z̃) δ: alpha = 2w. The radius bounds the Lipschitz constant
-    // 2|Z| + 2s of the step. A pixel takes at most maxIter + 1
-    // steps from a point of the reference, so a longer orbit (a film's) needs no more nodes.
-    const std::size_t points =
-        std::min(reference.size(), static_cast<std::size_t>(std::max(in.maxIter, 0)) + 2);
+BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
+                                               std::size_t m) const {
+    // δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), C = 1, and with w = |Z - Z̃| the rest
+    // is 2 (Z - Z̃) δ: alpha = 2w. The radius bounds the Lipschitz constant 2|Z| + 2s.
+    Bound zx, zy, error;
+    referencePoint(reference, m, zx, zy, error);
+    BlaNodeIn<Bound> node;
+    const Bound two = 2;
+    node.ax = two * zx;
+    node.ay = two * zy;
+    node.bx = julia_ ? 0 : 1;
+    node.cx = 1;
+    const Bound a = magnitudeOf(node.ax, node.ay);
+    node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
+    node.alpha = two * error * Bound(kUp);
+    node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
+    node.linear = a;
+    if (!allFinite(node))
+        return BlaNodeIn<Bound>{};
+    return node;
+}
+
+template <typename Bound>
+void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, int maxIter,
+                                 const std::function<void()>& tick) {
+    // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
+    // (a film's) needs no more nodes. Single steps are made as they are merged, never stored:
+    // a step is no quicker from a table than from the reference.
+    const std::size_t steps =
+        std::min(reference.size(), static_cast<std::size_t>(std::max(maxIter, 0)) + 2) - 1;
     // Reserved, not filled: the pages are touched node by node, between the ticks.
-    std::vector<BlaNodeIn<Bound>> steps;
-    steps.reserve(points - 1);
-    for (std::size_t m = 0; m + 1 < points; ++m) {
-        tickAt(m, tick);
-        Bound zx, zy, error;
-        referencePoint(reference, m, zx, zy, error);
-        BlaNodeIn<Bound>& node = steps.emplace_back();
-        const Bound two = 2;
-        node.ax = two * zx;
-        node.ay = two * zy;
-        node.bx = in.type == kMandelbrot ? 1 : 0;
-        node.cx = 1;
-        const Bound a = magnitudeOf(node.ax, node.ay);
-        node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
-        node.alpha = two * error * Bound(kUp);
-        node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
-        node.linear = a;
-        if (!allFinite(node))
-            node = BlaNodeIn<Bound>{};
+    std::vector<BlaNodeIn<Bound>> pairs;
+    pairs.reserve(steps / 2);
+    for (std::size_t j = 0; j < steps / 2; ++j) {
+        tickAt(j, tick);
+        pairs.push_back(merged(singleStep(reference, 2 * j), singleStep(reference, 2 * j + 1),
+                               2 * j + 1, reference));
     }
-    levels_.push_back(std::move(steps));
+    levels_.push_back(std::move(pairs));
 }
 
 template <typename Bound>
 void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference,
                                  const std::function<void()>& tick) {
     const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
-    const std::size_t halfLength = std::size_t{1} << (levels_.size() - 1);
+    const std::size_t halfLength = std::size_t{1} << levels_.size();
     std::vector<BlaNodeIn<Bound>> nodes;
     nodes.reserve(lower.size() / 2);
     for (std::size_t j = 0; j < lower.size() / 2; ++j) {
@@ -308,12 +317,12 @@ template <typename Bound>
 const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int64_t maxSteps,
                                                 std::int64_t& steps) const {
     const int aligned = m == 0 ? 62 : std::countr_zero(m);
-    for (int k = std::min<int>(aligned, static_cast<int>(levels_.size()) - 1); k >= 1; --k) {
+    for (int k = std::min<int>(aligned, static_cast<int>(levels_.size())); k >= 1; --k) {
         const std::size_t j = m >> k;
         const std::int64_t length = std::int64_t{1} << k;
-        if (length > maxSteps || j >= levels_[k].size())
+        if (length > maxSteps || j >= levels_[k - 1].size())
             continue;
-        const BlaNodeIn<Bound>& node = levels_[k][j];
+        const BlaNodeIn<Bound>& node = levels_[k - 1][j];
         // Within the radius the bound holds; a node whose rest would outgrow a small part of
         // the linear term is left for shorter ones, so that skips keep the error bound small.
         // A node that never applies has radius 0, which even s = 0 must not pass.

@@ -67,8 +67,8 @@ template <typename Bound> class BlaTableIn {
     Bound offsetBound() const { return offsetBound_; }
 
   private:
-    void addSingleSteps(const ReferenceOrbit& reference, const DeepInputs& in,
-                        const std::function<void()>& tick);
+    BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
+    void addPairs(const ReferenceOrbit& reference, int maxIter, const std::function<void()>& tick);
     void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
@@ -80,7 +80,7 @@ template <typename Bound> class BlaTableIn {
     double originY_ = 0;
     double originError_ = 0;
     double escapeRadius_ = 2;
-    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // levels_[k][j]: 2^k steps from j 2^k
+    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from j 2^(k+1)
 };
 
 // Thrown while the double-double table is built, when the pass's stop is requested.
