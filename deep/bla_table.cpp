@@ -21,8 +21,8 @@ constexpr double kUp = 1 + 0x1p-40;
 // theirs is far smaller.
 constexpr double kSkipError = 0x1p-46;
 constexpr double kSkipErrorFloor = 0x1p-40;
-constexpr double kPreciseSkipError = 0x1p-80;
-constexpr double kPreciseSkipErrorFloor = 0x1p-64;
+constexpr double kPreciseSkipError = 0x1p-90;
+constexpr double kPreciseSkipErrorFloor = 0x1p-80;
 constexpr double kDown = 1 - 0x1p-40;
 
 double magnitudeUp(double x, double y) {
