@@ -351,8 +351,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             const auto z = zOf(reference_, m, T());
             const T zx = z.x, zy = z.y;
             const B w = errorOf(reference_, m, T());
-            const T nx = two * (zx * d.x - zy * d.y) + (d.x * d.x - d.y * d.y) + c.x;
-            const T ny = two * (zx * d.y + zy * d.x) + two * d.x * d.y + c.y;
+            // δ' = (2 Z + δ) δ + δc: the shortest chain of operations from δ to δ'.
+            const T tx = two * zx + d.x, ty = two * zy + d.y;
+            const T nx = (tx * d.x - ty * d.y) + c.x;
+            const T ny = (tx * d.y + ty * d.x) + c.y;
             const B zSum = sumUp(zx, zy);
             const B dSum = sumUp(d.x, d.y);
             d.error =
