@@ -200,16 +200,19 @@ void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, int maxIter,
                                  const std::function<void()>& tick) {
     // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
     // (a film's) needs no more nodes. Single steps are made as they are merged, never stored:
-    // a step is no quicker from a table than from the reference.
-    const std::size_t steps =
-        std::min(reference.size(), static_cast<std::size_t>(std::max(maxIter, 0)) + 2) - 1;
+    // a step is no quicker from a table than from the reference. Nodes start after step 0,
+    // which a pixel takes by itself after rebasing (Z_0 = 0 has no linear part to skip by),
+    // so that the longest nodes start where the pixel then is.
+    const std::size_t points =
+        std::min(reference.size(), static_cast<std::size_t>(std::max(maxIter, 0)) + 2);
+    const std::size_t steps = points >= 2 ? points - 2 : 0;
     // Reserved, not filled: the pages are touched node by node, between the ticks.
     std::vector<BlaNodeIn<Bound>> pairs;
     pairs.reserve(steps / 2);
     for (std::size_t j = 0; j < steps / 2; ++j) {
         tickAt(j, tick);
-        pairs.push_back(merged(singleStep(reference, 2 * j), singleStep(reference, 2 * j + 1),
-                               2 * j + 1, reference));
+        pairs.push_back(merged(singleStep(reference, 2 * j + 1), singleStep(reference, 2 * j + 2),
+                               2 * j + 2, reference));
     }
     levels_.push_back(std::move(pairs));
 }
@@ -224,7 +227,7 @@ void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference,
     for (std::size_t j = 0; j < lower.size() / 2; ++j) {
         tickAt(j, tick);
         nodes.push_back(
-            merged(lower[2 * j], lower[2 * j + 1], (2 * j + 1) * halfLength, reference));
+            merged(lower[2 * j], lower[2 * j + 1], 1 + (2 * j + 1) * halfLength, reference));
     }
     levels_.push_back(std::move(nodes));
 }
@@ -316,9 +319,11 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
 template <typename Bound>
 const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int64_t maxSteps,
                                                 std::int64_t& steps) const {
-    const int aligned = m == 0 ? 62 : std::countr_zero(m);
+    if (m == 0)
+        return nullptr;
+    const int aligned = m == 1 ? 62 : std::countr_zero(m - 1);
     for (int k = std::min<int>(aligned, static_cast<int>(levels_.size())); k >= 1; --k) {
-        const std::size_t j = m >> k;
+        const std::size_t j = (m - 1) >> k;
         const std::int64_t length = std::int64_t{1} << k;
         if (length > maxSteps || j >= levels_[k - 1].size())
             continue;

@@ -43,7 +43,7 @@ template <typename Bound> struct BlaNodeIn {
     Bound linear = 0; // |A|
 };
 
-// Nodes of 2, 4, 8, ... steps at multiples of their length, each made of two halves. A node
+// Nodes of 2, 4, 8, ... steps from 1 + multiples of their length, each made of two halves. A node
 // applies only where its intermediate points provably stay inside the escape bound, so the steps
 // it skips are counted without their escape tests.
 //
@@ -80,7 +80,7 @@ template <typename Bound> class BlaTableIn {
     double originY_ = 0;
     double originError_ = 0;
     double escapeRadius_ = 2;
-    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from j 2^(k+1)
+    std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from 1 + j 2^(k+1)
 };
 
 // Thrown while the double-double table is built, when the pass's stop is requested.

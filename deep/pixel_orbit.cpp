@@ -277,8 +277,9 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
         table = &bla_->near;
     else
         table = bla_->tiny ? &*bla_->tiny : nullptr;
-    // Nodes start at multiples of their length, two steps or more: none at an odd step.
-    if (!table || m % 2 == 1)
+    // Nodes start one step past multiples of their length, two steps or more: none at an even
+    // step.
+    if (!table || m % 2 == 0)
         return false;
     // The node's bound holds for every δ within its radius: the computed one and the exact one,
     // which lies within d.error of it.
@@ -343,7 +344,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             // δ mostly grows: after a failed look, the next ones wait longer.
             if (skipped)
                 skipWait = 1;
-            else if (m % 2 == 0)
+            else if (m % 2 == 1)
                 skipWait = std::min<std::int64_t>(2 * skipWait, kMaxSkipWait);
             nextSkipTry = count + skipWait;
         }

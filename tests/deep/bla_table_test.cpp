@@ -150,8 +150,8 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
 template <typename Bound>
 int checkNodes(const Picture& p, const BlaTableIn<Bound>& table, const char* arithmetic) {
     int checked = 0;
-    for (const std::size_t m : {0,  2,   4,   6,   8,   12,  16,  24,   32,   48,  64,
-                                96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048}) {
+    for (const std::size_t m : {1,  3,   5,   7,   9,   13,  17,  25,   33,   49,  65,
+                                97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049}) {
         if (m + 1 >= p.reference.size())
             break;
         for (const double s : {1e-90, 1e-70, 1e-55, 1e-45, 1e-30, 1e-20, 1e-12}) {
