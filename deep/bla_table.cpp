@@ -15,29 +15,10 @@ namespace {
 constexpr double kRadiusFraction = 0x1p-24;
 // Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
 constexpr double kUp = 1 + 0x1p-40;
-// What a skip may add to a pixel's bound, relative to the size of its result: so much for each
-// step it skips, about what the steps themselves would add by rounding, or the floor for short
-// skips. Double-double pixels are those whose orbits magnify errors past what doubles hold, so
-// theirs is far smaller.
-constexpr double kSkipError = 0x1p-46;
-constexpr double kSkipErrorFloor = 0x1p-40;
-constexpr double kPreciseSkipError = 0x1p-90;
-constexpr double kPreciseSkipErrorFloor = 0x1p-80;
 constexpr double kDown = 1 - 0x1p-40;
 
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
-}
-
-// What a skip of this many steps may add, in the arithmetic of the table.
-double skipErrorOf(double, std::int64_t length) {
-    return std::max(kSkipError * static_cast<double>(length), kSkipErrorFloor);
-}
-double skipErrorOf(FloatExp, std::int64_t length) {
-    return skipErrorOf(0.0, length);
-}
-double skipErrorOf(DoubleDouble, std::int64_t length) {
-    return std::max(kPreciseSkipError * static_cast<double>(length), kPreciseSkipErrorFloor);
 }
 
 // The rounding of a product's components, A2 A1 or A2 B1 + B2: in doubles three roundings of
@@ -318,6 +299,7 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
 
 template <typename Bound>
 const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int64_t maxSteps,
+                                                SkipTolerance tolerance,
                                                 std::int64_t& steps) const {
     if (m == 0)
         return nullptr;
@@ -332,7 +314,7 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
         // the linear term is left for shorter ones, so that skips keep the error bound small.
         // A node that never applies has radius 0, which even s = 0 must not pass.
         if (node.radius > Bound(0) && !(node.radius < s) &&
-            !(Bound(skipErrorOf(Bound(), length)) * node.linear * s <
+            !(Bound(tolerance.of(length)) * node.linear * s <
               node.gamma + s * (node.alpha + s * (node.beta + s * node.kappa)))) {
             steps = length;
             return &node;

@@ -5,6 +5,7 @@
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,21 @@ template <typename Bound> struct BlaNodeIn {
 // and the rest is L2 |N1| + N2(|u|) + C2 (u² - A1² δ²), the last the terms of u² past the
 // second order; for s <= r the first half ends within |u| + N1 of 0, which must lie in the
 // second half's radius. The rounding of A, B and C is added too. rc bounds every |δc|.
+// What a skip may add to a pixel's bound, relative to the size of its result: so much for each
+// step it skips, or the floor for short skips.
+struct SkipTolerance {
+    double perStep;
+    double floor;
+    double of(std::int64_t length) const {
+        return std::max(perStep * static_cast<double>(length), floor);
+    }
+};
+// In doubles, about what the steps themselves add by rounding.
+inline constexpr SkipTolerance kNearTolerance{0x1p-46, 0x1p-40};
+// Double-double pixels are those whose orbits magnify errors past what doubles hold: most need a
+// little more than doubles, a few far more. They are tried with the first, then the second.
+inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p-90, 0x1p-80}};
+
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
@@ -60,9 +76,9 @@ template <typename Bound> class BlaTableIn {
                const std::function<void()>& tick = {});
 
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
-    // little to the bound, with its length; nothing when none does.
+    // no more than the tolerance to the bound, with its length; nothing when none does.
     const BlaNodeIn<Bound>* find(std::size_t m, Bound s, std::int64_t maxSteps,
-                                 std::int64_t& steps) const;
+                                 SkipTolerance tolerance, std::int64_t& steps) const;
 
     Bound offsetBound() const { return offsetBound_; }
 

@@ -268,8 +268,8 @@ PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size
 }
 
 template <typename T>
-bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
-                      std::int64_t& count) const {
+bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance,
+                      std::size_t& m, std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
         table = &bla_->preciseTable(reference_, maxIter_);
@@ -287,7 +287,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
     const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
     const BlaNodeIn<T>* node = table->find(m, T((s + d.error) * B(1 + 0x1p-50)),
-                                           std::int64_t{maxIter_} - count + 1, steps);
+                                           std::int64_t{maxIter_} - count + 1, tolerance, steps);
     if (!node)
         return false;
     const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by, cx = node->cx,
@@ -319,7 +319,8 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, std::size_t& m,
 // terms taken with |x| + |y| for the modulus (see kStepRounding).
 template <typename T>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c,
-                                      std::size_t& mState, std::int64_t& countState) const {
+                                      SkipTolerance tolerance, std::size_t& mState,
+                                      std::int64_t& countState) const {
     // Copies the compiler may keep in registers, handed back at the end.
     Difference<T> d = state;
     std::size_t m = mState;
@@ -340,7 +341,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             rebase(d, m);
         bool skipped = false;
         if (bla_ && count >= nextSkipTry) {
-            skipped = skip(d, c, m, count);
+            skipped = skip(d, c, tolerance, m, count);
             // δ mostly grows: after a failed look, the next ones wait longer.
             if (skipped)
                 skipWait = 1;
@@ -431,10 +432,10 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
     for (bool inDoubles = false;; inDoubles = !inDoubles) {
         Outcome outcome;
         if (inDoubles) {
-            outcome = steps(normal, large, m, count);
+            outcome = steps(normal, large, kNearTolerance, m, count);
             tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
         } else {
-            outcome = steps(tiny, small, m, count);
+            outcome = steps(tiny, small, kNearTolerance, m, count);
             normal = {tiny.x.toDouble(), tiny.y.toDouble(),
                       (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
                       tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
@@ -455,13 +456,15 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) 
     const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
     const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
                                    sumUp(cx, cy) + 0x1p-1000};
-    Difference<DoubleDouble> d{};
-    d.fullMagnitude = fullMagnitude(d, 0);
-    std::size_t m = 0;
-    std::int64_t count = 0;
-    const Outcome outcome = steps(d, c, m, count);
-    if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
-        return count;
+    for (const SkipTolerance tolerance : kPreciseTolerances) {
+        Difference<DoubleDouble> d{};
+        d.fullMagnitude = fullMagnitude(d, 0);
+        std::size_t m = 0;
+        std::int64_t count = 0;
+        const Outcome outcome = steps(d, c, tolerance, m, count);
+        if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
+            return count;
+    }
     return std::nullopt;
 }
 

@@ -68,12 +68,13 @@ class PixelOrbit {
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
     template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T>
-    Outcome steps(Difference<T>& d, const Constant<T>& c, std::size_t& m,
+    Outcome steps(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
                   std::int64_t& count) const;
     template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
 
     template <typename T>
-    bool skip(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t& count) const;
+    bool skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
+              std::int64_t& count) const;
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
 
     const ReferenceOrbit& reference_;

@@ -148,7 +148,8 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
 
 // Every node the table finds, from steps m and differences of size s.
 template <typename Bound>
-int checkNodes(const Picture& p, const BlaTableIn<Bound>& table, const char* arithmetic) {
+int checkNodes(const Picture& p, const BlaTableIn<Bound>& table, SkipTolerance tolerance,
+               const char* arithmetic) {
     int checked = 0;
     for (const std::size_t m : {1,  3,   5,   7,   9,   13,  17,  25,   33,   49,  65,
                                 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049}) {
@@ -156,7 +157,7 @@ int checkNodes(const Picture& p, const BlaTableIn<Bound>& table, const char* ari
             break;
         for (const double s : {1e-90, 1e-70, 1e-55, 1e-45, 1e-30, 1e-20, 1e-12}) {
             std::int64_t steps = 0;
-            const BlaNodeIn<Bound>* node = table.find(m, Bound(s), 1 << 30, steps);
+            const BlaNodeIn<Bound>* node = table.find(m, Bound(s), 1 << 30, tolerance, steps);
             if (!node)
                 continue;
             // At the size asked for, and at the edge of the node's radius, where the quadratic
@@ -174,8 +175,9 @@ TEST(BlaTables, EveryNodeFoundKeepsItsBoundAndItsPointsInside) {
     const Picture p = picture();
     const BlaTableIn<double> near(p.reference, p.in, p.offsetBound);
     const BlaTableIn<DoubleDouble> precise(p.reference, p.in, DoubleDouble(p.offsetBound));
-    EXPECT_GE(checkNodes(p, near, "doubles"), 20);
-    EXPECT_GE(checkNodes(p, precise, "double-double"), 20);
+    EXPECT_GE(checkNodes(p, near, kNearTolerance, "doubles"), 20);
+    for (const SkipTolerance tolerance : kPreciseTolerances)
+        EXPECT_GE(checkNodes(p, precise, tolerance, "double-double"), 20);
 }
 
 } // namespace
