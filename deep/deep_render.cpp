@@ -75,10 +75,13 @@ class DeepPass {
                                          columns_[i].low,
                                          rows_[j].low,
                                          columns_[i].preciseError + rows_[j].preciseError};
-                std::optional<std::int64_t> count = orbit.count(offset);
+                const PixelOrbit::Count settled = orbit.count(offset);
+                std::optional<std::int64_t> count = settled.value;
                 if (!count) {
                     count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_), stop);
                     ++directPixels_;
+                } else if (settled.precise) {
+                    ++precisePixels_;
                 }
                 counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
             }
@@ -108,6 +111,7 @@ class DeepPass {
         result.referencePrecision = reference_->precision();
         result.referenceLength = static_cast<std::int64_t>(reference_->size());
         result.directPixels = directPixels_;
+        result.precisePixels = precisePixels_;
         return result;
     }
 
@@ -164,6 +168,7 @@ class DeepPass {
     std::vector<bool> done_; // under doneMutex_
     std::atomic<int> nextColumn_{0};
     std::atomic<std::int64_t> directPixels_{0};
+    std::atomic<std::int64_t> precisePixels_{0};
 };
 
 } // namespace

@@ -34,7 +34,8 @@ struct DeepStatistics {
     mpfr_prec_t referencePrecision = 0; // the reference orbit's
     std::int64_t referenceLength = 0;   // points kept
     double referenceSeconds = 0;
-    std::int64_t directPixels = 0; // pixels the bounds could not settle, iterated directly
+    std::int64_t precisePixels = 0; // pixels settled in double-double, past what doubles could
+    std::int64_t directPixels = 0;  // pixels the bounds could not settle, iterated directly
 };
 
 using CountSink = std::function<void(int i, int j, std::int64_t count)>;

@@ -415,7 +415,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     return finish(Outcome::Stayed);
 }
 
-std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
+PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset) const {
     const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
                                             : Constant<FloatExp>{offset.x, offset.y, offset.error,
                                                                  abs(offset.x) + abs(offset.y)};
@@ -441,11 +441,11 @@ std::optional<std::int64_t> PixelOrbit::count(const PixelOffset& offset) const {
                       tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
         }
         if (outcome == Outcome::Escaped)
-            return count;
+            return {count};
         if (outcome == Outcome::Stayed)
-            return count; // maxIter + 1, or 0 for a negative maxIter that takes no step
+            return {count}; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
-            return julia_ ? std::nullopt : preciseCount(offset);
+            return {julia_ ? std::nullopt : preciseCount(offset), true};
     }
 }
 

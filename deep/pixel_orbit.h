@@ -51,8 +51,13 @@ class PixelOrbit {
     PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
                const BlaTables* bla = nullptr);
 
-    // The pixel's count, or nothing when the bounds cannot decide an escape test.
-    std::optional<std::int64_t> count(const PixelOffset& offset) const;
+    // The pixel's count, or nothing when the bounds cannot decide an escape test; precise when
+    // double-double steps settled it.
+    struct Count {
+        std::optional<std::int64_t> value;
+        bool precise = false;
+    };
+    Count count(const PixelOffset& offset) const;
 
     template <typename T> struct Difference;
     template <typename T> struct Constant;

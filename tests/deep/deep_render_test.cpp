@@ -78,12 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName);
 
 std::vector<std::int64_t> countsOf(const DeepView& view, const DeepInputs& in, PictureSize size,
-                                   int threads) {
+                                   int threads, DeepStatistics* statistics = nullptr) {
     std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
-    deepCounts(
+    const DeepStatistics pass = deepCounts(
         view, in, [](int) {},
         [&](int i, int j, std::int64_t count) { counts[i * size.height + j] = count; },
         {threads, size});
+    if (statistics)
+        *statistics = pass;
     return counts;
 }
 
@@ -123,13 +125,15 @@ struct PublicCase {
     int location; // in kPublicLocations
     PictureSize size;
     std::int64_t samples;
-    std::int64_t fewestSteps; // the orbits are long: no pixel escapes before this
+    std::int64_t fewestSteps;   // the orbits are long: no pixel escapes before this
+    std::int64_t fewestPrecise; // pixels so sensitive that doubles cannot settle them
 };
 
 class DeepPublicLocations : public testing::TestWithParam<PublicCase> {};
 
 // Minibrots of other programs' benchmarks, with their MaxIter: orbits of 16,000 to 263,010
-// steps, passing near 0 far below the doubles at e1000.
+// steps, passing near 0 far below the doubles at e1000. At 1e50 some pixels magnify errors past
+// what doubles hold on their way out after 170,000 steps, and are settled in double-double.
 TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
     const PublicCase& c = GetParam();
     const testsupport::PublicLocation& at = testsupport::kPublicLocations[c.location];
@@ -138,7 +142,9 @@ TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
     const DeepView view = locationView(location, c.size);
     DeepInputs in;
     in.maxIter = at.maxIter;
-    const std::vector<std::int64_t> counts = countsOf(view, in, c.size, 0);
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, c.size, 0, &statistics);
+    EXPECT_GE(statistics.precisePixels, c.fewestPrecise);
     const VerifyReport report = verifyDeep(
         view, in, c.size, c.samples, [&](int i, int j) { return counts[i * c.size.height + j]; });
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
@@ -148,10 +154,11 @@ TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
     EXPECT_GE(distinct.size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Minibrots, DeepPublicLocations,
-                         testing::Values(PublicCase{"KallesFraktaler1e50", 0, {16, 9}, 6, 100000},
-                                         PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000}),
-                         testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Minibrots, DeepPublicLocations,
+    testing::Values(PublicCase{"KallesFraktaler1e50", 0, {16, 9}, 144, 100000, 1},
+                    PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000, 0}),
+    testsupport::caseName);
 
 TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
     const DeepCase c{"Julia1e50", kJulia, 50, 2000, 0, 0};
