@@ -335,6 +335,9 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     const std::size_t last = reference_.size() - 1;
     const T two = 2;
     const B twice = 2;
+    const B rounding = stepRoundingOf(T());
+    // What every step adds to the bound whatever δ is: δc's error and rounding.
+    const B constantError = c.error + rounding * c.sum + underflowOf(T());
     std::int64_t nextSkipTry = 0, skipWait = 1;
     for (; count <= maxIter_; ++count) {
         if (m == last)
@@ -359,11 +362,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             const T ny = (tx * d.y + ty * d.x) + c.y;
             const B zSum = sumUp(zx, zy);
             const B dSum = sumUp(d.x, d.y);
-            d.error =
-                (d.error * (twice * d.fullMagnitude + twice * w + d.error) + twice * w * dSum +
-                 c.error + B(stepRoundingOf(T())) * (twice * zSum * dSum + dSum * dSum + c.sum) +
-                 underflowOf(T())) *
-                B(kBoundRoundUp);
+            const B twiceW = twice * w;
+            d.error = (d.error * (twice * d.fullMagnitude + twiceW + d.error) +
+                       dSum * (twiceW + rounding * (twice * zSum + dSum)) + constantError) *
+                      B(kBoundRoundUp);
             d.x = nx;
             d.y = ny;
             ++m;
@@ -374,11 +376,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         const double x = next.x + fx, y = next.y + fy;
         const double error = toDouble(d.error);
         // The sums above, and δ's flush to 0 below the doubles.
-        const double rounding =
-            0x1p-52 * (std::fabs(x) + std::fabs(y) + std::fabs(fx) + std::fabs(fy)) + 0x1p-1000;
+        const double sumRounding =
+            0x1p-52 * ((std::fabs(x) + std::fabs(y)) + (std::fabs(fx) + std::fabs(fy))) + 0x1p-1000;
         const double r = std::sqrt(x * x + y * y);
         const Decision decision =
-            escapeDecision(x, y, r, (error + next.error + rounding) * (1 + 0x1p-50));
+            escapeDecision(x, y, r, (error + next.error + sumRounding) * (1 + 0x1p-50));
         if (decision == Decision::Escapes)
             return finish(Outcome::Escaped);
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
@@ -394,11 +396,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
                 return finish(Outcome::SwitchArithmetic);
             }
         } else {
+            double magnitude = r + sumRounding;
             // In double-double the reference's low halves add at most 2^-53 of its high ones.
-            double low = 0;
             if constexpr (std::is_same_v<T, DoubleDouble>)
-                low = 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
-            d.fullMagnitude = (r + rounding + low) * (1 + 0x1p-50) + 0x1p-500;
+                magnitude += 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
+            d.fullMagnitude = magnitude * (1 + 0x1p-50) + 0x1p-500;
             if (x * x + y * y < fx * fx + fy * fy)
                 rebase(d, m);
             if constexpr (std::is_same_v<T, double>) {
