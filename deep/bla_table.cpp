@@ -10,9 +10,9 @@ namespace fractal {
 
 namespace {
 
-// A single step's radius, relative to |2 Z|: the quadratic term then stays 2^-24 of the linear
-// one, and the Lipschitz bound 2|Z| + 2r only that much above |2Z|.
-constexpr double kRadiusFraction = 0x1p-24;
+// A single step's radius, relative to |2 Z|: the quadratic term then stays that small against
+// the linear one. The tolerance of a skip limits its rest, the radius what its bound may assume.
+constexpr double kRadiusFraction = 0x1p-10;
 // Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
 constexpr double kUp = 1 + 0x1p-40;
 constexpr double kDown = 1 - 0x1p-40;
@@ -67,7 +67,7 @@ DoubleDouble minimum(DoubleDouble a, DoubleDouble b) {
 template <typename Bound> bool allFinite(const BlaNodeIn<Bound>& n) {
     return finite(n.ax) && finite(n.ay) && finite(n.bx) && finite(n.by) && finite(n.cx) &&
            finite(n.cy) && finite(n.alpha) && finite(n.beta) && finite(n.gamma) &&
-           finite(n.kappa) && finite(n.lipschitz) && finite(n.radius);
+           finite(n.kappa) && finite(n.lipschitz) && finite(n.lipschitzSlope) && finite(n.radius);
 }
 
 double absolute(double value) {
@@ -157,7 +157,8 @@ template <typename Bound>
 BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
                                                std::size_t m) const {
     // δ' = 2 Z δ + δ² + δc, so A = 2 Z̃, B = 1 (Julia 0), C = 1, and with w = |Z - Z̃| the rest
-    // is 2 (Z - Z̃) δ: alpha = 2w. The radius bounds the Lipschitz constant 2|Z| + 2s.
+    // is 2 (Z - Z̃) δ: alpha = 2w. Two inputs within s differ by at most 2|Z| + 2s times as much
+    // after the step.
     Bound zx, zy, error;
     referencePoint(reference, m, zx, zy, error);
     BlaNodeIn<Bound> node;
@@ -169,8 +170,8 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
     const Bound a = magnitudeOf(node.ax, node.ay);
     node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
     node.alpha = two * error * Bound(kUp);
-    node.lipschitz = (a + two * error + two * node.radius) * Bound(kUp);
-    node.linear = a;
+    node.lipschitz = (a + two * error) * Bound(kUp);
+    node.lipschitzSlope = two;
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
     return node;
@@ -270,7 +271,9 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     const Bound bRounding = rounding * (l2 * m1 + m2) + underflow(Bound());
     // C passes through A1² first: twice the roundings of a product.
     const Bound cRounding = Bound(2) * rounding * (l2 * n1 + n2 * l1 * l1) + underflow(Bound());
-    const Bound L2 = second.lipschitz;
+    // f1 takes |δ| <= s within q + gamma1 + slope s of 0, where f2's Lipschitz bound is taken.
+    const Bound start = q + first.gamma;
+    const Bound L2 = second.lipschitz + second.lipschitzSlope * (start + slope * radius);
     const Bound two = 2, three = 3;
     // N2(|u|) with |u| <= q + a s, a = a1 + e1 r, expanded in powers of s; C2 (u² - A1² δ²)
     // leaves |C2| (q² + 2 a1 q s + 2 q e1 s² + 2 a1 e1 s³ + e1² s⁴), with s⁴ <= r s³.
@@ -290,8 +293,13 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     node.kappa = (L2 * first.kappa + second.kappa * a * a * a +
                   c2 * (two * a1 * e1 + e1 * e1 * radius) + underflow(Bound())) *
                  Bound(kUp);
-    node.lipschitz = first.lipschitz * L2 * Bound(kUp);
-    node.linear = magnitudeOf(node.ax, node.ay);
+    // L2(U(s)) L1(s) <= (P + L2' slope s)(L1 + L1' s), with P = L2 + L2' (q + gamma1), s <= r.
+    const Bound P = second.lipschitz + second.lipschitzSlope * start;
+    node.lipschitz = P * first.lipschitz * Bound(kUp);
+    node.lipschitzSlope =
+        (P * first.lipschitzSlope +
+         second.lipschitzSlope * slope * (first.lipschitz + first.lipschitzSlope * radius)) *
+        Bound(kUp);
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
     return node;
@@ -314,7 +322,7 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
         // the linear term is left for shorter ones, so that skips keep the error bound small.
         // A node that never applies has radius 0, which even s = 0 must not pass.
         if (node.radius > Bound(0) && !(node.radius < s) &&
-            !(Bound(tolerance.of(length)) * node.linear * s <
+            !(Bound(tolerance.of(length)) * node.lipschitz * s <
               node.gamma + s * (node.alpha + s * (node.beta + s * node.kappa)))) {
             steps = length;
             return &node;

@@ -22,8 +22,9 @@ namespace fractal {
 // for s = |δ_m| <= radius and every |δc| of the picture. Keeping δ² leaves a rest of third order,
 // so a node applies to differences millions of times larger than a linear one whose rest must
 // stay as small. The bound holds for the exact reference orbit and the exact step, so it adds to
-// a pixel's error bound as the steps' own rounding does. Differences of two inputs within the
-// radius grow by at most `lipschitz`, which carries the pixel's bound across.
+// a pixel's error bound as the steps' own rounding does. Differences of two inputs within s <=
+// radius of 0 grow by at most lipschitz + lipschitzSlope s, which carries the pixel's bound
+// across: about |A| for the small differences of most pixels, however wide the radius.
 //
 // Bound is double for differences within the doubles' range and FloatExp for those below it,
 // where a product of many |2 Z| may fall far below the doubles too; DoubleDouble for the pixels
@@ -40,8 +41,8 @@ template <typename Bound> struct BlaNodeIn {
     Bound beta = 0;
     Bound gamma = 0;
     Bound kappa = 0;
-    Bound lipschitz = 0;
-    Bound linear = 0; // |A|
+    Bound lipschitz = 0; // at least |A|
+    Bound lipschitzSlope = 0;
 };
 
 // Nodes of 2, 4, 8, ... steps from 1 + multiples of their length, each made of two halves. A node

@@ -302,7 +302,9 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     const B cSum = sumUp(cx, cy);
     const B dSum = sumUp(d.x, d.y);
     const B rounding = B(stepRoundingOf(T())) * (aSum * dSum + bSum * c.sum + cSum * dSum * dSum);
-    d.error = (upward(node->lipschitz) * d.error + upward(node->gamma) +
+    // Both δ lie within s + E of 0.
+    const B lipschitz = upward(node->lipschitz) + upward(node->lipschitzSlope) * (s + d.error);
+    d.error = (lipschitz * d.error + upward(node->gamma) +
                s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
                bSum * c.error + rounding + underflowOf(T())) *
               B(kBoundRoundUp);

@@ -102,25 +102,11 @@ Picture picture() {
     return p;
 }
 
-// δ of this size and δc of the picture, stepped exactly as δ' = 2 Z δ + δ² + δc along the exact
-// orbit, end within the node's bound of A δ + B δc + C δ², and the points it skips stay inside
-// the escape bound.
-template <typename Bound>
-int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std::int64_t steps,
-              double size, double angle, const char* arithmetic) {
-    Exact d, dc, z;
-    set(d, exactly(size * std::cos(angle)), exactly(size * std::sin(angle)));
-    set(dc, exactly(p.offsetBound * 0.49 * std::cos(3 * angle)),
-        exactly(p.offsetBound * 0.49 * std::sin(3 * angle)));
-    // A δ + B δc + C δ², as (C δ + A) δ + B δc.
-    Exact quadratic, approximation;
-    set(quadratic, exactly(node.cx), exactly(node.cy));
-    set(approximation, exactly(node.ax), exactly(node.ay));
-    multiplyAdd(quadratic, d, approximation);
-    multiplyAdd(quadratic, d, zero());
-    Exact bc;
-    set(bc, exactly(node.bx), exactly(node.by));
-    multiplyAdd(bc, dc, quadratic);
+// δ' = 2 Z δ + δ² + δc along the exact orbit, from step m, so many steps; each point it passes
+// after the first must lie inside the escape bound.
+void stepExactly(const Picture& p, std::size_t m, std::int64_t steps, Exact& d, const Exact& dc,
+                 const char* arithmetic) {
+    Exact z;
     for (std::int64_t k = 0; k < steps; ++k) {
         const Exact& zk = p.orbit[m + k];
         if (k > 0) {
@@ -136,12 +122,46 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
         mpfr_add(factor.y.get(), factor.y.get(), d.y.get(), MPFR_RNDN);
         multiplyAdd(d, factor, dc);
     }
-    Exact rest;
-    mpfr_sub(rest.x.get(), d.x.get(), bc.x.get(), MPFR_RNDN);
-    mpfr_sub(rest.y.get(), d.y.get(), bc.y.get(), MPFR_RNDN);
+}
+
+double distance(const Exact& a, const Exact& b) {
+    Exact difference;
+    mpfr_sub(difference.x.get(), a.x.get(), b.x.get(), MPFR_RNDN);
+    mpfr_sub(difference.y.get(), a.y.get(), b.y.get(), MPFR_RNDN);
+    return magnitude(difference);
+}
+
+// δ of this size and δc of the picture, stepped exactly, end within the node's bound of
+// A δ + B δc + C δ², and the points it skips stay inside the escape bound; a δ nearby ends no
+// farther from it than the node's Lipschitz bound allows.
+template <typename Bound>
+int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std::int64_t steps,
+              double size, double angle, const char* arithmetic) {
+    Exact d, nearby, dc;
+    set(d, exactly(size * std::cos(angle)), exactly(size * std::sin(angle)));
+    set(nearby, exactly(size * 0.99 * std::cos(angle + 0.01)),
+        exactly(size * 0.99 * std::sin(angle + 0.01)));
+    set(dc, exactly(p.offsetBound * 0.49 * std::cos(3 * angle)),
+        exactly(p.offsetBound * 0.49 * std::sin(3 * angle)));
+    // A δ + B δc + C δ², as (C δ + A) δ + B δc.
+    Exact quadratic, approximation;
+    set(quadratic, exactly(node.cx), exactly(node.cy));
+    set(approximation, exactly(node.ax), exactly(node.ay));
+    multiplyAdd(quadratic, d, approximation);
+    multiplyAdd(quadratic, d, zero());
+    Exact bc;
+    set(bc, exactly(node.bx), exactly(node.by));
+    multiplyAdd(bc, dc, quadratic);
+
+    const double apart = distance(d, nearby);
+    stepExactly(p, m, steps, d, dc, arithmetic);
+    stepExactly(p, m, steps, nearby, dc, arithmetic);
     const double bound = upper(node.gamma) + upper(node.alpha) * size +
                          upper(node.beta) * size * size + upper(node.kappa) * size * size * size;
-    EXPECT_LE(magnitude(rest), bound)
+    EXPECT_LE(distance(d, bc), bound)
+        << arithmetic << " m " << m << " steps " << steps << " |δ| " << size;
+    EXPECT_LE(distance(d, nearby),
+              (upper(node.lipschitz) + upper(node.lipschitzSlope) * size) * apart)
         << arithmetic << " m " << m << " steps " << steps << " |δ| " << size;
     return 1;
 }
