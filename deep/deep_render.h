@@ -15,7 +15,7 @@ class ReferenceOrbit;
 struct DeepRenderOptions {
     int threads = 0; // 0: every core
     PictureSize size;
-    bool approximate = true; // skip steps by bilinear approximation where its bound allows
+    bool approximate = true; // skip steps by approximation where its bound allows
     // An orbit made beforehand by referenceOrbitFor, in place of one at the view's centre: a
     // film's, at its target, serves every frame, since each frame holds the target.
     std::shared_ptr<const ReferenceOrbit> reference = nullptr;

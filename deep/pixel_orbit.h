@@ -47,7 +47,7 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
   public:
-    // With tables of bilinear approximations, the steps skip where they allow.
+    // With tables of approximations, the steps skip where they allow.
     PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in,
                const BlaTables* bla = nullptr);
 

@@ -280,7 +280,7 @@ TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
     EXPECT_EQ(counts[0 * kSize.height + 23], 0);
 }
 
-// Bilinear approximation changes how a count is proven, never the count: the passes with and
+// Approximation changes how a count is proven, never the count: the passes with and
 // without it agree pixel for pixel, in doubles and below them.
 TEST(DeepApproximation, SkippingStepsChangesNoCount) {
     for (const DeepCase& c : {DeepCase{"Mandelbrot1e50", kMandelbrot, 50, 4000, 0, 0},
