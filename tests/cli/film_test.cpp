@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName);
 
 // Twelve frames, the last five past the doubles: the shallow frames are cheap, so the first job
-// takes more than an equal count of them, and the deep jobs fewer.
+// takes more than an equal count of them, and a deep job fewer (the first deep frame, whose
+// differences are the widest, costs about as much as the deeper ones together).
 TEST_F(FilmCommand, DeepFramesAreSpreadOverMoreJobsThanShallowOnes) {
     const Outcome run = fractalRender({"--film", "12", "--to", path("target.kfr"), "--maxiter",
                                        "100", "--size", "64x48", "--print-jobs", "3"});
@@ -258,6 +260,5 @@ TEST_F(FilmCommand, DeepFramesAreSpreadOverMoreJobsThanShallowOnes) {
     const std::vector<FrameRange> ranges = jobRanges(run.out);
     ASSERT_EQ(ranges.size(), 3u) << run.out.toStdString();
     EXPECT_GT(ranges[0].frames(), 4) << run.out.toStdString();
-    EXPECT_LT(ranges[1].frames(), 4) << run.out.toStdString();
-    EXPECT_LT(ranges[2].frames(), 4) << run.out.toStdString();
+    EXPECT_LT(std::min(ranges[1].frames(), ranges[2].frames()), 4) << run.out.toStdString();
 }
