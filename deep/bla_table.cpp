@@ -336,12 +336,9 @@ template class BlaTableIn<FloatExp>;
 template class BlaTableIn<DoubleDouble>;
 
 const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference,
-                                                        int maxIter) const {
+                                                        const DeepInputs& in) const {
     std::call_once(precise->built, [&] {
-        DeepInputs mandelbrot;
-        mandelbrot.type = kMandelbrot;
-        mandelbrot.maxIter = maxIter;
-        precise->table.emplace(reference, mandelbrot, DoubleDouble(near.offsetBound()), [&] {
+        precise->table.emplace(reference, in, DoubleDouble(near.offsetBound()), [&] {
             if (stop.stop_requested())
                 throw TableStopped{};
         });

@@ -109,8 +109,8 @@ struct PreciseBlaTable {
 };
 
 // The table for each arithmetic of the steps; the FloatExp one only for pictures whose
-// differences start below the doubles, the double-double one (Mandelbrot) built when a pixel
-// first needs it, since most pictures have none that do.
+// differences start below the doubles, the double-double one built when a pixel first needs it,
+// since most pictures have none that do.
 struct BlaTables {
     BlaTableIn<double> near;
     std::optional<BlaTableIn<FloatExp>> tiny;
@@ -118,7 +118,7 @@ struct BlaTables {
     std::stop_token stop = {}; // the pass's, for the double-double table built during it
 
     const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference,
-                                                 int maxIter) const;
+                                                 const DeepInputs& in) const;
 };
 
 } // namespace fractal

@@ -161,9 +161,12 @@ ComplexPrecise zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble)
     return {DoubleDouble(reference.near(m).x, reference.precise(m).xLow),
             DoubleDouble(reference.near(m).y, reference.precise(m).yLow)};
 }
-// Only Mandelbrot pixels take the double-double steps: their base is Z_m itself.
-ComplexPrecise baseOf(const ReferenceOrbit& reference, std::size_t m, bool, DoubleDouble) {
-    return zOf(reference, m, DoubleDouble());
+ComplexPrecise baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDouble) {
+    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
+    if (!julia)
+        return z;
+    const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
+    return {z.x - start.x, z.y - start.y};
 }
 double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
     return reference.precise(m).error;
@@ -174,6 +177,25 @@ double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
 }
 FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
     return reference.tiny(m).error;
+}
+
+// The error of baseOf: in doubles and FloatExp the point's own, which covers the rounding of
+// Z_m - Z_0 from MPFR; in double-double also Z_0's, and the subtraction's rounding.
+double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool, double) {
+    return errorOf(reference, m, double());
+}
+FloatExp baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool, FloatExp) {
+    return errorOf(reference, m, FloatExp());
+}
+double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDouble) {
+    const double error = errorOf(reference, m, DoubleDouble());
+    if (!julia)
+        return error;
+    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
+    const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
+    return (error + errorOf(reference, 0, DoubleDouble()) +
+            kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y))) *
+           (1 + 0x1p-50);
 }
 
 double underflowOf(double) {
@@ -201,7 +223,8 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
-    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
+    : reference_(reference), in_(in), bla_(bla), julia_(in.type != kMandelbrot),
+      maxIter_(in.maxIter) {
     if (!julia_)
         return;
     originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -252,7 +275,7 @@ template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) 
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
     using B = Bound<T>;
-    d.error = (d.error + errorOf(reference_, m, T()) +
+    d.error = (d.error + baseErrorOf(reference_, m, julia_, T()) +
                magnitudeUp(d.x, d.y) * B(resultRoundingOf(T())) + rounding + underflowOf(T())) *
               B(kBoundRoundUp);
     m = 0;
@@ -272,7 +295,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
                       std::size_t& m, std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
-        table = &bla_->preciseTable(reference_, maxIter_);
+        table = &bla_->preciseTable(reference_, in_);
     else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else
@@ -449,7 +472,7 @@ PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset) const {
         if (outcome == Outcome::Stayed)
             return {count}; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
-            return {julia_ ? std::nullopt : preciseCount(offset), true};
+            return {preciseCount(offset), true};
     }
 }
 
@@ -457,11 +480,16 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) 
     const double x = offset.x.toDouble(), y = offset.y.toDouble();
     if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
         return std::nullopt;
-    const DoubleDouble cx(x, offset.xLow), cy(y, offset.yLow);
-    const Constant<DoubleDouble> c{cx, cy, offset.preciseError * (1 + 0x1p-50),
-                                   sumUp(cx, cy) + 0x1p-1000};
+    // Mandelbrot: δc is the offset, δ starts at 0; Julia: δ starts at the offset.
+    const DoubleDouble x0(x, offset.xLow), y0(y, offset.yLow);
+    const double error = offset.preciseError * (1 + 0x1p-50);
+    const Constant<DoubleDouble> c =
+        julia_ ? Constant<DoubleDouble>{}
+               : Constant<DoubleDouble>{x0, y0, error, sumUp(x0, y0) + 0x1p-1000};
     for (const SkipTolerance tolerance : kPreciseTolerances) {
         Difference<DoubleDouble> d{};
+        if (julia_)
+            d = {x0, y0, error, 0};
         d.fullMagnitude = fullMagnitude(d, 0);
         std::size_t m = 0;
         std::int64_t count = 0;

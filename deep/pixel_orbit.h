@@ -33,7 +33,7 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 // A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
 // δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
 // the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
-// same step body serves both. A Mandelbrot pixel whose bound outgrows doubles is taken again in
+// same step body serves both. A pixel whose bound outgrows doubles is taken again in
 // double-double arithmetic, from a double-double reference, before it is left to direct
 // iteration.
 //
@@ -83,6 +83,7 @@ class PixelOrbit {
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
 
     const ReferenceOrbit& reference_;
+    const DeepInputs& in_; // for the double-double table, made when first needed
     const BlaTables* bla_;
     bool julia_;
     int maxIter_;
