@@ -64,7 +64,7 @@ class DeepPass {
     void work() try {
         const std::stop_token stop = stop_.get_token();
         const PixelOrbit orbit(*reference_, in_, bla_.get());
-        DirectIteration direct(in_, pixelPrecision_);
+        SettledDirectIteration direct(in_, pixelPrecision_);
         // A deep column can take minutes: a stop is seen at the next pixel. A column left
         // unfinished is never handed over, since only the pass's end stops its workers.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {

@@ -40,9 +40,9 @@ struct DeepStatistics {
 
 using CountSink = std::function<void(int i, int j, std::int64_t count)>;
 
-// Every pixel's count, as DirectIteration at the pixel precision defines it wherever the two
-// could differ: perturbation settles a pixel only when its error bound proves the same count
-// (see PixelOrbit), the rest are iterated directly. So the counts do not depend on the reference
+// Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
+// count (see PixelOrbit), the rest are iterated directly, from the pixel precision up until more
+// bits change nothing (SettledDirectIteration). So the counts do not depend on the reference
 // orbit, only the time does. Pixels are handed over column by column, top to bottom, each after
 // its progress position, on the calling thread, as renderView does. While the reference is
 // iterated or a column computed, the position reached is reported again every few tens of
