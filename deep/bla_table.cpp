@@ -54,6 +54,18 @@ double toDouble(DoubleDouble value) {
     return value.toDouble();
 }
 
+// 1 / x rounded once, in x's own arithmetic: a FloatExp far outside the doubles, or in their
+// subnormals where a double keeps few bits, has its reciprocal all the same.
+double reciprocal(double value) {
+    return 1 / value;
+}
+FloatExp reciprocal(FloatExp value) {
+    return FloatExp::normalized(1 / value.mantissa, -value.exponent);
+}
+DoubleDouble reciprocal(DoubleDouble value) {
+    return 1 / value.toDouble();
+}
+
 double minimum(double a, double b) {
     return std::fmin(a, b);
 }
@@ -246,7 +258,7 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
         return node;
     const Bound slope =
         (a1 + e1 * r1 + first.alpha + first.beta * r1 + first.kappa * r1 * r1) * Bound(kUp);
-    const Bound radius = minimum(r1, room * Bound(1 / toDouble(slope))) * Bound(kDown);
+    const Bound radius = minimum(r1, room * reciprocal(slope)) * Bound(kDown);
     if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
         return node;
     node.radius = radius;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace fractal;
@@ -21,6 +23,14 @@ mpq_class exactly(double value) {
 }
 mpq_class exactly(DoubleDouble value) {
     return mpq_class(value.hi) + mpq_class(value.lo);
+}
+mpq_class exactly(FloatExp value) {
+    mpq_class scaled(value.mantissa);
+    if (value.exponent >= 0)
+        mpq_mul_2exp(scaled.get_mpq_t(), scaled.get_mpq_t(), value.exponent);
+    else
+        mpq_div_2exp(scaled.get_mpq_t(), scaled.get_mpq_t(), -value.exponent);
+    return scaled;
 }
 double upper(double value) {
     return value;
@@ -70,23 +80,33 @@ struct Picture {
     DeepInputs in;
     ReferenceOrbit reference;
     std::vector<Exact> orbit; // the reference's exact orbit, far past its stated error
-    double offsetBound;       // |x| + |y| of every pixel's offset from the start
+    mpq_class offsetBound;    // |x| + |y| of every pixel's offset from the start (Julia: 0)
+    Exact origin;             // Julia: z stays while |z - origin| <= escape
+    double escape = 2;
 };
 
-// The public 1e50 location, whose orbit is far from any double: the low halves of the
-// double-double reference matter there.
-Picture picture() {
-    const PictureSize size{64, 36};
-    const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
-    const DeepView view = locationView(
-        {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
-        size);
-    DeepInputs in;
-    in.maxIter = 3000;
-    Picture p{view, in, ReferenceOrbit(view, in, pixelPrecision(view, size, 128)), {}, 0};
+bool isJulia(const Picture& p) {
+    return p.in.type != kMandelbrot;
+}
+
+// The view's reference and its exact orbit.
+Picture picture(const DeepView& view, const DeepInputs& in, PictureSize size) {
+    Picture p{view, in, ReferenceOrbit(view, in, pixelPrecision(view, size, 128)), {}, 0, {}};
     Exact c, z;
-    set(c, p.reference.startX(), p.reference.startY());
-    set(z, 0, 0);
+    if (isJulia(p)) {
+        set(c, in.jx.rational(), in.jy.rational());
+        set(z, p.reference.startX(), p.reference.startY());
+        set(p.origin, in.jx.rational(), in.jy.rational());
+        // sqrt(4 + |c|) from below, as the table's escape test takes it
+        BigFloat root(200);
+        mpfr_hypot(root.get(), c.x.get(), c.y.get(), MPFR_RNDD);
+        mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDD);
+        mpfr_sqrt(root.get(), root.get(), MPFR_RNDD);
+        p.escape = mpfr_get_d(root.get(), MPFR_RNDD);
+    } else {
+        set(c, p.reference.startX(), p.reference.startY());
+        set(z, 0, 0);
+    }
     p.orbit.resize(p.reference.size());
     for (std::size_t n = 0; n < p.reference.size(); ++n) {
         mpfr_set(p.orbit[n].x.get(), z.x.get(), MPFR_RNDN);
@@ -96,10 +116,24 @@ Picture picture() {
         mpfr_set(square.y.get(), z.y.get(), MPFR_RNDN);
         multiplyAdd(z, square, c);
     }
-    const mpq_class extent = (view.xmax.rational() - view.xmin.rational()) +
-                             (view.ymax.rational() - view.ymin.rational());
-    p.offsetBound = extent.get_d() * 1.01;
+    if (!isJulia(p))
+        p.offsetBound = ((view.xmax.rational() - view.xmin.rational()) +
+                         (view.ymax.rational() - view.ymin.rational())) *
+                        mpq_class(101, 100);
     return p;
+}
+
+// The public 1e50 location, whose orbit is far from any double: the low halves of the
+// double-double reference matter there.
+Picture picture() {
+    const PictureSize size{64, 36};
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
+    DeepInputs in;
+    in.maxIter = 3000;
+    return picture(locationView({Decimal::parse(at.re), Decimal::parse(at.im),
+                                 Decimal::parse(at.zoom), std::nullopt},
+                                size),
+                   in, size);
 }
 
 // δ' = 2 Z δ + δ² + δc along the exact orbit, from step m, so many steps; each point it passes
@@ -112,7 +146,11 @@ void stepExactly(const Picture& p, std::size_t m, std::int64_t steps, Exact& d, 
         if (k > 0) {
             mpfr_add(z.x.get(), zk.x.get(), d.x.get(), MPFR_RNDN);
             mpfr_add(z.y.get(), zk.y.get(), d.y.get(), MPFR_RNDN);
-            EXPECT_LE(magnitude(z), 2) << arithmetic << " m " << m << " step " << k;
+            if (isJulia(p)) {
+                mpfr_sub(z.x.get(), z.x.get(), p.origin.x.get(), MPFR_RNDN);
+                mpfr_sub(z.y.get(), z.y.get(), p.origin.y.get(), MPFR_RNDN);
+            }
+            EXPECT_LE(magnitude(z), p.escape) << arithmetic << " m " << m << " step " << k;
         }
         // δ' = (2 Z + δ) δ + δc
         Exact factor;
@@ -120,7 +158,7 @@ void stepExactly(const Picture& p, std::size_t m, std::int64_t steps, Exact& d, 
         mpfr_mul_2ui(factor.y.get(), zk.y.get(), 1, MPFR_RNDN);
         mpfr_add(factor.x.get(), factor.x.get(), d.x.get(), MPFR_RNDN);
         mpfr_add(factor.y.get(), factor.y.get(), d.y.get(), MPFR_RNDN);
-        multiplyAdd(d, factor, dc);
+        multiplyAdd(d, factor, isJulia(p) ? zero() : dc);
     }
 }
 
@@ -141,8 +179,9 @@ int checkNode(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m, std
     set(d, exactly(size * std::cos(angle)), exactly(size * std::sin(angle)));
     set(nearby, exactly(size * 0.99 * std::cos(angle + 0.01)),
         exactly(size * 0.99 * std::sin(angle + 0.01)));
-    set(dc, exactly(p.offsetBound * 0.49 * std::cos(3 * angle)),
-        exactly(p.offsetBound * 0.49 * std::sin(3 * angle)));
+    const double offsetBound = p.offsetBound.get_d();
+    set(dc, exactly(offsetBound * 0.49 * std::cos(3 * angle)),
+        exactly(offsetBound * 0.49 * std::sin(3 * angle)));
     // A δ + B δc + C δ², as (C δ + A) δ + B δc.
     Exact quadratic, approximation;
     set(quadratic, exactly(node.cx), exactly(node.cy));
@@ -191,10 +230,139 @@ int checkNodes(const Picture& p, const BlaTableIn<Bound>& table, SkipTolerance t
     return checked;
 }
 
+// |δ - (A δ + B δc + C δ²)| after the node's steps over its rest bound, for |δ| at the node's
+// radius, δ at this angle and δc on the edge |x| + |y| = offsetBound at dcAngle. All in MPFR:
+// a FloatExp node's numbers lie far below the doubles.
+template <typename Bound>
+double restAtRadius(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m,
+                    std::int64_t steps, double angle, double dcAngle) {
+    BigFloat s(kExact), edge(kExact);
+    mpfr_set_q(s.get(), exactly(node.radius).get_mpq_t(), MPFR_RNDD);
+    mpfr_mul_d(s.get(), s.get(), 1 - 0x1p-50, MPFR_RNDD); // within the radius despite cos, sin
+    mpfr_set_q(edge.get(), p.offsetBound.get_mpq_t(), MPFR_RNDD);
+    mpfr_div_d(edge.get(), edge.get(),
+               (std::fabs(std::cos(dcAngle)) + std::fabs(std::sin(dcAngle))) * (1 + 0x1p-50),
+               MPFR_RNDD);
+    Exact d, dc;
+    mpfr_mul_d(d.x.get(), s.get(), std::cos(angle), MPFR_RNDN);
+    mpfr_mul_d(d.y.get(), s.get(), std::sin(angle), MPFR_RNDN);
+    mpfr_mul_d(dc.x.get(), edge.get(), std::cos(dcAngle), MPFR_RNDN);
+    mpfr_mul_d(dc.y.get(), edge.get(), std::sin(dcAngle), MPFR_RNDN);
+    Exact approximation, a, bc;
+    set(approximation, exactly(node.cx), exactly(node.cy));
+    set(a, exactly(node.ax), exactly(node.ay));
+    multiplyAdd(approximation, d, a);
+    multiplyAdd(approximation, d, zero());
+    set(bc, exactly(node.bx), exactly(node.by));
+    multiplyAdd(bc, isJulia(p) ? zero() : dc, approximation);
+    stepExactly(p, m, steps, d, dc, "at the radius");
+    // gamma + s (alpha + s (beta + s kappa)), upward
+    BigFloat bound(kExact), term(kExact), error(kExact);
+    mpfr_set_q(bound.get(), exactly(node.kappa).get_mpq_t(), MPFR_RNDU);
+    for (const Bound next : {node.beta, node.alpha, node.gamma}) {
+        mpfr_mul(bound.get(), bound.get(), s.get(), MPFR_RNDU);
+        mpfr_set_q(term.get(), exactly(next).get_mpq_t(), MPFR_RNDU);
+        mpfr_add(bound.get(), bound.get(), term.get(), MPFR_RNDU);
+    }
+    mpfr_sub(d.x.get(), d.x.get(), bc.x.get(), MPFR_RNDN);
+    mpfr_sub(d.y.get(), d.y.get(), bc.y.get(), MPFR_RNDN);
+    mpfr_hypot(error.get(), d.x.get(), d.y.get(), MPFR_RNDU);
+    mpfr_div(error.get(), error.get(), bound.get(), MPFR_RNDU);
+    return mpfr_get_d(error.get(), MPFR_RNDU);
+}
+
+// The largest rest, relative to its bound, of the short nodes from the first steps, at their
+// radius and the worst directions of δ and δc a search finds. There the merge's s^4 <= r s^3
+// is tight and every term of the rest lines up, so the bound is nearly reached: a term missed
+// in the merge shows as a ratio past 1.
+template <typename Bound>
+double worstRestAtRadius(const Picture& p, const BlaTableIn<Bound>& table, Bound small,
+                         const char* arithmetic) {
+    constexpr double kTurn = 6.283185307179586;
+    double worst = 0;
+    for (std::size_t m = 1; m < 24 && m + 4 < p.reference.size(); m += 2) {
+        std::int64_t steps = 0;
+        const BlaNodeIn<Bound>* node = table.find(m, small, 4, {1e30, 1e30}, steps);
+        if (!node)
+            continue;
+        double best = 0, angle = 0, dcAngle = 0;
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const double ratio =
+                    restAtRadius(p, *node, m, steps, i * kTurn / 16, j * kTurn / 4 + 0.3);
+                if (ratio > best) {
+                    best = ratio;
+                    angle = i * kTurn / 16;
+                    dcAngle = j * kTurn / 4 + 0.3;
+                }
+            }
+        for (double h = 0.2; h > 1e-6; h *= 0.5)
+            for (const auto& [da, dd] : {std::pair{h, 0.0}, {-h, 0.0}, {0.0, h}, {0.0, -h}}) {
+                const double ratio = restAtRadius(p, *node, m, steps, angle + da, dcAngle + dd);
+                if (ratio > best) {
+                    best = ratio;
+                    angle += da;
+                    dcAngle += dd;
+                }
+            }
+        EXPECT_LE(best, 1) << arithmetic << " m " << m << " steps " << steps;
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+// Near the Misiurewicz point i, whose orbit stays: as the deep pictures' test takes it.
+Picture misiurewicz(int type, int depth) {
+    const PictureSize size{64, 36};
+    const Decimal offset = Decimal::parse("1e-" + std::to_string(depth + 1));
+    DeepInputs in;
+    in.type = type;
+    in.maxIter = 40;
+    in.jx = Decimal::parse("0");
+    in.jy = Decimal::parse("1");
+    return picture(locationView({offset * 3, Decimal(1) + offset * 2,
+                                 Decimal::parse("2e" + std::to_string(depth)), std::nullopt},
+                                size),
+                   in, size);
+}
+
+TEST(BlaTables, ShortNodesKeepTheirBoundAtTheirRadiusInTheWorstDirections) {
+    // Mandelbrot in doubles and double-double, Julia (no δc), and FloatExp far below the
+    // doubles. A search that stops short of the bound would test nothing.
+    {
+        const Picture p = picture();
+        const BlaTableIn<double> near(p.reference, p.in, p.offsetBound.get_d());
+        const BlaTableIn<DoubleDouble> precise(p.reference, p.in,
+                                               DoubleDouble(p.offsetBound.get_d()));
+        EXPECT_GT(worstRestAtRadius(p, near, 1e-60, "doubles"), 0.99);
+        EXPECT_GT(worstRestAtRadius(p, precise, DoubleDouble(1e-60), "double-double"), 0.99);
+    }
+    {
+        // A shallow view, whose |δc| is as large as the radius: the terms of δc count there.
+        const Picture p = misiurewicz(kMandelbrot, 6);
+        const BlaTableIn<double> near(p.reference, p.in, p.offsetBound.get_d());
+        EXPECT_GT(worstRestAtRadius(p, near, 1e-20, "shallow"), 0.99);
+    }
+    {
+        const Picture p = misiurewicz(kJulia, 20);
+        const BlaTableIn<double> near(p.reference, p.in, 0.0);
+        EXPECT_GT(worstRestAtRadius(p, near, 1e-60, "Julia"), 0.99);
+    }
+    {
+        const Picture p = misiurewicz(kMandelbrot, 1000);
+        BigFloat bound(64, p.offsetBound);
+        long exponent = 0;
+        const double mantissa = mpfr_get_d_2exp(&exponent, bound.get(), MPFR_RNDU);
+        const BlaTableIn<FloatExp> tiny(p.reference, p.in,
+                                        FloatExp::normalized(mantissa, exponent));
+        EXPECT_GT(worstRestAtRadius(p, tiny, FloatExp::normalized(0.5, -3000), "FloatExp"), 0.99);
+    }
+}
+
 TEST(BlaTables, EveryNodeFoundKeepsItsBoundAndItsPointsInside) {
     const Picture p = picture();
-    const BlaTableIn<double> near(p.reference, p.in, p.offsetBound);
-    const BlaTableIn<DoubleDouble> precise(p.reference, p.in, DoubleDouble(p.offsetBound));
+    const BlaTableIn<double> near(p.reference, p.in, p.offsetBound.get_d());
+    const BlaTableIn<DoubleDouble> precise(p.reference, p.in, DoubleDouble(p.offsetBound.get_d()));
     EXPECT_GE(checkNodes(p, near, kNearTolerance, "doubles"), 20);
     for (const SkipTolerance tolerance : kPreciseTolerances)
         EXPECT_GE(checkNodes(p, precise, tolerance, "double-double"), 20);
