@@ -319,7 +319,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     const T squareY = T(2) * d.x * d.y;
     const T nx = ((ax * d.x - ay * d.y) + (bx * c.x - by * c.y)) + (cx * squareX - cy * squareY);
     const T ny = ((ax * d.y + ay * d.x) + (bx * c.y + by * c.x)) + (cx * squareY + cy * squareX);
-    // Each component's terms pass through at most six roundings.
+    // Each component's terms pass through at most five roundings.
     const B aSum = sumUp(ax, ay);
     const B bSum = sumUp(bx, by);
     const B cSum = sumUp(cx, cy);
