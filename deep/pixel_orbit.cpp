@@ -401,11 +401,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         const double x = next.x + fx, y = next.y + fy;
         const double error = toDouble(d.error);
         // The sums above, and δ's flush to 0 below the doubles.
-        const double sumRounding =
+        const double escapeRounding =
             0x1p-52 * ((std::fabs(x) + std::fabs(y)) + (std::fabs(fx) + std::fabs(fy))) + 0x1p-1000;
         const double r = std::sqrt(x * x + y * y);
         const Decision decision =
-            escapeDecision(x, y, r, (error + next.error + sumRounding) * (1 + 0x1p-50));
+            escapeDecision(x, y, r, (error + next.error + escapeRounding) * (1 + 0x1p-50));
         if (decision == Decision::Escapes)
             return finish(Outcome::Escaped);
         if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
@@ -421,7 +421,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
                 return finish(Outcome::SwitchArithmetic);
             }
         } else {
-            double magnitude = r + sumRounding;
+            double magnitude = r + escapeRounding;
             // In double-double the reference's low halves add at most 2^-53 of its high ones.
             if constexpr (std::is_same_v<T, DoubleDouble>)
                 magnitude += 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
