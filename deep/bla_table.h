@@ -45,15 +45,6 @@ template <typename Bound> struct BlaNodeIn {
     Bound lipschitzSlope = 0;
 };
 
-// Nodes of 2, 4, 8, ... steps from 1 + multiples of their length, each made of two halves. A node
-// applies only where its intermediate points provably stay inside the escape bound, so the steps
-// it skips are counted without their escape tests.
-//
-// Merging f1 = (A1, B1, C1) then f2 = (A2, B2, C2): with u = A1 δ + B1 δc + C1 δ²,
-//   A = A2 A1,  B = A2 B1 + B2,  C = A2 C1 + C2 A1²,
-// and the rest is L2 |N1| + N2(|u|) + C2 (u² - A1² δ²), the last the terms of u² past the
-// second order; for s <= r the first half ends within |u| + N1 of 0, which must lie in the
-// second half's radius. The rounding of A, B and C is added too. rc bounds every |δc|.
 // What a skip may add to a pixel's bound, relative to the size of its result: so much for each
 // step it skips, or the floor for short skips.
 struct SkipTolerance {
@@ -69,6 +60,15 @@ inline constexpr SkipTolerance kNearTolerance{0x1p-46, 0x1p-40};
 // little more than doubles, a few far more. They are tried with the first, then the second.
 inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p-90, 0x1p-80}};
 
+// Nodes of 2, 4, 8, ... steps from 1 + multiples of their length, each made of two halves. A node
+// applies only where its intermediate points provably stay inside the escape bound, so the steps
+// it skips are counted without their escape tests.
+//
+// Merging f1 = (A1, B1, C1) then f2 = (A2, B2, C2): with u = A1 δ + B1 δc + C1 δ²,
+//   A = A2 A1,  B = A2 B1 + B2,  C = A2 C1 + C2 A1²,
+// and the rest is L2 |N1| + N2(|u|) + C2 (u² - A1² δ²), the last the terms of u² past the
+// second order; for s <= r the first half ends within |u| + N1 of 0, which must lie in the
+// second half's radius. The rounding of A, B and C is added too. rc bounds every |δc|.
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
