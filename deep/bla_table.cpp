@@ -347,10 +347,9 @@ template class BlaTableIn<double>;
 template class BlaTableIn<FloatExp>;
 template class BlaTableIn<DoubleDouble>;
 
-const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference,
-                                                        const DeepInputs& in) const {
+const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
     std::call_once(precise->built, [&] {
-        precise->table.emplace(reference, in, DoubleDouble(near.offsetBound()), [&] {
+        precise->table.emplace(reference, inputs, DoubleDouble(near.offsetBound()), [&] {
             if (stop.stop_requested())
                 throw TableStopped{};
         });

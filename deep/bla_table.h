@@ -116,9 +116,9 @@ struct BlaTables {
     std::optional<BlaTableIn<FloatExp>> tiny;
     std::unique_ptr<PreciseBlaTable> precise = std::make_unique<PreciseBlaTable>();
     std::stop_token stop = {}; // the pass's, for the double-double table built during it
+    DeepInputs inputs = {};    // the pass's, for the double-double table
 
-    const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference,
-                                                 const DeepInputs& in) const;
+    const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference) const;
 };
 
 } // namespace fractal

@@ -150,6 +150,7 @@ class DeepPass {
         if (!offsets.isAbove(-400))
             tables->tiny.emplace(*reference_, in_, bound, tick);
         tables->stop = stop_.get_token();
+        tables->inputs = in_;
         return tables;
     }
 

@@ -223,8 +223,7 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
-    : reference_(reference), in_(in), bla_(bla), julia_(in.type != kMandelbrot),
-      maxIter_(in.maxIter) {
+    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
     if (!julia_)
         return;
     originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
@@ -295,7 +294,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
                       std::size_t& m, std::int64_t& count) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
-        table = &bla_->preciseTable(reference_, in_);
+        table = &bla_->preciseTable(reference_);
     else if constexpr (std::is_same_v<T, double>)
         table = &bla_->near;
     else

@@ -83,7 +83,6 @@ class PixelOrbit {
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
 
     const ReferenceOrbit& reference_;
-    const DeepInputs& in_; // for the double-double table, made when first needed
     const BlaTables* bla_;
     bool julia_;
     int maxIter_;

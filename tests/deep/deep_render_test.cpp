@@ -3,6 +3,7 @@
 #include "deep/location.h"
 #include "deep/verify.h"
 #include "tests/support/public_locations.h"
+#include "tests/support/seahorse_julia.h"
 #include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -160,20 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000, 0}),
     testsupport::caseName);
 
-// The Julia set of a point of the seahorse valley, 1e12 deep: the orbits wander long near the
-// set, and half the pixels magnify errors past what doubles hold. Double-double settles them,
-// and every pixel agrees with direct iteration; at the pixel spacing plus 64 bits alone, direct
-// iteration miscounts two pixels of the picture at 256 × 144.
+// Half the pixels of the seahorse Julia picture magnify errors past what doubles hold.
+// Double-double settles them, and every pixel agrees with direct iteration; at the pixel spacing
+// plus 64 bits alone, direct iteration miscounts two pixels of the picture at 256 × 144.
 TEST(DeepPrecision, JuliaPixelsBeyondDoublesAreSettledInDoubleDouble) {
     const PictureSize size{32, 18};
-    const Decimal x = Decimal::parse("-0.7436438870371587");
-    const Decimal y = Decimal::parse("0.1318259042053119");
-    const DeepView view = locationView({x, y, Decimal::parse("1e12"), std::nullopt}, size);
-    DeepInputs in;
-    in.type = kJulia;
-    in.maxIter = 20000;
-    in.jx = x;
-    in.jy = y;
+    const auto [view, in] = testsupport::seahorseJulia(size);
     DeepStatistics statistics;
     const std::vector<std::int64_t> counts = countsOf(view, in, size, 0, &statistics);
     EXPECT_GE(statistics.precisePixels, size.width * size.height / 4);

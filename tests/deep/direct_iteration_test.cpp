@@ -1,5 +1,5 @@
 #include "deep/direct_iteration.h"
-#include "deep/location.h"
+#include "tests/support/seahorse_julia.h"
 #include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -62,21 +62,12 @@ TEST(DirectJulia, EscapesPastFourPlusTheOriginsModulusFromTheOrigin) {
     EXPECT_EQ(direct.count(mpq_class(18, 10), 0), 0); // 1.8^4 = 10.5
 }
 
-} // namespace
-
 // A pixel of a seahorse Julia set 1e12 deep, 256 × 144, whose orbit magnifies errors so much that
 // the pixel spacing plus 64 bits (111) miscounts it: the settled count doubles the bits until
 // two precisions agree, and is the count of 222, 600 and 2000 bits.
 TEST(SettledDirectIteration, DoublesTheBitsUntilTwoPrecisionsAgree) {
     const PictureSize size{256, 144};
-    const Decimal x = Decimal::parse("-0.7436438870371587");
-    const Decimal y = Decimal::parse("0.1318259042053119");
-    const DeepView view = locationView({x, y, Decimal::parse("1e12"), std::nullopt}, size);
-    DeepInputs in;
-    in.type = kJulia;
-    in.maxIter = 20000;
-    in.jx = x;
-    in.jy = y;
+    const auto [view, in] = testsupport::seahorseJulia(size);
     const mpfr_prec_t precision = pixelPrecision(view, size, 64);
     ASSERT_EQ(precision, 111);
     EXPECT_EQ(directCount(view, in, size, 25, 125, precision), 3110);
@@ -84,3 +75,5 @@ TEST(SettledDirectIteration, DoublesTheBitsUntilTwoPrecisionsAgree) {
     EXPECT_EQ(settled.count(columnX(view, 25, size), rowY(view, 125, size), {}), 3099);
     EXPECT_EQ(directCount(view, in, size, 25, 125, 2000), 3099);
 }
+
+} // namespace
