@@ -67,7 +67,7 @@ std::string deepUsageError(const RenderJob& job) {
     if (!deep.view.empty()) {
         const std::optional<DeepView> view = parseDeepView(deep.view);
         if (!view)
-            return messages::notADecimalView(deep.view);
+            return messages::notAView(deep.view);
         if (!isOrdered(*view))
             return messages::notAnOrderedView(deep.view);
         if (!deep.location.empty())

@@ -118,7 +118,7 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
             }
             renderFrame(frame);
         } catch (const std::exception& error) {
-            bar.note(errorBoxText(messages::frameFailed(k, error.what())));
+            bar.note(commandErrorText(kProgram, messages::frameFailed(k, error.what())));
             failed.push_back(k);
         }
         bar.frameDone();

@@ -93,23 +93,22 @@ int main(int argc, char* argv[]) {
     try {
         std::vector<std::string> arguments(argv, argv + argc);
         if (arguments.empty())
-            arguments.emplace_back("fractal-render");
+            arguments.emplace_back(kProgram);
         const Command command = parseArguments(arguments);
         if (const auto* answer = std::get_if<Answer>(&command)) {
             print(stdout, answer->text);
             return 0;
         }
         if (const auto* usage = std::get_if<UsageError>(&command)) {
-            std::fprintf(stderr, "fractal-render: %s\n\n%s", usage->message.c_str(),
-                         usage->helpText.c_str());
+            std::fprintf(stderr, "%s\n", usageErrorText(kProgram, usage->message).c_str());
             return kUsageError;
         }
         run(std::get<RenderJob>(command));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", errorBoxText(messages::kOutOfMemory).c_str());
+        std::fprintf(stderr, "%s\n", commandErrorText(kProgram, messages::kOutOfMemory).c_str());
         return kRenderFailed;
     } catch (const std::exception& error) { // Error, with the user's message, and anything else
-        std::fprintf(stderr, "%s\n", errorBoxText(error.what()).c_str());
+        std::fprintf(stderr, "%s\n", commandErrorText(kProgram, error.what()).c_str());
         return kRenderFailed;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/command_line.h"
+#include "cli/picture_output.h"
 #include "deep/location.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace fractal {
 
@@ -69,15 +71,15 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
 }};
 
 constexpr std::string_view kDescription =
-    "Renders the Mandelbrot set or a filled Julia set to a BMP file, pixel for pixel as the "
-    "Fractal window draws it.\n";
+    "Renders the Mandelbrot set or a filled Julia set to a BMP or PNG file, pixel for\n"
+    "pixel as the Fractal window draws it.\n";
 
 constexpr std::string_view kOptionsHelp = R"(
 Options:
   -h, --help                    Displays help on commandline options.
   -v, --version                 Displays version information.
   --type <type>                 mandelbrot (default) or julia.
-  --maxiter <n>                 Iteration limit (default 30).
+  --maxiter <n>                 Iteration limit, 0 or more (default 30).
   --jx <x>                      Julia origin, real part (default -0.5).
   --jy <y>                      Julia origin, imaginary part (default 0.5).
   --view <xmin,xmax,ymin,ymax>  Start from this view of the plane instead of
@@ -99,8 +101,9 @@ Options:
   --kernel <name>               The lanes that compute: scalar, avx2, avx512 or
                                 neon (default: the widest this processor runs).
   -o, --output <file>           The file to write: a PNG when its name ends in
-                                .png, a BMP otherwise; - writes the BMP to
-                                standard output, as /dev/stdout does.
+                                .png, a BMP when it ends in .bmp or has no
+                                extension; - writes the BMP to standard output,
+                                as /dev/stdout does.
   --deep                        Deep mode: every number of --view, --jx and
                                 --jy is the exact decimal as typed, at any
                                 depth; --print-view prints exact decimals.
@@ -191,11 +194,18 @@ Problem readFractal(const CommandLine& line, RenderJob& job) {
     const auto maxIterValue = readInt(maxIterText);
     if (!maxIterValue)
         return messages::notAnInteger(maxIterText);
+    if (*maxIterValue < 0)
+        return messages::notAnIterationLimit(maxIterText);
     job.maxIter = *maxIterValue;
 
-    // Read when the render starts, a failure being the render's.
+    // A text that is no number is the usage error deep mode reports for it; a number beyond a
+    // double is the render's overflow, as the window's is.
     job.jx = line.value(kJx, "-0.5");
     job.jy = line.value(kJy, "0.5");
+    if (!line.isSet(kDeep) && !line.isSet(kFilm))
+        for (const auto& [name, text] : {std::pair{"--jx", job.jx}, std::pair{"--jy", job.jy}})
+            if (!readDouble(text))
+                return messages::notADecimal(name, text);
     return std::nullopt;
 }
 
@@ -311,6 +321,8 @@ Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film
         const auto maxIterTo = readInt(line.value(kMaxIterTo));
         if (!maxIterTo)
             return messages::notAnInteger(line.value(kMaxIterTo));
+        if (*maxIterTo < 0)
+            return messages::notAnIterationLimit(line.value(kMaxIterTo));
         film.maxIterTo = *maxIterTo;
     }
     return std::nullopt;
@@ -383,6 +395,8 @@ Problem readOutput(const CommandLine& line, RenderJob& job) {
                           (job.film && job.film->printJobs > 0);
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
+    if (job.output != "-" && !pictureFormat(job.output))
+        return messages::notAPictureName(job.output);
     if (job.film && !job.output.empty()) {
         const std::optional<FramePattern> pattern = parseFramePattern(job.output);
         if (!pattern)
@@ -402,23 +416,22 @@ std::string kernelNames() {
 }
 
 Command parseArguments(const std::vector<std::string>& arguments) {
-    const std::string helpText = "Usage: " + arguments.front() + " [options]\n" +
-                                 std::string(kDescription) + std::string(kOptionsHelp) +
-                                 "\nKernels this processor runs: " + kernelNames() + ".\n";
     const CommandLine line(kOptions, arguments);
     if (std::string error = line.error(); !error.empty())
-        return UsageError{std::move(error), helpText};
+        return UsageError{std::move(error)};
     if (line.isSet(kHelp))
-        return Answer{helpText};
+        return Answer{"Usage: " + arguments.front() + " [options]\n" + std::string(kDescription) +
+                      std::string(kOptionsHelp) +
+                      "\nKernels this processor runs: " + kernelNames() + ".\n"};
     if (line.isSet(kVersion))
         return Answer{"fractal-render " FRACTAL_VERSION "\n"};
     if (!line.positional().empty())
-        return UsageError{messages::unexpectedArgument(line.positional().front()), helpText};
+        return UsageError{messages::unexpectedArgument(line.positional().front())};
 
     RenderJob job;
     for (const auto read : {readFractal, readView, readPass, readDeep, readFilm, readOutput})
         if (Problem problem = read(line, job))
-            return UsageError{std::move(*problem), helpText};
+            return UsageError{std::move(*problem)};
     return job;
 }
 

@@ -28,6 +28,9 @@ struct RenderJob {
     ProgressSink progress;           // a film's frame reports here instead of on a bar of its own
 };
 
+// The name the command's messages and --version give.
+inline constexpr const char* kProgram = "fractal-render";
+
 // More threads than this would only wait on each other.
 inline constexpr int kMaxThreads = 1024;
 
@@ -36,18 +39,14 @@ struct Answer {
     std::string text;
 };
 
-// Why the command line makes no sense, to report with the help text.
+// Why the command line makes no sense, reported in one line that points to --help.
 struct UsageError {
     std::string message;
-    std::string helpText;
 };
 
 // What the command line asks for: a render, an answer, or a usage error.
 using Command = std::variant<RenderJob, Answer, UsageError>;
 
-// The arguments are the command line's bytes, kept as they are, so that a file name is kept
-// byte for byte whatever its encoding; messages give them back the same way. The first is the
-// program's name, as the help's usage line shows it.
 // Zooms the view by each drag in turn, as the window's drags do: a double view or a deep one.
 template <typename AnyView> void applyDrags(AnyView& view, const std::vector<PixelRect>& drags) {
     for (const PixelRect& drag : drags) {
@@ -59,6 +58,9 @@ template <typename AnyView> void applyDrags(AnyView& view, const std::vector<Pix
 // The kernels this processor runs, narrowest first, as --kernel names them.
 std::string kernelNames();
 
+// The arguments are the command line's bytes, kept as they are, so that a file name is kept
+// byte for byte whatever its encoding; messages give them back the same way. The first is the
+// program's name, as the help's usage line shows it.
 Command parseArguments(const std::vector<std::string>& arguments);
 
 } // namespace fractal

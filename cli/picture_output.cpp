@@ -14,15 +14,27 @@ namespace fractal {
 
 namespace {
 
-bool endsWithPng(std::string_view name) {
-    constexpr std::string_view kSuffix = ".png";
-    return name.size() >= kSuffix.size() &&
-           std::equal(
-               kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
-               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+bool equalIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    return std::equal(
+        text.begin(), text.end(), lowerCase.begin(), lowerCase.end(),
+        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
 } // namespace
+
+// The extension follows the last dot of the last name, unless that dot begins it (".config").
+std::optional<PictureFormat> pictureFormat(std::string_view name) {
+    const std::string_view last = name.substr(name.rfind('/') + 1);
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return PictureFormat::kBmp;
+    const std::string_view extension = last.substr(dot + 1);
+    if (equalIgnoringCase(extension, "bmp"))
+        return PictureFormat::kBmp;
+    if (equalIgnoringCase(extension, "png"))
+        return PictureFormat::kPng;
+    return std::nullopt;
+}
 
 void print(std::FILE* stream, std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
@@ -43,7 +55,7 @@ void PictureOutput::check(PictureSize size) const {
 void PictureOutput::write(const Bitmap& picture) const {
     if (name_ == "-")
         print(stdout, encodeBmp(picture.rows()));
-    else if (endsWithPng(name_))
+    else if (pictureFormat(name_) == PictureFormat::kPng)
         savePng(picture.rows(), name_);
     else
         saveBmp(picture.rows(), name_);

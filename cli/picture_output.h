@@ -3,6 +3,7 @@
 #include "engine/view.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,14 @@ class Bitmap;
 // Writes the text and flushes it at once, so a failed write is reported where it happens.
 void print(std::FILE* stream, std::string_view text);
 
-// The file -o names: "-" is standard output, a name ending in .png (any case) a PNG, any other
-// name a BMP; empty when nothing is written.
+enum class PictureFormat { kBmp, kPng };
+
+// The format a file name asks for by its extension, in any case: .png a PNG, .bmp or none a
+// BMP ("-" and /dev/stdout among them); nothing for an extension no save writes.
+std::optional<PictureFormat> pictureFormat(std::string_view name);
+
+// The file -o names, whose format pictureFormat gives: "-" is standard output; empty when
+// nothing is written.
 class PictureOutput {
   public:
     explicit PictureOutput(std::string name) : name_(std::move(name)) {}

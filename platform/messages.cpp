@@ -35,6 +35,15 @@ std::string errorBoxText(std::string_view message) {
     return text;
 }
 
+std::string commandErrorText(std::string_view program, std::string_view message) {
+    return std::string(program) + ": " + errorBoxText(message);
+}
+
+std::string usageErrorText(std::string_view program, std::string_view message) {
+    return std::string(program) + ": " + std::string(message) + "\nTry '" + std::string(program) +
+           " --help' for more information.";
+}
+
 namespace messages {
 
 std::string cannotCreateFile(std::string_view name) {
@@ -112,6 +121,14 @@ std::string unknownType(std::string_view name) {
 
 std::string notAnInteger(std::string_view text) {
     return after("Not an integer: ", text);
+}
+
+std::string notAnIterationLimit(std::string_view text) {
+    return after("Not an iteration limit of at least 0: ", text);
+}
+
+std::string notAPictureName(std::string_view name) {
+    return after("Not a name ending in .bmp or .png: ", name);
 }
 
 std::string notAView(std::string_view text) {

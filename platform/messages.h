@@ -14,6 +14,13 @@ namespace fractal {
 // messages already ending in punctuation are left alone; an empty message stays empty.
 std::string errorBoxText(std::string_view message);
 
+// An error as a command prints it on standard error, as GNU tools do: the program's name, then
+// the message as the error box shows it.
+std::string commandErrorText(std::string_view program, std::string_view message);
+// A usage error as a command prints it: the program's name and the message as it is, then a
+// second line that points to --help.
+std::string usageErrorText(std::string_view program, std::string_view message);
+
 namespace messages {
 
 // Files. Names are given back byte for byte, as they were spelled.
@@ -48,12 +55,14 @@ std::string missingValueAfter(std::string_view option);
 std::string unexpectedArgument(std::string_view argument);
 std::string unknownType(std::string_view name);
 std::string notAnInteger(std::string_view text);
+std::string notAnIterationLimit(std::string_view text);
 std::string notAView(std::string_view text);
 std::string notARectangle(std::string_view text);
 std::string notASize(std::string_view text);
 std::string notAThreadCount(std::string_view text);
 std::string tooManyThreads(std::string_view text, int most);
 inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
+std::string notAPictureName(std::string_view name);
 inline constexpr const char* kDeepOptionsNeedDeep =
     "--location, --print-location and --verify need --deep";
 std::string notAPixelCount(std::string_view text);

@@ -45,6 +45,9 @@ Outcome fractalRender(const QStringList& arguments, std::function<void()> inChil
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// What follows a usage error's one line, as GNU tools print it.
+const QString kTryHelp = "Try 'fractal-render --help' for more information.\n";
+
 QByteArray expectedBmp(const View& view, const RenderInputs& in) {
     return QByteArray::fromStdString(engineBmp(view, in));
 }
@@ -138,12 +141,14 @@ struct FailureCase {
 
 class Failures : public FractalRender, public testing::WithParamInterface<FailureCase> {};
 
+// One line each, the program's name first; a usage error then points to --help.
 TEST_P(Failures, ExitWithTheMessageAndLeaveTheFileAlone) {
     const FailureCase& c = GetParam();
     writeFile(path("out.bmp"), "an older picture");
     const Outcome run = fractalRender(c.arguments + QStringList{"-o", path("out.bmp")});
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.err.section('\n', 0, 0).toStdString(), c.firstLine);
+    EXPECT_EQ(run.err.toStdString(),
+              (c.firstLine + QString("\n") + (c.exitCode == 2 ? kTryHelp : "")).toStdString());
     EXPECT_EQ(readAll(path("out.bmp")), "an older picture");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
 }
@@ -151,16 +156,22 @@ TEST_P(Failures, ExitWithTheMessageAndLeaveTheFileAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Failures,
     testing::Values(
-        FailureCase{"MaxIterZero", {"--maxiter", "0"}, 1, "Invalid floating point operation."},
+        FailureCase{"MaxIterZero",
+                    {"--maxiter", "0"},
+                    1,
+                    "fractal-render: Invalid floating point operation."},
         FailureCase{"MaxIterZeroOnAStayingPixel",
                     {"--maxiter", "0", "--zoom", "350,200,350,200"},
                     1,
-                    "Floating point division by zero."},
+                    "fractal-render: Floating point division by zero."},
         FailureCase{"HugeJuliaOrigin",
                     {"--type", "julia", "--jx", "2e154", "--jy", "0"},
                     1,
-                    "Floating point overflow."},
-        FailureCase{"OriginBeyondADouble", {"--jx", "1e309"}, 1, "Floating point overflow."},
+                    "fractal-render: Floating point overflow."},
+        FailureCase{"OriginBeyondADouble",
+                    {"--jx", "1e309"},
+                    1,
+                    "fractal-render: Floating point overflow."},
         FailureCase{"UnknownOption", {"--bogus"}, 2, "fractal-render: Unknown option 'bogus'."},
         FailureCase{"UnknownType", {"--type", "spiral"}, 2, "fractal-render: Unknown type: spiral"},
         FailureCase{"TheFirstUsageErrorIsTheOneReported",
@@ -179,13 +190,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--view", "1,,2,3"},
                     2,
                     "fractal-render: Not a view xmin,xmax,ymin,ymax: 1,,2,3"},
-        FailureCase{"ViewBeyondADouble", {"--view", "1e999,1,2,3"}, 1, "Floating point overflow."},
+        FailureCase{"ViewBeyondADouble",
+                    {"--view", "1e999,1,2,3"},
+                    1,
+                    "fractal-render: Floating point overflow."},
         FailureCase{"MaxIterWithADecimalPoint",
                     {"--maxiter", "1.5"},
                     2,
                     "fractal-render: Not an integer: 1.5"},
         FailureCase{
-            "OriginNotANumber", {"--jy", "nan"}, 1, "'nan' is not a valid floating point value."},
+            "OriginNotANumber", {"--jy", "nan"}, 2, "fractal-render: Not a decimal for --jy: nan"},
+        // The same text is the same error in deep mode.
+        FailureCase{"OriginWithADecimalComma",
+                    {"--jx", "0,5"},
+                    2,
+                    "fractal-render: Not a decimal for --jx: 0,5"},
+        FailureCase{"DeepOriginWithADecimalComma",
+                    {"--deep", "--jx", "0,5"},
+                    2,
+                    "fractal-render: Not a decimal for --jx: 0,5"},
+        FailureCase{"DeepViewNotANumber",
+                    {"--deep", "--view", "1,abc,2,3"},
+                    2,
+                    "fractal-render: Not a view xmin,xmax,ymin,ymax: 1,abc,2,3"},
+        FailureCase{"NegativeMaxIter",
+                    {"--maxiter", "-5"},
+                    2,
+                    "fractal-render: Not an iteration limit of at least 0: -5"},
+        FailureCase{"DeepNegativeMaxIter",
+                    {"--deep", "--maxiter", "-1"},
+                    2,
+                    "fractal-render: Not an iteration limit of at least 0: -1"},
+        FailureCase{"DeepMaxIterWithADecimalPoint",
+                    {"--deep", "--maxiter", "1.5"},
+                    2,
+                    "fractal-render: Not an integer: 1.5"},
         FailureCase{"ZoomWithThreeNumbers",
                     {"--zoom", "1,2,3"},
                     2,
@@ -204,19 +243,56 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WiderThanARowHolds",
                     {"--size", "67108864x1"},
                     1,
-                    "A picture of 67108864x1 pixels is too wide: a row holds at most 67108863 "
-                    "pixels."},
-        FailureCase{"TooLargeForABmpFile",
-                    {"--size", "40000x40000"},
-                    1,
-                    "A picture of 40000x40000 pixels is too large for a BMP file."}),
+                    "fractal-render: A picture of 67108864x1 pixels is too wide: a row holds at "
+                    "most 67108863 pixels."},
+        FailureCase{
+            "TooLargeForABmpFile",
+            {"--size", "40000x40000"},
+            1,
+            "fractal-render: A picture of 40000x40000 pixels is too large for a BMP file."}),
     testsupport::caseName);
 
-TEST_F(FractalRender, WithoutAnOutputFileItShowsUsage) {
+TEST_F(FractalRender, WithoutAnOutputFileItPointsToTheHelp) {
     const Outcome run = fractalRender({});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.startsWith("fractal-render: No output file")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("--zoom <x0,y0,x1,y1>"));
+    EXPECT_EQ(run.err, "fractal-render: No output file: give -o FILE.bmp\n" + kTryHelp);
+    EXPECT_EQ(run.out, "");
+}
+
+// The extension, in any case, says which file is written; one that no save writes is a usage
+// error, before anything is written.
+TEST_F(FractalRender, TheOutputNameChoosesTheFormat) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* starts; // the file's first bytes, or the usage error
+    } cases[] = {
+        {"Bmp", "a.bmp", "BM"},
+        {"BmpInCapitals", "a.BMP", "BM"},
+        {"PngMixedCase", "a.pNg", "\x89PNG"},
+        {"NoExtension", "picture", "BM"},
+        {"DotInAFolderOnly", "d.png/picture", "BM"},
+        {"HiddenFileWithoutExtension", ".png", "BM"},
+        {"Jpeg", "a.jpg", "fractal-render: Not a name ending in .bmp or .png: DIR/a.jpg"},
+        {"PngBeforeAnotherExtension", "a.png.gz",
+         "fractal-render: Not a name ending in .bmp or .png: DIR/a.png.gz"},
+        {"EmptyExtension", "a.", "fractal-render: Not a name ending in .bmp or .png: DIR/a."},
+    };
+    QDir(dir.path()).mkdir("d.png");
+    for (const auto& c : cases) {
+        const QString file = path(c.file);
+        const QString expected = QString::fromLatin1(c.starts).replace("DIR", dir.path());
+        writeFile(file, "an older picture");
+        const Outcome run = fractalRender({"--size", "4x4", "-o", file});
+        if (expected.startsWith("fractal-render: ")) {
+            EXPECT_EQ(run.exitCode, 2) << c.name;
+            EXPECT_EQ(run.err, expected + "\n" + kTryHelp) << c.name;
+            EXPECT_EQ(readAll(file), "an older picture") << c.name;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+            EXPECT_TRUE(readAll(file).startsWith(expected.toLatin1())) << c.name;
+        }
+    }
 }
 
 TEST_F(FractalRender, AFileThatCannotBeCreatedIsNamedAsGiven) {
@@ -224,7 +300,7 @@ TEST_F(FractalRender, AFileThatCannotBeCreatedIsNamedAsGiven) {
     const QString target = path("plain") + "/out.bmp";
     const Outcome run = fractalRender({"-o", target});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Cannot create file " + target + ".\n");
+    EXPECT_EQ(run.err, "fractal-render: Cannot create file " + target + ".\n");
 }
 
 TEST_F(FractalRender, AFullDiskKeepsTheOldPicture) {
@@ -235,7 +311,7 @@ TEST_F(FractalRender, AFullDiskKeepsTheOldPicture) {
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Stream write error.\n");
+    EXPECT_EQ(run.err, "fractal-render: Stream write error.\n");
     EXPECT_EQ(readAll(path("out.bmp")), "an older picture");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bmp"});
 }
@@ -345,6 +421,8 @@ TEST_F(FractalRender, HelpAndVersion) {
     const Outcome help = fractalRender({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--maxiter <n>"));
+    EXPECT_TRUE(help.out.contains("to a BMP or PNG file")) << help.out.toStdString();
+    EXPECT_EQ(help.err, "");
 }
 
 TEST_F(FractalRender, OptionsTakeTheirValuesInEveryForm) {
@@ -378,8 +456,7 @@ TEST_F(FractalRender, CommandLinesThatCannotBeRead) {
     for (const auto& c : cases) {
         const Outcome run = fractalRender(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(run.err.section('\n', 0, 0).toStdString(), c.firstLine);
-        EXPECT_TRUE(run.err.contains("Usage: ")) << c.firstLine;
+        EXPECT_EQ(run.err, c.firstLine + QString("\n") + kTryHelp);
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

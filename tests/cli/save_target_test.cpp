@@ -271,7 +271,7 @@ const TargetCase kTargets[] = {
      [](Folder& f) { EXPECT_TRUE(S_ISCHR(statOf(f.path("null")).st_mode)); }},
     {"FullDeviceIsAWriteError", true, false, saveTo("full"),
      [](Folder& f) { mknod(f.bytes("full").constData(), S_IFCHR | 0666, makedev(1, 7)); }, 1,
-     "Stream write error.\n",
+     "fractal-render: Stream write error.\n",
      [](Folder& f) { EXPECT_TRUE(S_ISCHR(statOf(f.path("full")).st_mode)); }},
     {"FifoFeedsItsReader", false, false, saveTo("fifo"),
      [](Folder& f) {
@@ -297,7 +297,7 @@ const TargetCase kTargets[] = {
          bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
          close(fd);
      },
-     1, "Cannot create file socket.\n",
+     1, "fractal-render: Cannot create file socket.\n",
      [](Folder& f) { EXPECT_TRUE(S_ISSOCK(statOf(f.path("socket")).st_mode)); }},
     {"SymbolicLinkSavesToItsTarget", false, false, saveTo("link"),
      [](Folder& f) {
@@ -320,7 +320,7 @@ const TargetCase kTargets[] = {
          symlink("b", f.bytes("a").constData());
          symlink("a", f.bytes("b").constData());
      },
-     1, "Cannot create file a.\n",
+     1, "fractal-render: Cannot create file a.\n",
      [](Folder& f) {
          EXPECT_TRUE(S_ISLNK(statOf(f.path("a")).st_mode));
          EXPECT_TRUE(S_ISLNK(statOf(f.path("b")).st_mode));
@@ -349,7 +349,7 @@ const TargetCase kTargets[] = {
          EXPECT_EQ(readAll(f.path("mine.bmp")), picture());
      }},
     {"NewFileInAFolderNotOwnCannotBeCreated", true, true, saveTo("new.bmp"), [](Folder&) {}, 1,
-     "Cannot create file new.bmp.\n",
+     "fractal-render: Cannot create file new.bmp.\n",
      [](Folder& f) { EXPECT_FALSE(QFile::exists(f.path("new.bmp"))); }},
     {"OwnFileIsReplacedWithItsMode", false, false, saveTo("old.bmp"),
      [](Folder& f) { makeOldFile(f, "old.bmp", 0604); }, 0, "",
@@ -358,7 +358,8 @@ const TargetCase kTargets[] = {
          EXPECT_EQ(readAll(f.path("old.bmp")), picture());
      }},
     {"NameLongerThanTheFileSystemAllows", false, false, saveTo(std::string(300, 'a')),
-     [](Folder&) {}, 1, "Cannot create file " + std::string(300, 'a') + ".\n", [](Folder&) {}},
+     [](Folder&) {}, 1, "fractal-render: Cannot create file " + std::string(300, 'a') + ".\n",
+     [](Folder&) {}},
     {"NameThatIsNotUtf8IsKeptByteForByte", false, false, saveTo("$(printf '\\377\\376.bmp')"),
      [](Folder&) {}, 0, "",
      [](Folder& f) {
@@ -367,7 +368,7 @@ const TargetCase kTargets[] = {
          EXPECT_EQ(QByteArray::fromStdString(bytes), picture());
      }},
     {"NotUtf8InAMessageIsKeptByteForByte", false, false, saveTo("$(printf 'none/\\377.bmp')"),
-     [](Folder&) {}, 1, "Cannot create file none/\xff.bmp.\n", [](Folder&) {}},
+     [](Folder&) {}, 1, "fractal-render: Cannot create file none/\xff.bmp.\n", [](Folder&) {}},
 
     // Signals during the write.
     {"InterruptDuringTheWriteLeavesTheOldFile", false, false, saveTo("big.bmp", kLargePicture),
@@ -430,7 +431,8 @@ const TargetCase kTargets[] = {
      "echo header > a && ./fractal-render -o /dev/stdout >> a", [](Folder&) {}, 0, "",
      [](Folder& f) { EXPECT_EQ(readAll(f.path("a")), "header\n" + picture()); }},
     {"ClosedStdoutCannotBeCreated", false, false, saveTo("/dev/stdout") + " >&-", [](Folder&) {}, 1,
-     "Cannot create file /dev/stdout.\n", [](Folder& f) { EXPECT_TRUE(f.files().isEmpty()); }},
+     "fractal-render: Cannot create file /dev/stdout.\n",
+     [](Folder& f) { EXPECT_TRUE(f.files().isEmpty()); }},
 
     // A replace near the limit of a path's length.
     {"NearThePathLimitTheOldFileIsReplacedWhole", false, false, saveTo(nearTheLimit()),
@@ -452,7 +454,7 @@ const TargetCase kTargets[] = {
     // Links planted by others, followed only where fs.protected_symlinks would follow them.
     {"AnotherUsersLinkInAStickyFolderIsNotFollowed", true, false, saveTo("shared/out.bmp"),
      [](Folder& f) { makeLinkToRootsFile(f, 01777, false); }, 1,
-     "Cannot create file shared/out.bmp.\n",
+     "fractal-render: Cannot create file shared/out.bmp.\n",
      [](Folder& f) {
          EXPECT_EQ(readAll(f.path("secret")), "an older picture");
          EXPECT_EQ(statOf(f.path("secret")).st_mode & 07777, 0600u);
@@ -479,18 +481,18 @@ const TargetCase kTargets[] = {
          EXPECT_EQ(readAll(f.path("view")).toStdString(), viewLine());
      }},
     {"HelpOnAFullDiskFails", false, false, "exec ./fractal-render --help > /dev/full",
-     [](Folder&) {}, 1, "Stream write error.\n", [](Folder&) {}},
+     [](Folder&) {}, 1, "fractal-render: Stream write error.\n", [](Folder&) {}},
     {"VersionOnAClosedStdoutFails", false, false, "exec ./fractal-render --version >&-",
-     [](Folder&) {}, 1, "Stream write error.\n", [](Folder&) {}},
+     [](Folder&) {}, 1, "fractal-render: Stream write error.\n", [](Folder&) {}},
     {"PrintedViewOnAFullDiskFails", false, false,
      "exec ./fractal-render --print-view -o out.bmp > /dev/full", [](Folder&) {}, 1,
-     "Stream write error.\n", [](Folder& f) { EXPECT_TRUE(f.files().isEmpty()); }},
+     "fractal-render: Stream write error.\n", [](Folder& f) { EXPECT_TRUE(f.files().isEmpty()); }},
 
     // Numbers the command reads.
     {"NotUtf8InANumberMessageIsKeptByteForByte", false, false,
-     saveTo("out.bmp", "--jx \"$(printf '1\\331\\2535')\""), [](Folder&) {}, 1,
-     "'1\xd9\xab"
-     "5' is not a valid floating point value.\n",
+     saveTo("out.bmp", "--jx \"$(printf '1\\331\\2535')\""), [](Folder&) {}, 2,
+     "fractal-render: Not a decimal for --jx: 1\xd9\xab"
+     "5\n",
      [](Folder& f) { EXPECT_TRUE(f.files().isEmpty()); }},
     {"NotANumberInAViewIsAUsageError", false, false, saveTo("out.bmp", "--plain --view nan,1,-1,1"),
      [](Folder&) {}, 2, "fractal-render: Not a view xmin,xmax,ymin,ymax: nan,1,-1,1\n",
@@ -504,13 +506,14 @@ const TargetCase kTargets[] = {
 
     // Names checked before the render, which would fail otherwise.
     {"MissingFolderFailsBeforeTheRender", false, false, saveTo("none/out.bmp", "--maxiter 0"),
-     [](Folder&) {}, 1, "Cannot create file none/out.bmp.\n", [](Folder&) {}},
+     [](Folder&) {}, 1, "fractal-render: Cannot create file none/out.bmp.\n", [](Folder&) {}},
     {"FileNotWritableFailsBeforeTheRender", true, true, saveTo("theirs.bmp", "--maxiter 0"),
-     [](Folder& f) { makeOldFile(f, "theirs.bmp"); }, 1, "Cannot create file theirs.bmp.\n",
+     [](Folder& f) { makeOldFile(f, "theirs.bmp"); }, 1,
+     "fractal-render: Cannot create file theirs.bmp.\n",
      [](Folder& f) { expectOnlyTheOldFile(f, "theirs.bmp"); }},
     {"FifoIsNotOpenedBeforeTheRender", false, false, saveTo("fifo", "--maxiter 0"),
      [](Folder& f) { mkfifo(f.bytes("fifo").constData(), 0644); }, 1,
-     "Invalid floating point operation.\n",
+     "fractal-render: Invalid floating point operation.\n",
      [](Folder& f) { EXPECT_TRUE(S_ISFIFO(statOf(f.path("fifo")).st_mode)); }},
 };
 

@@ -123,7 +123,7 @@ TEST_P(DeepCommandErrors, NameWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Deep, DeepCommandErrors,
     testing::Values(UsageCase{"ViewNotDecimal", "--deep --view 0,1,0,1x", 2,
-                              "Not a view of decimals xmin,xmax,ymin,ymax: 0,1,0,1x"},
+                              "Not a view xmin,xmax,ymin,ymax: 0,1,0,1x"},
                     UsageCase{"ViewReversed", "--deep --view 1,0,0,1", 2,
                               "Not a view with xmin <= xmax and ymin <= ymax: 1,0,0,1"},
                     UsageCase{"OriginNotDecimal", "--deep --jy 0x1", 2,
