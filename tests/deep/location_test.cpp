@@ -61,15 +61,15 @@ TEST_P(LocationErrors, NameTheFileAndTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Location, LocationErrors,
     testing::Values(
-        MissingCase{"NoRe", "Im: 0\nZoom: 1\n", "location file place.kfr has no Re: line"},
-        MissingCase{"NoIm", "Re: 0\nZoom: 1\n", "location file place.kfr has no Im: line"},
-        MissingCase{"NoZoom", "Re: 0\nIm: 0\n", "location file place.kfr has no Zoom: line"},
+        MissingCase{"NoRe", "Im: 0\nZoom: 1\n", "Location file place.kfr has no Re: line"},
+        MissingCase{"NoIm", "Re: 0\nZoom: 1\n", "Location file place.kfr has no Im: line"},
+        MissingCase{"NoZoom", "Re: 0\nIm: 0\n", "Location file place.kfr has no Zoom: line"},
         MissingCase{"ReNotANumber", "Re: x\nIm: 0\nZoom: 1\n",
-                    "location file place.kfr: the Re: line is not a number"},
+                    "Location file place.kfr: the Re: line is not a number"},
         MissingCase{"ZoomNotPositive", "Re: 0\nIm: 0\nZoom: 0\n",
-                    "location file place.kfr: the Zoom: line is not a number"},
+                    "Location file place.kfr: the Zoom: line is not a number"},
         MissingCase{"IterationsNotACount", "Re: 0\nIm: 0\nZoom: 1\nIterations: 2.5\n",
-                    "location file place.kfr: the Iterations: line is not a number"}),
+                    "Location file place.kfr: the Iterations: line is not a number"}),
     testsupport::caseName);
 
 TEST(Location, AMissingFileIsNamed) {
@@ -78,7 +78,7 @@ TEST(Location, AMissingFileIsNamed) {
         FAIL();
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "cannot read location file /nonexistent/place.kfr: No such file or directory");
+                  "Cannot read location file /nonexistent/place.kfr: No such file or directory");
     }
 }
 

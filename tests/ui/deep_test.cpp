@@ -182,7 +182,7 @@ TEST_F(Locations, AnUnreadableOneIsReportedAndTheWindowGoesOn) {
     const QString missing = dir.filePath("missing.kfr");
     dispatch([&] { form->openLocation(missing); });
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.front().startsWith("cannot read location file " + missing))
+    EXPECT_TRUE(errors.front().startsWith("Cannot read location file " + missing))
         << errors.front().toStdString();
     EXPECT_EQ(picture(), before);
     errors.clear();
