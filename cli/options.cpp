@@ -395,7 +395,7 @@ Problem readOutput(const CommandLine& line, RenderJob& job) {
                           (job.film && job.film->printJobs > 0);
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
-    if (job.output != "-" && !pictureFormat(job.output))
+    if (!pictureFormat(job.output))
         return messages::notAPictureName(job.output);
     if (job.film && !job.output.empty()) {
         const std::optional<FramePattern> pattern = parseFramePattern(job.output);

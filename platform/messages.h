@@ -7,7 +7,7 @@
 #include <vector>
 
 // Every text the programs show a user, but for the engine's own three (engine/error.h) and the
-// help, which the command keeps with its options.
+// help, which each program keeps with its options.
 namespace fractal {
 
 // The text an error is shown with: a "." is added when the last byte sorts above ".", so
