@@ -60,12 +60,13 @@ WindowArguments readWindowArguments(const std::vector<std::string>& arguments) {
         }
         const std::string_view name = argument.substr(argument[1] == '-' ? 2 : 1);
         const std::string_view bare = name.substr(0, name.find('='));
-        const bool ours = bare == "h" || bare == "help" || bare == "v" || bare == "version";
-        if (ours && bare != name) {
+        const bool isHelp = bare == "h" || bare == "help";
+        const bool isVersion = bare == "v" || bare == "version";
+        if ((isHelp || isVersion) && bare != name) {
             error = messages::unexpectedValueAfter(argument.substr(0, argument.find('=')));
-        } else if (bare == "h" || bare == "help") {
+        } else if (isHelp) {
             help = true;
-        } else if (bare == "v" || bare == "version") {
+        } else if (isVersion) {
             version = true;
         } else if (among(kQtOptionsWithValue, bare)) {
             if (bare == name && ++k == arguments.size())
