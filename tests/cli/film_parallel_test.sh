@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's recipe with GNU parallel: the ranges of --print-jobs, two processes at a time of
-# one thread each, write the same frames as one process rendering the whole film.
+# The recipe of docs/films.md with GNU parallel: the ranges of --print-jobs, two processes at a
+# time of one thread each, write the same frames as one process rendering the whole film.
 # Usage: film_parallel_test.sh FRACTAL-RENDER
 set -euo pipefail
 FRACTAL_RENDER=$1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's recipe with Slurm, on a cluster of one node started here: munge, slurmctld and
-# slurmd with their key, sockets, state and logs in a folder of their own and ports found free,
+# The recipe of docs/films.md with Slurm, on a cluster of one node started here: munge, slurmctld
+# and slurmd with their key, sockets, state and logs in a folder of their own and ports found free,
 # so that two runs at once do not meet. The job array of scripts/film-slurm over the ranges of
 # --print-jobs writes the same frames as one process rendering the whole film. Every daemon is
 # stopped at the end, however the test ends; a cluster that does not start fails the test.

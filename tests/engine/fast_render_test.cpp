@@ -36,11 +36,19 @@ RenderOptions fast(int threads, Kernel kernel) {
 
 } // namespace
 
+// Under the sanitizers and the portable arithmetic a step costs many times the x87 unit's: there
+// every view is compared on its short orbits, and the main build compares the long ones too.
+#ifdef FRACTAL_SAMPLE_PLAIN_COMPARISONS
+constexpr int kMaxIters[] = {1, 2, 30, 257};
+#else
+constexpr int kMaxIters[] = {1, 2, 30, 257, 1000};
+#endif
+
 class SameAsPlain : public testing::TestWithParam<ViewCase> {};
 
 TEST_P(SameAsPlain, ForEveryMaxIterAndThreadCount) {
     const ViewCase& c = GetParam();
-    for (int maxIter : {1, 2, 30, 257, 1000}) {
+    for (int maxIter : kMaxIters) {
         const RenderInputs in = inputs(c.type, maxIter, c.jx, c.jy);
         const PassRecording reference = record(c.view, in, plain());
         ASSERT_EQ(reference.error, "");
