@@ -123,7 +123,7 @@ void saveBmp(const PixelRows& pixels, const std::string& fileName) {
 bool isWholeBmp(const std::string& fileName, PictureSize size) {
     if (size.width <= 0 || size.height <= 0 || fileSize(size) > kLargestFile)
         return false;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = openSavedFile(fileName);
     if (file == nullptr)
         return false;
     BmpHeader header;

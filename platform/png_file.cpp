@@ -135,7 +135,7 @@ bool isWholePng(const std::string& fileName, PictureSize size) {
     if (size.width <= 0 || size.height <= 0)
         return false;
     std::vector<unsigned char> row(static_cast<std::size_t>(size.width) * 3);
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = openSavedFile(fileName);
     if (file == nullptr)
         return false;
     Source source{file};
