@@ -1,3 +1,4 @@
+#include "deep/decimal.h"
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"
 #include "platform/png_file.h"
@@ -258,18 +259,24 @@ TEST_F(FilmCommand, TheJobsOfABillionFramesFitInLittleMemory) {
     EXPECT_EQ(ranges[2].last, 999999999);
 }
 
-// Frames 99997 and 99998 would need edges finer than 10^-1000000, which the target just holds:
-// each fails with its reason, and the target is still rendered after them.
+// Ten decades a frame down to a target as deep as a decimal goes: the frame before it would need
+// digits 24 places finer than its size. It fails with its reason, and the target is still
+// rendered after it.
 TEST_F(FilmCommand, AFramePastTheDepthLimitFailsAlone) {
-    const Outcome run =
-        fractalRender({"--film", "100000", "--frames", "99998..99999", "--from=-1,1,-1,1",
-                       "--view=0,1e-1000000,0,1e-1000000", "--size", "4x4", "-o", path("f%d.png")});
+    const QString edge = "1e-" + QString::number(Decimal::kMaxExponent);
+    const qint64 frames = Decimal::kMaxExponent / 10 + 1;
+    const QString range = QString("%1..%2").arg(frames - 2).arg(frames - 1);
+    const Outcome run = fractalRender({"--film", QString::number(frames), "--frames", range,
+                                       "--from=-1,1,-1,1", QString("--view=0,%1,0,%1").arg(edge),
+                                       "--size", "4x4", "-o", path("f%d.png")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("Frame 99998: the frame's edges need more decimal places than "
-                                 "deep mode's numbers hold.\n"))
+    const QString failed = QString::number(frames - 2);
+    EXPECT_TRUE(run.err.contains("Frame " + failed +
+                                 ": the frame's edges need more decimal places than deep mode's "
+                                 "numbers hold.\n"))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Frame failed: 99998.")) << run.err.toStdString();
-    EXPECT_TRUE(QFile::exists(path("f99999.png")));
+    EXPECT_TRUE(run.err.contains("Frame failed: " + failed + ".")) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path(QString("f%1.png").arg(frames - 1))));
 }
 
 // Deep frames here need a block of 393,216 bytes for their counts, which the allocator refuses,

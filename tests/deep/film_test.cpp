@@ -107,13 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.99999999999999999999999999,2,-2,-1.99999999999999999999999999", 5}),
     testsupport::caseName);
 
+// Ten decades a frame down to a target as deep as a decimal goes: the frame before the target
+// would need digits 24 places finer than its size, past the decimals' reach.
 TEST(Film, AFrameDeeperThanDecimalsReachFailsWithItsOwnMessage) {
-    const Film film = filmOf("-1,1,-1,1", "0,1e-1000000,0,1e-1000000", 100000);
-    EXPECT_NO_THROW(frameView(film, 99999));
-    EXPECT_NO_THROW(frameView(film, 50000));
+    const std::string edge = "1e-" + std::to_string(Decimal::kMaxExponent);
+    const std::string target = "0," + edge + ",0," + edge;
+    const int frames = static_cast<int>(Decimal::kMaxExponent / 10 + 1);
+    const Film film = filmOf("-1,1,-1,1", target.c_str(), frames);
+    EXPECT_NO_THROW(frameView(film, frames - 1));
+    EXPECT_NO_THROW(frameView(film, frames / 2));
     try {
-        frameView(film, 99998);
-        FAIL() << "frame 99998 has edges past the decimals' reach";
+        frameView(film, frames - 2);
+        FAIL() << "the frame before the target has edges past the decimals' reach";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), kFrameTooDeep);
     }
