@@ -1,6 +1,7 @@
 #include "cli/film_job.h"
 
 #include "cli/options.h"
+#include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
 #include "deep/deep_render.h"
 #include "deep/reference_orbit.h"
@@ -8,26 +9,34 @@
 #include "platform/messages.h"
 #include "platform/number_text.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace fractal {
 
 namespace {
 
-bool exists(const std::string& name) {
-    struct stat status;
-    return stat(name.c_str(), &status) == 0;
-}
-
 // The default mode's view of a frame: each bound the double nearest its exact decimal, as
 // --view reads it.
 View doubleView(const DeepView& view) {
     return View{*readDouble(view.xmin.text()), *readDouble(view.xmax.text()),
                 *readDouble(view.ymin.text()), *readDouble(view.ymax.text()), true};
+}
+
+// Frame k, its job made here too, so that whatever fails fails this frame alone. The film's
+// reference orbit is computed for its first deep frame.
+void renderOneFrame(const RenderJob& job, int k, std::shared_ptr<const ReferenceOrbit>& reference,
+                    FilmProgress& bar, const FrameRenderer& renderFrame) {
+    RenderJob frame = frameJob(job, k);
+    frame.progress = [&](int percent) { bar.update(percent); };
+    if (frame.deep) {
+        if (!reference)
+            reference = filmReference(job, [&] { bar.update(0); });
+        frame.deep->reference = reference;
+    }
+    renderFrame(frame);
 }
 
 } // namespace
@@ -99,24 +108,20 @@ std::optional<FramePattern> parseFramePattern(std::string_view name) {
 
 void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     const FilmRequest& request = *job.film;
-    std::vector<int> missing;
-    for (int k = request.first; k <= request.last; ++k)
-        if (!exists(request.pattern.name(k)))
-            missing.push_back(k);
     std::vector<int> failed;
     std::shared_ptr<const ReferenceOrbit> reference;
-    FilmProgress bar(stderr, static_cast<int>(missing.size()));
-    for (const int k : missing) {
-        RenderJob frame = frameJob(job, k);
-        frame.progress = [&](int percent) { bar.update(percent); };
+    FilmProgress bar(stderr, request.last - request.first + 1);
+    for (int k = request.first; k <= request.last; ++k) {
+        if (PictureOutput(request.pattern.name(k)).holdsWholePicture(job.options.size)) {
+            bar.frameKept();
+            continue;
+        }
         bar.startFrame(k);
         try {
-            if (frame.deep) {
-                if (!reference)
-                    reference = filmReference(job, [&] { bar.update(0); });
-                frame.deep->reference = reference;
-            }
-            renderFrame(frame);
+            renderOneFrame(job, k, reference, bar, renderFrame);
+        } catch (const std::bad_alloc&) {
+            bar.note(errorBoxText(messages::frameFailed(k, messages::kOutOfMemory)));
+            failed.push_back(k);
         } catch (const std::exception& error) {
             bar.note(commandErrorText(kProgram, messages::frameFailed(k, error.what())));
             failed.push_back(k);

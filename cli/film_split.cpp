@@ -2,6 +2,7 @@
 
 #include "cli/film_job.h"
 #include "cli/options.h"
+#include "cli/picture_output.h"
 #include "deep/deep_render.h"
 #include "engine/error.h"
 #include "platform/number_text.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace fractal {
 
@@ -88,10 +91,34 @@ SampleCost sampleCost(const RenderJob& frame,
     return {caller, (all - caller) / (double(size.width) * size.height)};
 }
 
+// Whether frame k (of the whole film) is rendered in deep mode; a frame too deep to be made is.
+bool isDeep(const RenderJob& job, int k) {
+    try {
+        return frameJob(job, k).deep.has_value();
+    } catch (const Error&) {
+        return true;
+    }
+}
+
+// The range's first deep frame, counted from the range's first; its length when there is none.
+// Frames only go deeper, so those in deep mode are the last ones: found by halving.
+int firstDeepFrame(const RenderJob& job) {
+    const FilmRequest& request = *job.film;
+    int low = request.first; // every frame before low is in the default mode
+    int high = request.last + 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (isDeep(job, middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low - request.first;
+}
+
 // The frames sampled, in order: every one of a short range; else kMostSamples spread evenly,
 // with the last in the default mode and the first deep, so that no interpolation crosses modes.
-std::vector<int> sampledFrames(const std::vector<RenderJob>& frames) {
-    const int count = static_cast<int>(frames.size());
+std::vector<int> sampledFrames(int count, int firstDeep) {
     std::vector<int> sampled;
     if (count <= kMostSamples) {
         for (int k = 0; k < count; ++k)
@@ -100,16 +127,11 @@ std::vector<int> sampledFrames(const std::vector<RenderJob>& frames) {
     }
     for (int s = 0; s < kMostSamples; ++s)
         sampled.push_back(static_cast<int>(std::int64_t(s) * (count - 1) / (kMostSamples - 1)));
-    for (int k = 1; k < count; ++k)
-        if (frames[k].deep.has_value() != frames[k - 1].deep.has_value())
-            sampled.insert(sampled.end(), {k - 1, k});
+    if (firstDeep > 0 && firstDeep < count)
+        sampled.insert(sampled.end(), {firstDeep - 1, firstDeep});
     std::sort(sampled.begin(), sampled.end());
     sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
     return sampled;
-}
-
-double interpolated(double a, double b, double t) {
-    return a + t * (b - a);
 }
 
 // The film's reference orbit, and what it took.
@@ -120,91 +142,134 @@ std::shared_ptr<const ReferenceOrbit> timedReference(const RenderJob& job, doubl
     return reference;
 }
 
+// The sample of frame k (of the whole film); a frame that cannot be made costs nothing, as one
+// that fails.
+SampleCost frameSample(const RenderJob& job, int k,
+                       const std::shared_ptr<const ReferenceOrbit>& reference) {
+    RenderJob frame;
+    try {
+        frame = frameJob(job, k);
+    } catch (const Error&) {
+        return {};
+    }
+    return sampleCost(frame, reference);
+}
+
 } // namespace
+
+FilmCosts::FilmCosts(int frames, std::vector<int> sampled, std::vector<double> seconds,
+                     int firstDeep, double deepRange)
+    : frames_(frames), sampled_(std::move(sampled)), seconds_(std::move(seconds)),
+      firstDeep_(firstDeep), deepRange_(deepRange) {
+    before_.push_back(0);
+    for (std::size_t s = 0; s + 1 < sampled_.size(); ++s) {
+        // The frames sampled_[s] .. sampled_[s + 1] - 1: d of them, their costs in a line.
+        const double d = sampled_[s + 1] - sampled_[s];
+        before_.push_back(before_.back() + d * seconds_[s] +
+                          (seconds_[s + 1] - seconds_[s]) * (d - 1) / 2);
+    }
+}
+
+std::size_t FilmCosts::segment(int k) const {
+    return static_cast<std::size_t>(std::upper_bound(sampled_.begin(), sampled_.end(), k) -
+                                    sampled_.begin()) -
+           1;
+}
+
+double FilmCosts::before(int e) const {
+    if (e >= frames_)
+        return before_.back() + seconds_.back();
+    const std::size_t s = segment(e);
+    // The frames sampled_[s] .. e - 1: j of them.
+    const double j = e - sampled_[s];
+    if (j == 0)
+        return before_[s];
+    const double slope = (seconds_[s + 1] - seconds_[s]) / (sampled_[s + 1] - sampled_[s]);
+    return before_[s] + j * seconds_[s] + slope * j * (j - 1) / 2;
+}
+
+int FilmCosts::deepBefore(int e) const {
+    return std::max(0, e - firstDeep_);
+}
 
 FilmCosts filmCosts(const RenderJob& job) {
     const FilmRequest& request = *job.film;
-    FilmCosts costs;
-    std::vector<RenderJob> frames;
-    for (int k = request.first; k <= request.last; ++k) {
-        frames.push_back(frameJob(job, k));
-        costs.deep.push_back(frames.back().deep.has_value());
-    }
+    const int count = request.last - request.first + 1;
+    const int firstDeep = request.allDeep ? 0 : firstDeepFrame(job);
+    double deepRange = 0;
     std::shared_ptr<const ReferenceOrbit> reference;
-    if (std::find(costs.deep.begin(), costs.deep.end(), true) != costs.deep.end())
-        reference = timedReference(job, costs.deepRange);
+    if (firstDeep < count)
+        reference = timedReference(job, deepRange);
 
     // Twice, the second time backwards, keeping the quicker: a pass that other work slowed, for
     // a moment or for long, then counts at most once and not for one end of the film alone.
-    const std::vector<int> sampled = sampledFrames(frames);
+    const std::vector<int> sampled = sampledFrames(count, firstDeep);
     std::vector<SampleCost> samples;
     for (const int k : sampled)
-        samples.push_back(sampleCost(frames[k], reference));
+        samples.push_back(frameSample(job, request.first + k, reference));
     for (std::size_t s = sampled.size(); s-- > 0;) {
-        const SampleCost again = sampleCost(frames[sampled[s]], reference);
+        const SampleCost again = frameSample(job, request.first + sampled[s], reference);
         samples[s] = {std::min(samples[s].fixed, again.fixed),
                       std::min(samples[s].perPixel, again.perPixel)};
     }
 
     const double pixels = double(job.options.size.width) * job.options.size.height;
-    std::size_t next = 0; // the first sample at or after k
-    for (int k = 0; k < static_cast<int>(frames.size()); ++k) {
-        while (sampled[next] < k)
-            ++next;
-        SampleCost cost = samples[next];
-        if (sampled[next] > k) {
-            const SampleCost& before = samples[next - 1];
-            const double t = double(k - sampled[next - 1]) / (sampled[next] - sampled[next - 1]);
-            cost = {interpolated(before.fixed, cost.fixed, t),
-                    interpolated(before.perPixel, cost.perPixel, t)};
-        }
-        costs.frames.push_back(kFrameSeconds + cost.fixed +
-                               pixels * (kPixelSeconds + cost.perPixel));
-    }
-    return costs;
+    std::vector<double> seconds;
+    for (const SampleCost& sample : samples)
+        seconds.push_back(kFrameSeconds + sample.fixed +
+                          pixels * (kPixelSeconds + sample.perPixel));
+    return FilmCosts(count, sampled, std::move(seconds), firstDeep, deepRange);
 }
 
-std::vector<FrameRange> splitFrames(int first, const FilmCosts& costs, int parts) {
-    const int count = static_cast<int>(costs.frames.size());
+void splitFrames(int first, const FilmCosts& costs, int parts,
+                 const std::function<void(FrameRange)>& take) {
+    const int count = costs.frames();
     parts = std::min(parts, count);
-    // before[e] and deepBefore[e]: the cost and the deep frames of frames < e
-    std::vector<double> before(costs.frames.size() + 1, 0.0);
-    std::vector<int> deepBefore(costs.frames.size() + 1, 0);
-    for (int e = 0; e < count; ++e) {
-        before[e + 1] = before[e] + costs.frames[e];
-        deepBefore[e + 1] = deepBefore[e] + (costs.deep[e] ? 1 : 0);
-    }
     const auto rangeCost = [&](int start, int end) {
-        return before[end] - before[start] +
-               (deepBefore[end] > deepBefore[start] ? costs.deepRange : 0.0);
+        return costs.before(end) - costs.before(start) +
+               (costs.deepBefore(end) > costs.deepBefore(start) ? costs.deepRange() : 0.0);
     };
-    std::vector<FrameRange> ranges;
     int start = 0;
     for (int part = 1; part < parts; ++part) {
         // An equal share of what is left: a range that came out large leaves the rest less.
         const int left = parts - part + 1;
-        const int deepLeft = deepBefore[count] - deepBefore[start];
-        const double share =
-            (before[count] - before[start] + costs.deepRange * std::min(left, deepLeft)) / left;
+        const int deepLeft = costs.deepBefore(count) - costs.deepBefore(start);
+        const double share = (costs.before(count) - costs.before(start) +
+                              costs.deepRange() * std::min(left, deepLeft)) /
+                             left;
+        // The range ends before the first e whose cost is no nearer the share than e - 1's: the
+        // cost grows with e, so those that come nearer are all below it, found by halving.
+        const auto nearer = [&](int e) {
+            return std::abs(rangeCost(start, e) - share) <
+                   std::abs(rangeCost(start, e - 1) - share);
+        };
         int end = start + 1; // the next range starts here
-        for (int e = end + 1; e <= count - (parts - part); ++e) {
-            if (std::abs(rangeCost(start, e) - share) >= std::abs(rangeCost(start, end) - share))
-                break;
-            end = e;
+        int high = count - (parts - part);
+        while (end < high) {
+            const int middle = end + (high - end + 1) / 2;
+            if (nearer(middle))
+                end = middle;
+            else
+                high = middle - 1;
         }
-        ranges.push_back({first + start, first + end - 1});
+        take({first + start, first + end - 1});
         start = end;
     }
-    ranges.push_back({first + start, first + count - 1});
-    return ranges;
+    take({first + start, first + count - 1});
 }
 
-std::string filmJobsText(const RenderJob& job) {
+void printFilmJobs(std::FILE* stream, const RenderJob& job) {
+    // Lines gathered into large writes, so that a million ranges take few system calls.
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
     std::string text;
-    for (const FrameRange& range :
-         splitFrames(job.film->first, filmCosts(job), job.film->printJobs))
+    splitFrames(job.film->first, filmCosts(job), job.film->printJobs, [&](FrameRange range) {
         text += std::to_string(range.first) + ".." + std::to_string(range.last) + "\n";
-    return text;
+        if (text.size() >= kChunk) {
+            print(stream, text);
+            text.clear();
+        }
+    });
+    print(stream, text);
 }
 
 } // namespace fractal

@@ -46,7 +46,7 @@ View zoomedView(const RenderJob& job) {
 
 void run(const RenderJob& job) {
     if (job.film && job.film->printJobs > 0) {
-        print(stdout, filmJobsText(job));
+        printFilmJobs(stdout, job);
         return;
     }
     if (job.film) {

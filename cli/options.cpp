@@ -118,7 +118,7 @@ Options:
   --film <frames>               Render a zoom of this many frames, from --from
                                 down to --to or --view, each frame to the -o
                                 name with its number put in for %d or %05d;
-                                frames whose file exists are kept.
+                                frames already whole on disk are kept.
   --to <file.kfr>               The film's target location (and its Iterations
                                 as the last frame's MaxIter).
   --from <xmin,xmax,ymin,ymax>  The film's start view, exact decimals (default:

@@ -61,4 +61,10 @@ void PictureOutput::write(const Bitmap& picture) const {
         saveBmp(picture.rows(), name_);
 }
 
+bool PictureOutput::holdsWholePicture(PictureSize size) const {
+    if (name_.empty() || name_ == "-")
+        return false;
+    return endsWithPng(name_) ? isWholePng(name_, size) : isWholeBmp(name_, size);
+}
+
 } // namespace fractal

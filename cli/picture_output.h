@@ -33,6 +33,9 @@ class PictureOutput {
     // What would fail after the render fails now: a size no BMP holds, a name no save can use.
     void check(PictureSize size) const;
     void write(const Bitmap& picture) const;
+    // Whether the file is already a whole picture of the size in the name's format, as write
+    // leaves it: a film keeps such a frame. Never standard output.
+    bool holdsWholePicture(PictureSize size) const;
 
   private:
     std::string name_;

@@ -69,6 +69,10 @@ void FilmProgress::frameDone() {
     update(100);
 }
 
+void FilmProgress::frameKept() {
+    --frameCount_;
+}
+
 void FilmProgress::note(const std::string& text) {
     if (enabled_ && percent_ >= 0)
         std::fputs("\n", stream_);

@@ -41,6 +41,8 @@ class FilmProgress {
     void startFrame(int frame);
     void update(int percent); // of the current frame
     void frameDone();
+    // A frame already on disk: it leaves the count, so that the time left is the rest's.
+    void frameKept();
     // A line of its own; the bar goes on below it.
     void note(const std::string& text);
 

@@ -9,6 +9,8 @@ namespace fractal {
 
 // The messages deep mode raises, each in one place.
 inline constexpr const char* kNotADecimal = "Not a decimal number";
+inline constexpr const char* kFrameTooDeep =
+    "the frame's edges need more decimal places than deep mode's numbers hold";
 
 inline std::string locationMissingLine(const std::string& fileName, const std::string& key) {
     return "Location file " + fileName + " has no " + key + ": line";

@@ -1,30 +1,31 @@
 #include "deep/film.h"
 
+#include "deep/deep_error.h"
 #include "deep/location.h"
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <limits>
-#include <string>
-#include <tuple>
-#include <utility>
 
 namespace fractal {
 
 namespace {
 
-// The exact real size of one axis, as a rational.
+// One axis of a view, its edges exact.
 struct Axis {
-    mpq_class low;
-    mpq_class size;
+    Decimal low;
+    Decimal high;
+
+    Decimal size() const { return high - low; }
 };
 
 Axis xAxis(const DeepView& view) {
-    return {view.xmin.rational(), (view.xmax - view.xmin).rational()};
+    return {view.xmin, view.xmax};
 }
 
 Axis yAxis(const DeepView& view) {
-    return {view.ymin.rational(), (view.ymax - view.ymin).rational()};
+    return {view.ymin, view.ymax};
 }
 
 // size * ratio^(k / (n - 1)), correctly rounded at each step in MPFR.
@@ -52,15 +53,27 @@ long leadingExponent(const Decimal& size) {
            static_cast<long>(size.exponent());
 }
 
-// One axis of frame k: low and size as the rule in film.h says.
-std::pair<Decimal, Decimal> frameAxis(const Axis& start, const Axis& target, int k, int n) {
-    const mpq_class ratio = target.size / start.size;
+// One axis of frame k: low and size as the rule in film.h says, then held between the target's
+// axis and the start's, which rounding to kFilmDigits digits could cross where the target
+// touches an edge of the start or is nearly as large. The roundings only fail for a decimal past
+// Decimal's exponents.
+Axis frameAxis(const Axis& start, const Axis& target, int k, int n) {
+    const mpq_class startSize = start.size().rational();
+    const mpq_class ratio = target.size().rational() / startSize;
     // The still point p: (p - start.low) / start.size == (p - target.low) / target.size.
-    const mpq_class still = (target.low - ratio * start.low) / (1 - ratio);
-    const mpq_class place = (still - start.low) / start.size;
-    const Decimal size = nearestDecimal(geometricSize(start.size, ratio, k, n), kFilmDigits);
-    const Decimal low =
-        roundedToPower(still - place * size.rational(), leadingExponent(size) - kFilmDigits);
+    const mpq_class still = (target.low.rational() - ratio * start.low.rational()) / (1 - ratio);
+    const mpq_class place = (still - start.low.rational()) / startSize;
+    Decimal size;
+    Decimal low;
+    try {
+        size = nearestDecimal(geometricSize(startSize, ratio, k, n), kFilmDigits);
+        low = roundedToPower(still - place * size.rational(), leadingExponent(size) - kFilmDigits);
+    } catch (const Error&) {
+        throw Error(kFrameTooDeep);
+    }
+    size = std::clamp(size, target.size(), start.size());
+    low = std::clamp(low, std::max(start.low, target.high - size),
+                     std::min(target.low, start.high - size));
     return {low, low + size};
 }
 
@@ -78,11 +91,13 @@ DeepView frameView(const Film& film, int k) {
         return film.start;
     if (k >= film.frameCount - 1)
         return film.target;
+    const Axis x = frameAxis(xAxis(film.start), xAxis(film.target), k, film.frameCount);
+    const Axis y = frameAxis(yAxis(film.start), yAxis(film.target), k, film.frameCount);
     DeepView view;
-    std::tie(view.xmin, view.xmax) =
-        frameAxis(xAxis(film.start), xAxis(film.target), k, film.frameCount);
-    std::tie(view.ymin, view.ymax) =
-        frameAxis(yAxis(film.start), yAxis(film.target), k, film.frameCount);
+    view.xmin = x.low;
+    view.xmax = x.high;
+    view.ymin = y.low;
+    view.ymax = y.high;
     view.zoomed = true;
     return view;
 }

@@ -27,8 +27,12 @@ bool reaches(const DeepView& start, const DeepView& target);
 // given. Between them each axis's size is start * (target / start)^(k / (frameCount - 1)),
 // computed in MPFR at kFilmPrecision bits and rounded to kFilmDigits significant decimal digits;
 // the low edge is rounded to a multiple of 10^(e - kFilmDigits), where 10^e is the size's
-// leading digit, and the high edge is the low one plus the size, exactly. MPFR rounds correctly,
-// so every machine finds the same decimals.
+// leading digit, and the high edge is the low one plus the size, exactly. Each axis then stays
+// between the target's and the start's: a size the rounding took past either is theirs, and a
+// low edge that would leave the start or uncover the target moves to the nearest edge that does
+// neither, so every frame holds the target and lies inside the start. MPFR rounds correctly,
+// so every machine finds the same decimals. Throws Error(kFrameTooDeep) for a frame whose edges
+// would need digits finer than a Decimal holds.
 DeepView frameView(const Film& film, int k);
 
 // MaxIter from maxIterFrom at the start to maxIterTo at the target, linear in k and so in the

@@ -5,7 +5,9 @@
 #include "platform/output_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,21 +41,21 @@ void checkBmpSize(PictureSize size) {
 
 namespace {
 
-// Gives the file row by row to put(bytes, size). The caller has checked the size.
-template <typename Put> void writeBmp(const PixelRows& pixels, Put put) {
-    const auto width = static_cast<std::uint32_t>(pixels.width);
-    const auto height = static_cast<std::uint32_t>(pixels.height);
-    const std::uint32_t rowSize = width * 4; // 32-bit rows need no padding
-    const std::uint32_t offBits = kFileHeaderSize + kInfoHeaderSize;
-    const std::uint32_t imageSize = rowSize * height;
+constexpr std::uint32_t kOffBits = kFileHeaderSize + kInfoHeaderSize;
+using BmpHeader = std::array<char, kOffBits>;
 
-    char header[kFileHeaderSize + kInfoHeaderSize];
-    char* out = header;
+// The headers this program writes for a picture of the size. The caller has checked the size.
+BmpHeader bmpHeader(PictureSize size) {
+    const auto width = static_cast<std::uint32_t>(size.width);
+    const auto height = static_cast<std::uint32_t>(size.height);
+    const std::uint32_t imageSize = width * 4 * height; // 32-bit rows need no padding
+    BmpHeader header;
+    char* out = header.data();
     *out++ = 'B';
     *out++ = 'M';
-    put32(out, offBits + imageSize); // bfSize
-    put32(out, 0);                   // bfReserved1, bfReserved2
-    put32(out, offBits);
+    put32(out, kOffBits + imageSize); // bfSize
+    put32(out, 0);                    // bfReserved1, bfReserved2
+    put32(out, kOffBits);
     put32(out, kInfoHeaderSize);
     put32(out, width);
     put32(out, height); // positive: bottom row first
@@ -65,21 +67,28 @@ template <typename Put> void writeBmp(const PixelRows& pixels, Put put) {
     put32(out, 0); // biYPelsPerMeter
     put32(out, 0); // biClrUsed
     put32(out, 0); // biClrImportant
-    put(header, sizeof header);
+    return header;
+}
 
+// Gives the file row by row to put(bytes, size). The caller has checked the size.
+template <typename Put> void writeBmp(const PixelRows& pixels, Put put) {
+    const BmpHeader header = bmpHeader({pixels.width, pixels.height});
+    put(header.data(), header.size());
+
+    const auto width = static_cast<std::uint32_t>(pixels.width);
+    const std::uint32_t rowSize = width * 4;
     std::vector<char> row(rowSize);
     for (int y = pixels.height - 1; y >= 0; --y) {
         const std::uint32_t* pixel = pixels.row(y);
-        out = row.data();
+        char* out = row.data();
         for (std::uint32_t x = 0; x < width; ++x)
             put32(out, pixel[x] & 0x00ffffff); // blue, green, red, then a zero byte
         put(row.data(), rowSize);
     }
 }
 
-std::size_t fileSize(const PixelRows& pixels) {
-    return kFileHeaderSize + kInfoHeaderSize +
-           static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4;
+std::uint64_t fileSize(PictureSize size) {
+    return kOffBits + std::uint64_t(size.width) * std::uint64_t(size.height) * 4;
 }
 
 } // namespace
@@ -87,7 +96,7 @@ std::size_t fileSize(const PixelRows& pixels) {
 std::string encodeBmp(const PixelRows& pixels) {
     checkBmpSize({pixels.width, pixels.height});
     std::string bmp;
-    bmp.reserve(fileSize(pixels));
+    bmp.reserve(fileSize({pixels.width, pixels.height}));
     writeBmp(pixels, [&](const char* bytes, std::size_t size) { bmp.append(bytes, size); });
     return bmp;
 }
@@ -99,7 +108,7 @@ void saveBmp(const PixelRows& pixels, const std::string& fileName) {
     // picture.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::string chunk;
-    chunk.reserve(std::min<std::size_t>(kChunk, fileSize(pixels)));
+    chunk.reserve(std::min<std::size_t>(kChunk, fileSize({pixels.width, pixels.height})));
     writeBmp(pixels, [&](const char* bytes, std::size_t size) {
         if (chunk.size() + size > kChunk && !chunk.empty()) {
             file.write(chunk.data(), chunk.size());
@@ -109,6 +118,20 @@ void saveBmp(const PixelRows& pixels, const std::string& fileName) {
     });
     file.write(chunk.data(), chunk.size());
     file.commit();
+}
+
+bool isWholeBmp(const std::string& fileName, PictureSize size) {
+    if (size.width <= 0 || size.height <= 0 || fileSize(size) > kLargestFile)
+        return false;
+    std::FILE* file = openSavedFile(fileName);
+    if (file == nullptr)
+        return false;
+    BmpHeader header;
+    const bool headerRead = std::fread(header.data(), 1, header.size(), file) == header.size();
+    const bool sized =
+        std::fseek(file, 0, SEEK_END) == 0 && std::uint64_t(std::ftell(file)) == fileSize(size);
+    std::fclose(file);
+    return headerRead && sized && header == bmpHeader(size);
 }
 
 } // namespace fractal

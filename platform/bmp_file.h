@@ -18,4 +18,8 @@ void checkBmpSize(PictureSize size);
 // Error("Cannot create file <name>") or Error("Stream write error").
 void saveBmp(const PixelRows& pixels, const std::string& fileName);
 
+// Whether the file is a whole BMP of the size as saveBmp writes it: the same headers, and
+// exactly as long as they say. A file that cannot be read is not.
+bool isWholeBmp(const std::string& fileName, PictureSize size);
+
 } // namespace fractal

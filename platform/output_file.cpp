@@ -540,4 +540,16 @@ std::optional<int> descriptorNamed(const std::string& name) {
     return to->given;
 }
 
+std::FILE* openSavedFile(const std::string& name) {
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status;
+    std::FILE* file =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
 } // namespace fractal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,10 @@ class OutputFile {
 // folder is missing or not writable, or the file it leads to cannot be written. Opens nothing,
 // so a FIFO is checked without waiting for a reader. For a check before a long render.
 void checkOutputName(const std::string& name);
+
+// The regular file the name leads to, opened for reading what an earlier save left there; nothing
+// when it is missing or anything else, so that a FIFO or a device is never waited on.
+std::FILE* openSavedFile(const std::string& name);
 
 // The descriptor of the process's own that the name leads to (/dev/stdout is 1), if it does.
 std::optional<int> descriptorNamed(const std::string& name);

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -69,6 +70,47 @@ bool encodeInto(Sink& sink, const PixelRows& pixels, unsigned char* row) {
     return true;
 }
 
+// What a read takes from the file, counted so that bytes after the end are seen.
+struct Source {
+    std::FILE* file;
+    long read = 0;
+};
+
+void take(png_structp png, png_bytep data, png_size_t size) {
+    auto& source = *static_cast<Source*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, size, source.file) != size)
+        png_error(png, "truncated");
+    source.read += static_cast<long>(size);
+}
+
+// Reads the whole PNG, each row into `row`, which holds a row of the size; false at the first
+// fault, or when the picture is not one savePng writes at this size. Nothing here may need its
+// destructor run, as in encodeInto.
+bool readWhole(Source& source, PictureSize size, unsigned char* row) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, take);
+    png_read_info(png, info);
+    const bool same = png_get_image_width(png, info) == png_uint_32(size.width) &&
+                      png_get_image_height(png, info) == png_uint_32(size.height) &&
+                      png_get_bit_depth(png, info) == 8 &&
+                      png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+                      png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    if (same) {
+        for (int y = 0; y < size.height; ++y)
+            png_read_row(png, row, nullptr);
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return same;
+}
+
 } // namespace
 
 std::string encodePng(const PixelRows& pixels) {
@@ -87,6 +129,20 @@ void savePng(const PixelRows& pixels, const std::string& fileName) {
     OutputFile file(fileName);
     file.write(png.data(), png.size());
     file.commit();
+}
+
+bool isWholePng(const std::string& fileName, PictureSize size) {
+    if (size.width <= 0 || size.height <= 0)
+        return false;
+    std::vector<unsigned char> row(static_cast<std::size_t>(size.width) * 3);
+    std::FILE* file = openSavedFile(fileName);
+    if (file == nullptr)
+        return false;
+    Source source{file};
+    const bool whole = readWhole(source, size, row.data()) && std::fseek(file, 0, SEEK_END) == 0 &&
+                       std::ftell(file) == source.read;
+    std::fclose(file);
+    return whole;
 }
 
 } // namespace fractal

@@ -15,7 +15,7 @@ render_whole
 
 mkdir "$work/split"
 parallel --will-cite -j 2 --halt now,fail=1 "$FRACTAL_RENDER" "${film[@]}" --threads 1 \
-    --frames {} -o "$work/split/f%03d.png" <"$work/jobs.txt" 2>"$work/parallel.log" || {
+    --frames {} -o "$work/split/f%03d.bmp" <"$work/jobs.txt" 2>"$work/parallel.log" || {
     cat "$work/parallel.log" >&2
     fail "parallel did not render every range"
 }

@@ -132,7 +132,7 @@ tasks=$(wc -l <"$work/jobs.txt")
 mkdir "$work/split"
 cd "$work"
 timeout 300 sbatch --wait --quiet --array=0-$((tasks - 1)) --output="$work/task-%a.log" \
-    "$film_slurm" jobs.txt -- "${film[@]}" -o "$work/split/f%03d.png" ||
+    "$film_slurm" jobs.txt -- "${film[@]}" -o "$work/split/f%03d.bmp" ||
     {
         for log in "$work"/task-*.log; do
             echo "--- $(basename "$log"):" >&2

@@ -1,16 +1,26 @@
+#include "deep/decimal.h"
+#include "platform/bitmap.h"
+#include "platform/bmp_file.h"
+#include "platform/png_file.h"
 #include "tests/support/files.h"
 #include "tests/support/table_cases.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+using namespace fractal;
 using namespace testsupport;
 
 namespace {
@@ -111,15 +121,91 @@ TEST_F(FilmCommand, ARangeAloneWritesTheSameBytesAsTheWholeFilm) {
         EXPECT_EQ(frame("part", k), frame("whole", k)) << "frame " << k;
 }
 
-TEST_F(FilmCommand, ARerunKeepsTheFramesOnDiskAndRendersTheMissingOnes) {
-    ASSERT_EQ(film("whole").exitCode, 0);
-    const QByteArray lost = frame("whole", 4);
-    writeFile(path("whole/f001.png"), "kept as it is");
-    QFile::remove(path("whole/f004.png"));
-    const Outcome rerun = film("whole");
+// What a rerun finds in frame 1's file, given the frame and frame 2 as the first run wrote them.
+struct ResumeCase {
+    std::string name;
+    QString format; // the frames' suffix
+    std::function<QByteArray(const QByteArray& frame, const QByteArray& next)> onDisk;
+    bool kept;
+};
+
+QByteArray pictureOf(PictureSize size, bool png) {
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(size.width) * size.height);
+    const PixelRows rows{black.data(), size.width, size.width, size.height};
+    return QByteArray::fromStdString(png ? encodePng(rows) : encodeBmp(rows));
+}
+
+class FilmResume : public FilmCommand, public testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(FilmResume, KeepsOnlyAWholePictureOfTheFilmsSizeAndFormat) {
+    const ResumeCase& c = GetParam();
+    QStringList arguments = filmArguments("whole");
+    arguments.replaceInStrings("f%03d.png", "f%03d." + c.format);
+    const auto frameFile = [&](int k) {
+        return path(QString::asprintf("whole/f%03d.", k) + c.format);
+    };
+    ASSERT_EQ(fractalRender(arguments).exitCode, 0);
+    const QByteArray rendered = readAll(frameFile(1));
+    const QByteArray lost = readAll(frameFile(4));
+    const QByteArray found = c.onDisk(rendered, readAll(frameFile(2)));
+    ASSERT_TRUE(writeFile(frameFile(1), found));
+    QFile::remove(frameFile(4));
+    const Outcome rerun = fractalRender(arguments);
     ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
-    EXPECT_EQ(frame("whole", 1), "kept as it is");
-    EXPECT_EQ(frame("whole", 4), lost);
+    EXPECT_EQ(readAll(frameFile(1)), c.kept ? found : rendered);
+    EXPECT_EQ(readAll(frameFile(4)), lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Film, FilmResume,
+    testing::Values(
+        // Frame 2's picture stands for a frame rendered before: whole, and so taken as done.
+        ResumeCase{"AWholePngIsKept", "png", [](auto, auto next) { return next; }, true},
+        ResumeCase{"AWholeBmpIsKept", "bmp", [](auto, auto next) { return next; }, true},
+        ResumeCase{"AnEmptyFileIsRenderedAgain", "png", [](auto, auto) { return QByteArray(); },
+                   false},
+        ResumeCase{"EightBytesOfGarbageAreRenderedAgain", "png",
+                   [](auto, auto) { return QByteArray("\x89PNG\r\n\x1a\n"); }, false},
+        ResumeCase{"EightBytesOfGarbageInABmpAreRenderedAgain", "bmp",
+                   [](auto, auto) { return QByteArray("BM\x36\x30\0\0\0\0", 8); }, false},
+        ResumeCase{"ATruncatedPngIsRenderedAgain", "png",
+                   [](auto frame, auto) { return frame.left(frame.size() - 1); }, false},
+        ResumeCase{"ATruncatedBmpIsRenderedAgain", "bmp",
+                   [](auto frame, auto) { return frame.left(frame.size() / 2); }, false},
+        ResumeCase{"ADamagedPngIsRenderedAgain", "png",
+                   [](QByteArray frame, auto) {
+                       frame[frame.size() / 2] = char(frame[frame.size() / 2] ^ 0x40);
+                       return frame;
+                   },
+                   false},
+        ResumeCase{"APngOfAnotherSizeIsRenderedAgain", "png",
+                   [](auto, auto) {
+                       return pictureOf({48, 64}, true);
+                   },
+                   false},
+        ResumeCase{"ABmpOfAnotherSizeIsRenderedAgain", "bmp",
+                   [](auto, auto) {
+                       return pictureOf({48, 64}, false);
+                   },
+                   false},
+        ResumeCase{"ABmpWhereAPngBelongsIsRenderedAgain", "png",
+                   [](auto, auto) {
+                       return pictureOf({64, 48}, false);
+                   },
+                   false}),
+    testsupport::caseName);
+
+TEST_F(FilmCommand, AFilmOfAnotherSizeIntoTheSameFolderRendersEveryFrameAgain) {
+    ASSERT_EQ(film("whole").exitCode, 0);
+    QStringList smaller = filmArguments("whole");
+    smaller.replaceInStrings("64x48", "32x24");
+    const Outcome again = fractalRender(smaller);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    QStringList fresh = filmArguments("fresh");
+    fresh.replaceInStrings("64x48", "32x24");
+    ASSERT_EQ(fractalRender(fresh).exitCode, 0);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(frame("whole", k), frame("fresh", k)) << "frame " << k;
 }
 
 TEST_F(FilmCommand, FramesThatFailAreNamedAndLeaveNoFile) {
@@ -128,6 +214,101 @@ TEST_F(FilmCommand, FramesThatFailAreNamedAndLeaveNoFile) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Frames failed: 0, 1, 2")) << run.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"target.kfr"});
+}
+
+// A billion frames: the first is written at once, with nothing done beforehand for each of the
+// others. The film is stopped once frame 1 is on disk.
+TEST_F(FilmCommand, AFilmOfABillionFramesStartsAtTheFirstFrame) {
+    QDir(dir.path()).mkpath("long");
+    QProcess process;
+    process.start(FRACTAL_RENDER, {"--film", "1000000000", "--to", path("target.kfr"), "--maxiter",
+                                   "30", "--size", "8x8", "-o", path("long/f%d.png")});
+    ASSERT_TRUE(process.waitForStarted(60000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(path("long/f1.png")) && process.state() == QProcess::Running &&
+           waited.elapsed() < 120000)
+        process.waitForFinished(10);
+    const bool started = QFile::exists(path("long/f1.png"));
+    process.kill();
+    process.waitForFinished(60000);
+    EXPECT_TRUE(started) << process.readAllStandardError().toStdString();
+}
+
+// A billion frames split in memory a few megabytes hold, not in one job a frame: the address
+// space it may take is bounded, but for the sanitizers, whose shadow memory is not.
+TEST_F(FilmCommand, TheJobsOfABillionFramesFitInLittleMemory) {
+    QProcess process;
+#ifndef FRACTAL_SANITIZED
+    process.setChildProcessModifier([] {
+        constexpr rlim_t kBytes = rlim_t{512} << 20;
+        const rlimit limit{kBytes, kBytes};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
+    process.start(FRACTAL_RENDER, {"--film", "1000000000", "--to", path("target.kfr"), "--maxiter",
+                                   "100", "--size", "64x48", "--print-jobs", "3"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::vector<FrameRange> ranges = jobRanges(out);
+    ASSERT_EQ(ranges.size(), 3u) << out.toStdString();
+    EXPECT_EQ(ranges[0].first, 0);
+    EXPECT_EQ(ranges[1].first, ranges[0].last + 1);
+    EXPECT_EQ(ranges[2].first, ranges[1].last + 1);
+    EXPECT_EQ(ranges[2].last, 999999999);
+}
+
+// Ten decades a frame down to a target as deep as a decimal goes: the frame before it would need
+// digits 24 places finer than its size. It fails with its reason, and the target is still
+// rendered after it.
+TEST_F(FilmCommand, AFramePastTheDepthLimitFailsAlone) {
+    const QString edge = "1e-" + QString::number(Decimal::kMaxExponent);
+    const qint64 frames = Decimal::kMaxExponent / 10 + 1;
+    const QString range = QString("%1..%2").arg(frames - 2).arg(frames - 1);
+    const Outcome run = fractalRender({"--film", QString::number(frames), "--frames", range,
+                                       "--from=-1,1,-1,1", QString("--view=0,%1,0,%1").arg(edge),
+                                       "--size", "4x4", "-o", path("f%d.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString failed = QString::number(frames - 2);
+    EXPECT_TRUE(run.err.contains("Frame " + failed +
+                                 ": the frame's edges need more decimal places than deep mode's "
+                                 "numbers hold.\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Frame failed: " + failed + ".")) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path(QString("f%1.png").arg(frames - 1))));
+}
+
+// Deep frames here need a block of 393,216 bytes for their counts, which the allocator refuses,
+// while the first frames, in the default mode, need no more than 196,608 at once: those are
+// written, each deep frame fails on its own, and a rerun with the memory back renders just them.
+TEST_F(FilmCommand, AFrameOutOfMemoryFailsAloneAndARerunRendersIt) {
+#ifdef FRACTAL_SANITIZED
+    GTEST_SKIP() << "the sanitizers keep allocations of their own";
+#endif
+    QDir(dir.path()).mkpath("f");
+    QStringList arguments = filmArguments("f");
+    arguments.replaceInStrings("64x48", "256x192");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", FAIL_LARGE_ALLOCATIONS);
+    environment.insert("FAIL_ALLOCATIONS_FROM", "300000");
+    process.setProcessEnvironment(environment);
+    process.start(FRACTAL_RENDER, arguments);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    for (const char* line : {"Frame 3: Out of memory.\n", "Frame 4: Out of memory.\n",
+                             "Frame 5: Out of memory.\n", "Frames failed: 3, 4, 5."})
+        EXPECT_TRUE(err.contains(line)) << err.toStdString();
+    EXPECT_EQ(frameFiles("f"), QStringList({"f000.png", "f001.png", "f002.png"}));
+    const QByteArray first = frame("f", 0);
+
+    const Outcome rerun = fractalRender(arguments);
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+    EXPECT_EQ(frameFiles("f").size(), 6);
+    EXPECT_EQ(frame("f", 0), first);
 }
 
 struct FilmUsageCase {

@@ -1,3 +1,4 @@
+#include "deep/deep_error.h"
 #include "deep/film.h"
 #include "deep/location.h"
 #include "tests/support/table_cases.h"
@@ -55,6 +56,73 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"IrrationalSizesRoundToTwentyFourDigits", "0,1,0,1", "0,0.5,0,0.5", 3, 1,
                   "0,0.707106781186547524400844,0,0.707106781186547524400844"}),
     testsupport::caseName);
+
+struct EdgeCase {
+    std::string name;
+    const char* start;
+    const char* target;
+    int frames;
+};
+
+class FilmEdgeTest : public testing::TestWithParam<EdgeCase> {};
+
+// A frame holds the target, so that the zoom never overshoots it and the film's one reference
+// orbit serves every frame, and lies inside the start, even where rounding a frame's edges to
+// kFilmDigits digits would move them past an edge of either.
+TEST_P(FilmEdgeTest, EveryFrameLiesInsideTheStartAndHoldsTheTarget) {
+    const EdgeCase& c = GetParam();
+    const Film film = filmOf(c.start, c.target, c.frames);
+    for (int k = 0; k < film.frameCount; ++k) {
+        const DeepView frame = frameView(film, k);
+        EXPECT_TRUE(film.start.xmin <= frame.xmin && frame.xmax <= film.start.xmax &&
+                    film.start.ymin <= frame.ymin && frame.ymax <= film.start.ymax)
+            << "frame " << k << ": " << viewText(frame);
+        EXPECT_TRUE(frame.xmin <= film.target.xmin && film.target.xmax <= frame.xmax &&
+                    frame.ymin <= film.target.ymin && film.target.ymax <= frame.ymax)
+            << "frame " << k << ": " << viewText(frame);
+    }
+    EXPECT_EQ(viewText(frameView(film, 0)), viewText(film.start));
+    EXPECT_EQ(viewText(frameView(film, film.frameCount - 1)), viewText(film.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Film, FilmEdgeTest,
+    testing::Values(
+        EdgeCase{"AZoomIntoTheMiddle", "-2.1,0.9,-1.2,1.2", "-0.75,-0.74,0.1,0.108", 9},
+        // The still point is the start's low corner, which has more digits than frame 1 keeps.
+        EdgeCase{"ATargetOnTheStartsLowEdgesFinerThanAFrame",
+                 "0.12345678901234567890123444,1.12345678901234567890123444,"
+                 "-0.12345678901234567890123444,0.87654321098765432109876556",
+                 "0.12345678901234567890123444,0.62345678901234567890123444,"
+                 "-0.12345678901234567890123444,0.37654321098765432109876556",
+                 3},
+        EdgeCase{"ATargetOnTheStartsHighEdgesFinerThanAFrame",
+                 "-1.00000000000000000000000007,0.00000000000000000000000007,"
+                 "-1.00000000000000000000000007,0.00000000000000000000000007",
+                 "-0.5,0.00000000000000000000000007,-0.5,0.00000000000000000000000007", 3},
+        // Frame 8's size, rounded to 24 digits, would come out below the target's.
+        EdgeCase{"ATargetNearlyAsLargeAsTheStart", "0,1,0,1",
+                 "0,0.9999999999999999999999981,0,0.9999999999999999999999981", 10},
+        EdgeCase{"ATargetInACorner", "-2,2,-2,2",
+                 "1.99999999999999999999999999,2,-2,-1.99999999999999999999999999", 5}),
+    testsupport::caseName);
+
+// Ten decades a frame down to a target as deep as a decimal goes: the frame before the target
+// would need digits 24 places finer than its size, past the decimals' reach.
+TEST(Film, AFrameDeeperThanDecimalsReachFailsWithItsOwnMessage) {
+    const std::string edge = "1e-" + std::to_string(Decimal::kMaxExponent);
+    const std::string target = "0," + edge + ",0," + edge;
+    const int frames = static_cast<int>(Decimal::kMaxExponent / 10 + 1);
+    const Film film = filmOf("-1,1,-1,1", target.c_str(), frames);
+    EXPECT_NO_THROW(frameView(film, frames - 1));
+    EXPECT_NO_THROW(frameView(film, frames / 2));
+    try {
+        frameView(film, frames - 2);
+        FAIL() << "the frame before the target has edges past the decimals' reach";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), kFrameTooDeep);
+    }
+}
 
 mpq_class width(const DeepView& v) {
     return (v.xmax - v.xmin).rational();
