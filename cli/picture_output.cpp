@@ -64,7 +64,8 @@ void PictureOutput::write(const Bitmap& picture) const {
 bool PictureOutput::holdsWholePicture(PictureSize size) const {
     if (name_.empty() || name_ == "-")
         return false;
-    return endsWithPng(name_) ? isWholePng(name_, size) : isWholeBmp(name_, size);
+    return pictureFormat(name_) == PictureFormat::kPng ? isWholePng(name_, size)
+                                                       : isWholeBmp(name_, size);
 }
 
 } // namespace fractal
