@@ -70,7 +70,7 @@ FilmTiming renderFilm(const Film& film, PictureSize size, bool shared) {
         if (!shared)
             timing.reference += statistics.referenceSeconds;
         ++timing.deepFrames;
-        timing.directPixels += statistics.directPixels;
+        timing.directPixels += statistics.ballPixels;
     }
     timing.wall = secondsSince(start);
     timing.processor = processorSeconds() - processorStart;

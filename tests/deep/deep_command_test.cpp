@@ -96,7 +96,7 @@ TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {
             "1.00000000000000000000000000000000000000000000000000000000000001 -o '" +
             path("deep.bmp").string() + "'");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out.substr(0, 42), "verify: 40 agree, 0 disagree, 0 unstable (");
+    EXPECT_EQ(outcome.out.substr(0, 42), "verify: 40 agree, 0 disagree, 0 unproven (");
     EXPECT_TRUE(std::filesystem::exists(path("deep.bmp")));
 }
 

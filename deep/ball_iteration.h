@@ -1,0 +1,59 @@
+#pragma once
+
+#include "deep/ball.h"
+#include "deep/deep_inputs.h"
+
+#include <cstdint>
+#include <stop_token>
+
+namespace fractal {
+
+// What one ball iteration of a point found.
+struct BallOutcome {
+    enum class Kind { Proven, Undecided, Stopped };
+    Kind kind;
+    // Proven: the exact count. Undecided: the step whose escape test the ball could not decide.
+    std::int64_t count = 0;
+};
+
+// The count of one point in ball arithmetic at one precision, proven when it says so: z is held
+// as a complex midpoint and the radius of a disk around it that holds the exact z, from balls
+// that hold the exact point and origin. A disk grows with the map itself, r' = r (2|z| + r) +
+// |c's radius| + the rounding; Arb's rectangular complex balls grow faster on long orbits near
+// neutral cycles (each rotation widens a rectangle), and can need many times the bits.
+//
+// The escape rule is the default mode's (see DirectIteration) in exact arithmetic: Mandelbrot
+// escapes when |z'|^2 > 4; Julia when |z' - c|^2 = |z|^4 > 4 + |c|, that is |z|^2 > B with
+// B = sqrt(4 + |c|), irrational, held in a ball. A step counts only when its test holds or fails
+// for every point of the disk; the first step that is neither leaves the count undecided.
+class BallIteration {
+  public:
+    BallIteration(const DeepInputs& in, slong precision);
+
+    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {});
+
+    slong precision() const { return precision_; }
+
+  private:
+    enum class Test { Stays, Escapes, Undecided };
+
+    void start(const mpq_class& x, const mpq_class& y);
+    void step();
+    void square();
+    Test escapeTest();
+
+    int type_;
+    int maxIter_;
+    slong precision_;
+    Ball cx_, cy_;           // c's midpoint, exact
+    Mag cRadius_;            // at least |c - its midpoint|
+    Ball bound_;             // B: escape when |z|^2 > B (|z'|^2 for Mandelbrot)
+    Mag boundRoot_;          // at least sqrt(B)
+    Ball zx_, zy_;           // z's midpoint, exact
+    Mag radius_;             // at least |z - its midpoint|
+    Ball xx_, yy_, modulus_; // zx^2, zy^2 and |z's midpoint|^2, each ball holding the exact one
+    Ball xy_, re_, im_, difference_, margin_;
+    Mag size_, term_;
+};
+
+} // namespace fractal
