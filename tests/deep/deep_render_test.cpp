@@ -166,8 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName);
 
 // Half the pixels of the seahorse Julia picture magnify errors past what doubles hold.
-// Double-double settles them, and every pixel agrees with the check in ball arithmetic; at the pixel spacing
-// plus 64 bits alone, direct iteration miscounts two pixels of the picture at 256 × 144.
+// Double-double settles them, and every pixel agrees with the check in ball arithmetic; at the
+// pixel spacing plus 64 bits alone, direct iteration miscounts two pixels of the picture at 256 ×
+// 144.
 TEST(DeepPrecision, JuliaPixelsBeyondDoublesAreSettledInDoubleDouble) {
     const PictureSize size{32, 18};
     const auto [view, in] = testsupport::seahorseJulia(size);
