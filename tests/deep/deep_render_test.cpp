@@ -47,7 +47,7 @@ DeepView viewOf(const DeepCase& c) {
 
 class DeepPictures : public testing::TestWithParam<DeepCase> {};
 
-TEST_P(DeepPictures, EveryStableSampledPixelAgreesWithTheBallCheck) {
+TEST_P(DeepPictures, EverySampledPixelAgreesWithTheBallCheck) {
     const DeepCase& c = GetParam();
     const DeepView view = viewOf(c);
     const DeepInputs in = inputsOf(c);
@@ -60,7 +60,7 @@ TEST_P(DeepPictures, EveryStableSampledPixelAgreesWithTheBallCheck) {
         view, in, kSize, c.samples, [&](int i, int j) { return counts[i * kSize.height + j]; },
         statistics.ballProofs);
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
-    EXPECT_GE(report.agree, (c.samples * 9) / 10) << verifyText(report);
+    EXPECT_EQ(report.agree, c.samples) << verifyText(report);
     EXPECT_GE(std::set<std::int64_t>(counts.begin(), counts.end()).size(),
               static_cast<std::size_t>(c.minDistinctCounts));
     RecordProperty("ballPixels", static_cast<int>(statistics.ballPixels));
@@ -332,6 +332,80 @@ TEST(DeepApproximation, SkippingStepsChangesNoCount) {
         [&](int i, int j, std::int64_t count) { plain[i * size.height + j] = count; },
         {0, size, false});
     EXPECT_EQ(countsOf(view, in, size, 0), plain);
+}
+
+struct LongDigitCase {
+    const char* name;
+    int type;
+    const char* jy; // the Julia origin's imaginary part, its real part 0
+    const char* view;
+    int maxIter;
+    std::int64_t count; // pixel (0, 0)'s
+};
+
+class LongDigitViews : public testing::TestWithParam<LongDigitCase> {};
+
+std::string oneAnd(int digits) { // 1 + 10^-digits
+    return "1." + std::string(static_cast<std::size_t>(digits - 1), '0') + "1";
+}
+
+// Views whose numbers carry far more digits than their spacing: the pixel spacing's precision
+// rounds the point or the origin to one whose count differs (ball_iteration_test has each), so
+// the pass proves them in balls from the exact decimals, and the check agrees.
+TEST_P(LongDigitViews, ProveThePixelOfTheExactDecimals) {
+    const LongDigitCase& c = GetParam();
+    const PictureSize size{2, 2};
+    const DeepView view = *parseDeepView(c.view);
+    DeepInputs in;
+    in.type = c.type;
+    in.maxIter = c.maxIter;
+    in.jx = Decimal(0);
+    in.jy = Decimal::parse(c.jy);
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, size, 0, &statistics);
+    EXPECT_EQ(counts[0], c.count);
+    EXPECT_GE(statistics.ballPixels, 1);
+    EXPECT_EQ(statistics.unprovenPixels, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, size, 4, [&](int i, int j) { return counts[i * size.height + j]; },
+        statistics.ballProofs);
+    EXPECT_EQ(report.agree, 4) << verifyText(report);
+}
+
+const std::string kThousandDigits = oneAnd(1000);
+const std::string kThreeHundredDigits = oneAnd(300);
+const std::string kShallowAtTheThousandDigits = "0,1e-10," + kThousandDigits + ",1.0000000001";
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, LongDigitViews,
+    testing::Values(LongDigitCase{"JustAboveMinusTwo", kMandelbrot, "0",
+                                  "-2,-1.99999999999999999999,1e-400,1e-20", 1000, 0},
+                    LongDigitCase{"ShallowAtAThousandDigitPoint", kMandelbrot, "0",
+                                  kShallowAtTheThousandDigits.c_str(), 10000, 2658},
+                    LongDigitCase{"JuliaOriginOfThreeHundredDigits", kJulia,
+                                  kThreeHundredDigits.c_str(), "0,1e-20,0,1e-20", 5000, 798}),
+    testsupport::caseName);
+
+// c = -2 + 10^-30000 (see ball_iteration_test): nothing decides it within the cap, and the pass
+// says so, in its count, its statistics, its colour and the check.
+TEST(DeepUnproven, APixelNothingDecidesIsUnprovenAndBlue) {
+    const PictureSize size{1, 1};
+    DeepView view;
+    view.xmin = Decimal::parse("-2") + Decimal::parse("1e-30000");
+    view.xmax = view.xmin + Decimal::parse("1e-20");
+    view.ymin = Decimal(0);
+    view.ymax = Decimal::parse("1e-20");
+    DeepInputs in;
+    in.maxIter = 100;
+    TColor color = 0;
+    const DeepStatistics statistics = renderDeep(
+        view, in, [](int) {}, [&](int, int, TColor c) { color = c; }, {0, size});
+    EXPECT_EQ(color, kUnprovenColor);
+    EXPECT_EQ(statistics.ballPixels, 1);
+    EXPECT_EQ(statistics.unprovenPixels, 1);
+    const VerifyReport report = verifyDeep(
+        view, in, size, 1, [](int, int) { return kUnproven; }, statistics.ballProofs);
+    EXPECT_EQ(report.unproven, 1) << verifyText(report);
 }
 
 } // namespace
