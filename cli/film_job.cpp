@@ -1,5 +1,6 @@
 #include "cli/film_job.h"
 
+#include "cli/deep_job.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "deep/deep_render.h"
@@ -104,6 +105,7 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
         if (!exists(request.pattern.name(k)))
             missing.push_back(k);
     std::vector<int> failed;
+    std::vector<int> unproven; // written, with pixels nothing proved
     std::shared_ptr<const ReferenceOrbit> reference;
     FilmProgress bar(stderr, static_cast<int>(missing.size()));
     for (const int k : missing) {
@@ -117,6 +119,9 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
                 frame.deep->reference = reference;
             }
             renderFrame(frame);
+        } catch (const UnprovenPixels& error) {
+            bar.note(errorBoxText(messages::frameFailed(k, error.what())));
+            unproven.push_back(k);
         } catch (const std::exception& error) {
             bar.note(errorBoxText(messages::frameFailed(k, error.what())));
             failed.push_back(k);
@@ -125,6 +130,8 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     }
     if (!failed.empty())
         throw Error(messages::framesFailed(failed));
+    if (!unproven.empty())
+        throw UnprovenPixels(messages::framesUnproven(unproven));
 }
 
 } // namespace fractal

@@ -189,6 +189,14 @@ std::string framesFailed(const std::vector<int>& frames) {
     return text;
 }
 
+std::string framesUnproven(const std::vector<int>& frames) {
+    std::string text =
+        frames.size() == 1 ? "Frame with unproven pixels:" : "Frames with unproven pixels:";
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        text.append(k == 0 ? " " : ", ").append(std::to_string(frames[k]));
+    return text;
+}
+
 } // namespace messages
 
 } // namespace fractal

@@ -80,6 +80,7 @@ std::string notAJobCount(std::string_view text);
 std::string notAFramePattern(std::string_view name);
 std::string frameFailed(int frame, std::string_view why);
 std::string framesFailed(const std::vector<int>& frames);
+std::string framesUnproven(const std::vector<int>& frames);
 
 } // namespace messages
 
