@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deep/ball.h"
+#include "deep/big_float.h"
 #include "deep/deep_inputs.h"
 
 #include <cstdint>
@@ -17,10 +18,15 @@ struct BallOutcome {
 };
 
 // The count of one point in ball arithmetic at one precision, proven when it says so: z is held
-// as a complex midpoint and the radius of a disk around it that holds the exact z, from balls
-// that hold the exact point and origin. A disk grows with the map itself, r' = r (2|z| + r) +
-// |c's radius| + the rounding; Arb's rectangular complex balls grow faster on long orbits near
-// neutral cycles (each rotation widens a rectangle), and can need many times the bits.
+// as a complex midpoint and the radius of a disk around it that holds the exact z, from the
+// exact point and origin. A disk grows with the map itself, r' = r (2|z| + r) + |c's radius| +
+// the rounding; Arb's rectangular complex balls grow faster on long orbits near neutral cycles
+// (each rotation widens a rectangle), and can need many times the bits.
+//
+// The midpoint is computed in MPFR, rounded to nearest, each rounding (at most half an ulp of
+// its result) added to the radius in Arb's mag_t, which rounds up: as fast as plain MPFR
+// iteration but for the radius. The escape test is first made in mag_t, which settles the steps
+// far inside the bound, then in Arb balls around the exact midpoint.
 //
 // The escape rule is the default mode's (see DirectIteration) in exact arithmetic: Mandelbrot
 // escapes when |z'|^2 > 4; Julia when |z' - c|^2 = |z|^4 > 4 + |c|, that is |z|^2 > B with
@@ -41,19 +47,24 @@ class BallIteration {
     void step();
     void square();
     Test escapeTest();
+    Test escapeTestInBalls();
 
     int type_;
     int maxIter_;
     slong precision_;
-    Ball cx_, cy_;           // c's midpoint, exact
-    Mag cRadius_;            // at least |c - its midpoint|
-    Ball bound_;             // B: escape when |z|^2 > B (|z'|^2 for Mandelbrot)
-    Mag boundRoot_;          // at least sqrt(B)
-    Ball zx_, zy_;           // z's midpoint, exact
-    Mag radius_;             // at least |z - its midpoint|
-    Ball xx_, yy_, modulus_; // zx^2, zy^2 and |z's midpoint|^2, each ball holding the exact one
-    Ball xy_, re_, im_, difference_, margin_;
-    Mag size_, term_;
+    BigFloat cx_, cy_; // c's midpoint
+    Mag cRadius_;      // at least |c - its midpoint|
+    Ball bound_;       // B: escape when |z|^2 > B (|z'|^2 for Mandelbrot)
+    Mag boundLow_;     // at most B
+    Mag boundRoot_;    // at least sqrt(B)
+    BigFloat zx_, zy_; // z's midpoint
+    Mag radius_;       // at least |z - its midpoint|
+    BigFloat xx_, yy_; // the midpoint's squares, rounded
+    Mag squaresError_; // at least |zx^2 - xx| + |zy^2 - yy|
+    Mag size_;         // at least |z's midpoint|
+    BigFloat xy_, re_, im_;
+    Mag rounding_, term_;
+    Ball ballX_, ballY_, modulus_, difference_, margin_;
 };
 
 } // namespace fractal
