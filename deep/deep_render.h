@@ -36,7 +36,7 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
 struct BallProof {
     int i;
     int j;
-    slong precision;
+    mpfr_prec_t precision;
 };
 
 // What a deep pass did, for the check, the benchmark and the curious.

@@ -1,15 +1,19 @@
 #include "deep/proven_iteration.h"
 
+#include "deep/ball_iteration.h"
+
 #include <algorithm>
 
 namespace fractal {
 
-slong ProvenIteration::capOf(slong precision) {
-    return std::max<slong>(64 * precision, slong{1} << 16);
+mpfr_prec_t ProvenIteration::capOf(mpfr_prec_t precision) {
+    return std::max<mpfr_prec_t>(64 * precision, mpfr_prec_t{1} << 16);
 }
 
-ProvenIteration::ProvenIteration(const DeepInputs& in, slong precision)
+ProvenIteration::ProvenIteration(const DeepInputs& in, mpfr_prec_t precision)
     : in_(in), precision_(precision), exact_(in) {}
+
+ProvenIteration::~ProvenIteration() = default;
 
 BallIteration& ProvenIteration::at(int doublings) {
     while (static_cast<int>(balls_.size()) <= doublings)
@@ -20,7 +24,7 @@ BallIteration& ProvenIteration::at(int doublings) {
 
 std::optional<ProvenCount> ProvenIteration::count(const mpq_class& x, const mpq_class& y,
                                                   std::stop_token stop) {
-    const slong cap = capOf(precision_);
+    const mpfr_prec_t cap = capOf(precision_);
     for (int k = 0; (precision_ << k) <= cap; ++k) {
         BallIteration& ball = at(k);
         const BallOutcome outcome = ball.count(x, y, stop);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "deep/ball_iteration.h"
 #include "deep/deep_inputs.h"
 #include "deep/exact_iteration.h"
+
+#include <mpfr.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 
 namespace fractal {
 
+class BallIteration;
+
 // The count of a pixel nothing proved.
 inline constexpr std::int64_t kUnproven = -1;
 
@@ -19,7 +22,7 @@ struct ProvenCount {
     std::int64_t count = kUnproven;
     // The ball's precision that proved the count; 0 when exact arithmetic did; the cap when
     // nothing did.
-    slong precision = 0;
+    mpfr_prec_t precision = 0;
 };
 
 // A count proven for the points no perturbation bound could settle: ball arithmetic
@@ -30,9 +33,10 @@ class ProvenIteration {
   public:
     // At least 64 times the first precision, and 2^16 bits: a long orbit that magnifies errors
     // needs many times the bits its pixel spacing suggests.
-    static slong capOf(slong precision);
+    static mpfr_prec_t capOf(mpfr_prec_t precision);
 
-    ProvenIteration(const DeepInputs& in, slong precision);
+    ProvenIteration(const DeepInputs& in, mpfr_prec_t precision);
+    ~ProvenIteration();
 
     // Nothing once a stop is requested.
     std::optional<ProvenCount> count(const mpq_class& x, const mpq_class& y,
@@ -42,7 +46,7 @@ class ProvenIteration {
     BallIteration& at(int doublings);
 
     const DeepInputs& in_;
-    slong precision_;
+    mpfr_prec_t precision_;
     ExactIteration exact_;
     std::vector<std::unique_ptr<BallIteration>> balls_; // [k]: at precision 2^k p
 };

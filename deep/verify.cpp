@@ -16,7 +16,7 @@ struct Sample {
     int i;
     int j;
     std::int64_t picture = 0;
-    slong precision = 0; // the check's
+    mpfr_prec_t precision = 0; // the check's
     std::int64_t check = kUnproven;
 };
 
@@ -36,8 +36,8 @@ std::vector<Sample> samplePixels(PictureSize size, std::int64_t samples) {
 // Twice the precision that proved each sample: the reference orbit's (the pixel spacing + 128
 // bits) where perturbation did, the ball's where that was more, both where exact arithmetic did.
 void choosePrecisions(std::vector<Sample>& chosen, const std::vector<BallProof>& proofs,
-                      slong lowest) {
-    std::map<std::pair<int, int>, slong> proven;
+                      mpfr_prec_t lowest) {
+    std::map<std::pair<int, int>, mpfr_prec_t> proven;
     for (const BallProof& proof : proofs)
         proven[{proof.i, proof.j}] = proof.precision;
     for (Sample& sample : chosen) {
@@ -51,7 +51,7 @@ void check(std::vector<Sample>& chosen, const DeepView& view, const DeepInputs& 
            PictureSize size, int threads) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        std::map<slong, std::unique_ptr<ProvenIteration>> iterations;
+        std::map<mpfr_prec_t, std::unique_ptr<ProvenIteration>> iterations;
         for (std::size_t k = next++; k < chosen.size(); k = next++) {
             Sample& sample = chosen[k];
             if (sample.picture == kUnproven)

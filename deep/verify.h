@@ -27,7 +27,7 @@ struct VerifyReport {
     std::int64_t disagree = 0;
     std::int64_t unproven = 0;
     std::vector<Disagreement> firstDisagreements; // at most kListedDisagreements
-    slong lowestPrecision = 0; // the check's, for the pixels perturbation settled
+    mpfr_prec_t lowestPrecision = 0; // the check's, for the pixels perturbation settled
 };
 
 inline constexpr std::size_t kListedDisagreements = 10;
