@@ -2,6 +2,8 @@
 
 #include "deep/ball_iteration.h"
 
+#include <flint/flint.h>
+
 #include <algorithm>
 
 namespace fractal {
@@ -13,7 +15,12 @@ mpfr_prec_t ProvenIteration::capOf(mpfr_prec_t precision) {
 ProvenIteration::ProvenIteration(const DeepInputs& in, mpfr_prec_t precision)
     : in_(in), precision_(precision), exact_(in) {}
 
-ProvenIteration::~ProvenIteration() = default;
+// Arb keeps scratch space for each thread, which a thread's end does not free: the workers'
+// iterations end with their threads, and free it.
+ProvenIteration::~ProvenIteration() {
+    balls_.clear();
+    flint_cleanup();
+}
 
 BallIteration& ProvenIteration::at(int doublings) {
     while (static_cast<int>(balls_.size()) <= doublings)

@@ -36,6 +36,7 @@ class ProvenIteration {
     static mpfr_prec_t capOf(mpfr_prec_t precision);
 
     ProvenIteration(const DeepInputs& in, mpfr_prec_t precision);
+    // On the thread that counted with it.
     ~ProvenIteration();
 
     // Nothing once a stop is requested.
