@@ -89,6 +89,58 @@ TEST(BallIteration, IsUndecidedUntilItsRadiusSeparatesThePointFromTheBound) {
     EXPECT_EQ(high.count, 0);
 }
 
+// c = -1.90625 + 2^-200 i is a binary fraction: the disk starts as a point and grows by the
+// roundings alone. Direct iteration counts 254 at 64 bits and 253 at 128; the balls cannot
+// decide there, and prove 255 at 256 bits.
+TEST(BallIteration, GrowsByTheRoundingsAlongTheOrbit) {
+    const DeepInputs in = inputs(kMandelbrot, 100000);
+    mpz_class scale = 1;
+    scale <<= 200;
+    const mpq_class x(-61, 32), y(1, scale);
+    for (slong precision : {64, 128})
+        EXPECT_EQ(BallIteration(in, precision).count(x, y).kind, BallOutcome::Kind::Undecided)
+            << precision;
+    const std::optional<ProvenCount> proven = ProvenIteration(in, 64).count(x, y);
+    EXPECT_EQ(proven->count, 255);
+    EXPECT_EQ(proven->precision, 256);
+}
+
+// Points of |c| = 2 (from the triangles 3-4-5, 7-24-25, 44-117-125, 336-527-625 and their
+// mirror images), moved inside by 10^-30 of themselves: |c|^2 < 4 stays, and exact arithmetic
+// says what the next steps do. A midpoint rounded past the bound is no escape while the disk
+// reaches inside.
+TEST(BallIteration, PointsJustInsideTheBoundGetTheirExactCounts) {
+    const DeepInputs in = inputs(kMandelbrot, 30);
+    const mpq_class inside = 1 - exact("1e-30");
+    for (const auto& [a, b] :
+         {std::pair{"1.2", "1.6"}, {"0.56", "1.92"}, {"1.872", "0.704"}, {"1.6864", "1.0752"}}) {
+        for (const auto& [x, y] : {std::pair{a, b}, {b, a}}) {
+            for (int signs = 0; signs < 4; ++signs) {
+                const mpq_class cx = (signs & 1 ? -1 : 1) * exact(x) * inside;
+                const mpq_class cy = (signs & 2 ? -1 : 1) * exact(y) * inside;
+                const std::optional<std::int64_t> expected = ExactIteration(in).count(cx, cy);
+                ASSERT_TRUE(expected.has_value());
+                EXPECT_GE(*expected, 1);
+                EXPECT_EQ(ProvenIteration(in, 64).count(cx, cy)->count, *expected)
+                    << x << ", " << y << ", " << signs;
+            }
+        }
+    }
+}
+
+// Two seahorse points, found among 20,000, whose midpoint at 64 bits passes the bound a step
+// before the exact orbit does, while the disk still reaches inside: counted at the midpoint's
+// step, they would be 1214 and 1610.
+TEST(BallIteration, AnEscapeCountsOnlyWhenTheWholeDiskIsOutside) {
+    const DeepInputs in = inputs(kMandelbrot, 2000);
+    for (const auto& [x, y, count] :
+         {std::tuple{"-0.7436438870848049509719", "0.1318259042876136799446", 1215},
+          {"-0.7436438870159712701504", "0.1318259042042193003312", 1611}}) {
+        EXPECT_EQ(ProvenIteration(in, 64).count(exact(x), exact(y))->count, count) << x;
+        EXPECT_EQ(DirectIteration(in, 4096).count(exact(x), exact(y)), count) << x;
+    }
+}
+
 struct BoundCase {
     const char* name;
     int type;
