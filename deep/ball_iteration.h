@@ -19,9 +19,10 @@ struct BallOutcome {
 
 // The count of one point in ball arithmetic at one precision, proven when it says so: z is held
 // as a complex midpoint and the radius of a disk around it that holds the exact z, from the
-// exact point and origin. A disk grows with the map itself, r' = r (2|z| + r) + |c's radius| +
-// the rounding; Arb's rectangular complex balls grow faster on long orbits near neutral cycles
-// (each rotation widens a rectangle), and can need many times the bits.
+// exact point and origin rounded once, their roundings the first radii. A disk grows with the map
+// itself, r' = r (2|z| + r) + |c's radius| + the rounding; Arb's rectangular complex balls grow
+// faster on long orbits near neutral cycles (each rotation widens a rectangle), and can need many
+// times the bits.
 //
 // The midpoint is computed in MPFR, rounded to nearest, each rounding (at most half an ulp of
 // its result) added to the radius in Arb's mag_t, which rounds up: as fast as plain MPFR

@@ -26,7 +26,7 @@ struct ProvenCount {
 };
 
 // A count proven for the points no perturbation bound could settle: ball arithmetic
-// (BallIteration) at the precision p, then 2p, 4p, ... while below the cap, and exact rational
+// (BallIteration) at the precision p, then 2p, 4p, ... up to the cap, and exact rational
 // arithmetic (ExactIteration) once the first ball is undecided, for orbits on the bound itself.
 // What none of them decides is unproven: kUnproven, never a guess.
 class ProvenIteration {
