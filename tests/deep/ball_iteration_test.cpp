@@ -44,9 +44,10 @@ struct BallCase {
 
 class BallCounts : public testing::TestWithParam<BallCase> {};
 
-// The default mode's escape rule, decided for the whole disk: the escaping step is not counted,
-// at most maxIter + 1 steps, |z'|^2 = 4 stays, and Julia's bound 4 + |c| is irrational for the
-// origin 1 + i, |z|^4 > 4 + sqrt(2) = 5.41: 1.52^4 = 5.34 stays, 1.53^4 = 5.48 escapes.
+// The default mode's escape rule, decided for the whole disk and in exact arithmetic: the escaping
+// step is not counted, at most maxIter + 1 steps, |z'|^2 = 4 stays, and Julia's bound 4 + |c| is
+// irrational for the origin 1 + i, |z|^4 > 4 + sqrt(2) = 5.41: 1.52^4 = 5.34 stays, 1.53^4 = 5.48
+// escapes.
 TEST_P(BallCounts, ProveTheDefaultModesEscapeRule) {
     const BallCase& c = GetParam();
     const DeepInputs in = inputs(c.type, c.maxIter, c.jx, c.jy);
@@ -56,6 +57,8 @@ TEST_P(BallCounts, ProveTheDefaultModesEscapeRule) {
         EXPECT_EQ(outcome.kind, BallOutcome::Kind::Proven) << precision;
         EXPECT_EQ(outcome.count, c.count) << precision;
     }
+    // Their numbers stay small: exact arithmetic decides them too.
+    EXPECT_EQ(ExactIteration(in).count(exact(c.x), exact(c.y)), c.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
