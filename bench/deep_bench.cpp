@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
                     static_cast<double>(total), 1e9 * wall / static_cast<double>(total));
         std::printf("  double-double    %lld pixels\n",
                     static_cast<long long>(statistics.precisePixels));
-        std::printf("  direct pixels    %lld\n", static_cast<long long>(statistics.directPixels));
+        std::printf("  ball pixels      %lld (%lld unproven)\n",
+                    static_cast<long long>(statistics.ballPixels),
+                    static_cast<long long>(statistics.unprovenPixels));
         std::printf("  peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
         std::printf("  direct           %.0f ns a step, %.4f s a pixel, %.0f s the picture\n",
                     1e9 * directPerStep, directPerPixel, directPicture);

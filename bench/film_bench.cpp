@@ -31,7 +31,7 @@ struct FilmTiming {
     double processor = 0;
     double reference = 0; // wall time in reference orbits
     int deepFrames = 0;
-    std::int64_t directPixels = 0;
+    std::int64_t ballPixels = 0;
 };
 
 FilmTiming renderFilm(const Film& film, PictureSize size, bool shared) {
@@ -70,7 +70,7 @@ FilmTiming renderFilm(const Film& film, PictureSize size, bool shared) {
         if (!shared)
             timing.reference += statistics.referenceSeconds;
         ++timing.deepFrames;
-        timing.directPixels += statistics.directPixels;
+        timing.ballPixels += statistics.ballPixels;
     }
     timing.wall = secondsSince(start);
     timing.processor = processorSeconds() - processorStart;
@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
                 continue;
             const FilmTiming t = renderFilm(film, size, shared);
             std::printf("  %-23s %8.2f s wall, %8.2f s processor, %6.2f s in reference orbits, "
-                        "%d deep frames, %lld direct pixels\n",
+                        "%d deep frames, %lld ball pixels\n",
                         shared ? "one orbit for the film" : "an orbit for each frame", t.wall,
                         t.processor, t.reference, t.deepFrames,
-                        static_cast<long long>(t.directPixels));
+                        static_cast<long long>(t.ballPixels));
         }
     }
 }

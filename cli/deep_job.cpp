@@ -46,12 +46,13 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
 }
 
 void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& job,
-                   const std::vector<std::int64_t>& counts, std::FILE* reportTo) {
+                   const std::vector<std::int64_t>& counts, const DeepStatistics& pass,
+                   std::FILE* reportTo) {
     const PictureSize size = job.options.size;
     const VerifyReport report = verifyDeep(
         view, in, size, job.deep->verifySamples,
         [&](int i, int j) { return counts[static_cast<std::size_t>(i) * size.height + j]; },
-        job.options.threads);
+        pass.ballProofs, job.options.threads);
     print(reportTo, verifyText(report));
     if (report.disagree > 0)
         throw Error(messages::kPixelsDisagree);
@@ -94,12 +95,13 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
         output.check(size);
     Bitmap picture(size);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    DeepStatistics pass;
     {
         TerminalProgress bar(stderr, job.progress);
-        deepCounts(
+        pass = deepCounts(
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, std::int64_t count) {
-                picture.setPixelColor(i, j, colorValue(count, in.maxIter));
+                picture.setPixelColor(i, j, deepColor(count, in.maxIter));
                 counts[static_cast<std::size_t>(i) * size.height + j] = count;
             },
             {job.options.threads, size, true, job.deep->reference});
@@ -107,7 +109,9 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (!output.empty())
         output.write(picture);
     if (job.deep->verifySamples > 0)
-        verifyPicture(view, in, job, counts, output.textStream());
+        verifyPicture(view, in, job, counts, pass, output.textStream());
+    if (pass.unprovenPixels > 0)
+        throw UnprovenPixels(messages::unprovenPixels(pass.unprovenPixels));
 }
 
 } // namespace fractal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/error.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,8 +26,15 @@ struct DeepRequest {
 // The usage error of a deep job's numbers (naming the argument), or nothing.
 std::string deepUsageError(const RenderJob& job);
 
+// A picture with pixels whose count nothing proved: written, and an error of its own, since
+// every other pixel holds.
+class UnprovenPixels : public Error {
+  public:
+    using Error::Error;
+};
+
 // Prints what is asked, renders, writes and checks the picture; a disagreement found by the
-// check is an error, after the picture is written.
+// check, then unproven pixels, are errors after the picture is written.
 void runDeep(const RenderJob& job, const PictureOutput& output);
 
 } // namespace fractal

@@ -1,5 +1,6 @@
 #include "cli/film_job.h"
 
+#include "cli/deep_job.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
@@ -109,6 +110,7 @@ std::optional<FramePattern> parseFramePattern(std::string_view name) {
 void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     const FilmRequest& request = *job.film;
     std::vector<int> failed;
+    std::vector<int> unproven; // written, with pixels nothing proved
     std::shared_ptr<const ReferenceOrbit> reference;
     FilmProgress bar(stderr, request.last - request.first + 1);
     for (int k = request.first; k <= request.last; ++k) {
@@ -120,8 +122,11 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
         try {
             renderOneFrame(job, k, reference, bar, renderFrame);
         } catch (const std::bad_alloc&) {
-            bar.note(errorBoxText(messages::frameFailed(k, messages::kOutOfMemory)));
+            bar.note(commandErrorText(kProgram, messages::frameFailed(k, messages::kOutOfMemory)));
             failed.push_back(k);
+        } catch (const UnprovenPixels& error) {
+            bar.note(commandErrorText(kProgram, messages::frameFailed(k, error.what())));
+            unproven.push_back(k);
         } catch (const std::exception& error) {
             bar.note(commandErrorText(kProgram, messages::frameFailed(k, error.what())));
             failed.push_back(k);
@@ -130,6 +135,8 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     }
     if (!failed.empty())
         throw Error(messages::framesFailed(failed));
+    if (!unproven.empty())
+        throw UnprovenPixels(messages::framesUnproven(unproven));
 }
 
 } // namespace fractal

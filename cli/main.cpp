@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kRenderFailed = 1;
 constexpr int kUsageError = 2;
+constexpr int kUnprovenPixels = 3;
 
 // The view these drags would leave, from the given view or after a Render.
 View zoomedView(const RenderJob& job) {
@@ -104,6 +105,9 @@ int main(int argc, char* argv[]) {
             return kUsageError;
         }
         run(std::get<RenderJob>(command));
+    } catch (const UnprovenPixels& error) {
+        std::fprintf(stderr, "%s\n", commandErrorText(kProgram, error.what()).c_str());
+        return kUnprovenPixels;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s\n", commandErrorText(kProgram, messages::kOutOfMemory).c_str());
         return kRenderFailed;

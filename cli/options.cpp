@@ -106,15 +106,18 @@ Options:
                                 as /dev/stdout does.
   --deep                        Deep mode: every number of --view, --jx and
                                 --jy is the exact decimal as typed, at any
-                                depth; --print-view prints exact decimals.
+                                depth; --print-view prints exact decimals;
+                                every count is proven, and a pixel nothing
+                                proves is blue: exit 3 after writing.
   --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
                                 location file (and its Iterations, unless
                                 --maxiter is given).
   --print-location              Deep mode: print the final view as a location
                                 file; without -o, only print.
-  --verify <n>                  Deep mode: after the render, iterate n pixels
-                                directly at two precisions and report how many
-                                agree; exit 1 if one disagrees.
+  --verify <n>                  Deep mode: after the render, check n pixels in
+                                ball arithmetic at twice the precision that
+                                proved each and report how many agree; exit 1
+                                if one disagrees.
   --film <frames>               Render a zoom of this many frames, from --from
                                 down to --to or --view, each frame to the -o
                                 name with its number put in for %d or %05d;

@@ -1,7 +1,6 @@
 #include "deep/deep_render.h"
 
 #include "deep/bla_table.h"
-#include "deep/direct_iteration.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 
@@ -64,7 +63,7 @@ class DeepPass {
     void work() try {
         const std::stop_token stop = stop_.get_token();
         const PixelOrbit orbit(*reference_, in_, bla_.get());
-        SettledDirectIteration direct(in_, pixelPrecision_);
+        ProvenIteration proven(in_, pixelPrecision_);
         // A deep column can take minutes: a stop is seen at the next pixel. A column left
         // unfinished is never handed over, since only the pass's end stops its workers.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
@@ -78,8 +77,7 @@ class DeepPass {
                 const PixelOrbit::Count settled = orbit.count(offset);
                 std::optional<std::int64_t> count = settled.value;
                 if (!count) {
-                    count = direct.count(columnX(view_, i, size_), rowY(view_, j, size_), stop);
-                    ++directPixels_;
+                    count = provenCount(proven, i, j, stop);
                 } else if (settled.precise) {
                     ++precisePixels_;
                 }
@@ -110,12 +108,28 @@ class DeepPass {
         result.pixelPrecision = pixelPrecision_;
         result.referencePrecision = reference_->precision();
         result.referenceLength = static_cast<std::int64_t>(reference_->size());
-        result.directPixels = directPixels_;
         result.precisePixels = precisePixels_;
+        result.ballPixels = static_cast<std::int64_t>(ballProofs_.size());
+        for (const BallProof& proof : ballProofs_)
+            if (counts_[static_cast<std::size_t>(proof.i) * size_.height + proof.j] == kUnproven)
+                ++result.unprovenPixels;
+        result.ballProofs = ballProofs_;
         return result;
     }
 
   private:
+    // A pixel the bounds left, proven in ball arithmetic; nothing when stopped.
+    std::optional<std::int64_t> provenCount(ProvenIteration& proven, int i, int j,
+                                            std::stop_token stop) {
+        const std::optional<ProvenCount> count =
+            proven.count(columnX(view_, i, size_), rowY(view_, j, size_), stop);
+        if (!count)
+            return std::nullopt;
+        const std::lock_guard lock(proofsMutex_);
+        ballProofs_.push_back({i, j, count->precision});
+        return count->count;
+    }
+
     void waitForColumn(int i, const ProgressSink& progress) {
         const auto column = static_cast<std::size_t>(i);
         std::unique_lock lock(doneMutex_);
@@ -168,7 +182,8 @@ class DeepPass {
     std::condition_variable columnDone_;
     std::vector<bool> done_; // under doneMutex_
     std::atomic<int> nextColumn_{0};
-    std::atomic<std::int64_t> directPixels_{0};
+    std::mutex proofsMutex_;
+    std::vector<BallProof> ballProofs_; // under proofsMutex_
     std::atomic<std::int64_t> precisePixels_{0};
 };
 
@@ -207,11 +222,15 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     return statistics;
 }
 
+TColor deepColor(std::int64_t count, int maxIter) {
+    return count == kUnproven ? kUnprovenColor : colorValue(count, maxIter);
+}
+
 DeepStatistics renderDeep(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
                           const PixelSink& pixel, const DeepRenderOptions& options) {
     return deepCounts(
         view, in, progress,
-        [&](int i, int j, std::int64_t count) { pixel(i, j, colorValue(count, in.maxIter)); },
+        [&](int i, int j, std::int64_t count) { pixel(i, j, deepColor(count, in.maxIter)); },
         options);
 }
 

@@ -2,11 +2,14 @@
 
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
+#include "deep/proven_iteration.h"
+#include "engine/color_value.h"
 #include "engine/render.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace fractal {
 
@@ -28,22 +31,40 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
                                                         PictureSize size,
                                                         const std::function<void()>& tick = {});
 
-// What a deep pass did, for the benchmark and the curious.
+// A pixel the perturbation bounds left to ProvenIteration, and the precision that proved it
+// (ProvenCount's).
+struct BallProof {
+    int i;
+    int j;
+    mpfr_prec_t precision;
+};
+
+// What a deep pass did, for the check, the benchmark and the curious.
 struct DeepStatistics {
-    mpfr_prec_t pixelPrecision = 0;     // pixel spacing + 64 bits: direct iteration's precision
+    mpfr_prec_t pixelPrecision = 0;     // pixel spacing + 64 bits: the ball tier's first precision
     mpfr_prec_t referencePrecision = 0; // the reference orbit's
     std::int64_t referenceLength = 0;   // points kept
     double referenceSeconds = 0;
-    std::int64_t precisePixels = 0; // pixels settled in double-double, past what doubles could
-    std::int64_t directPixels = 0;  // pixels the bounds could not settle, iterated directly
+    std::int64_t precisePixels = 0;    // pixels settled in double-double, past what doubles could
+    std::int64_t ballPixels = 0;       // pixels the bounds could not settle, left to the ball tier
+    std::int64_t unprovenPixels = 0;   // of those, the ones nothing proved: kUnproven
+    std::vector<BallProof> ballProofs; // every ball pixel's, in no particular order
 };
 
+// A count, or kUnproven.
 using CountSink = std::function<void(int i, int j, std::int64_t count)>;
 
+// The colour of a pixel without a proven count: pure blue, which no count's colour has (theirs
+// have no blue, see colorValue).
+inline constexpr TColor kUnprovenColor = 0xFF0000;
+
+// The default mode's colour of a count, kUnprovenColor for kUnproven.
+TColor deepColor(std::int64_t count, int maxIter);
+
 // Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
-// count (see PixelOrbit), the rest are iterated directly, from the pixel precision up until more
-// bits change nothing (SettledDirectIteration). So the counts do not depend on the reference
-// orbit, only the time does. Pixels are handed over column by column, top to bottom, each after
+// count (see PixelOrbit), the rest are proven in ball arithmetic (ProvenIteration) from the pixel
+// precision up, or are unproven. So the counts do not depend on the reference orbit, only the
+// time does. Pixels are handed over column by column, top to bottom, each after
 // its progress position, on the calling thread, as renderView does. While the reference is
 // iterated or a column computed, the position reached is reported again every few tens of
 // milliseconds: a progress sink that throws stops a pass of minutes promptly.

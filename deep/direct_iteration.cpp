@@ -59,28 +59,6 @@ std::optional<std::int64_t> DirectIteration::count(const mpq_class& x, const mpq
     return count;
 }
 
-SettledDirectIteration::SettledDirectIteration(const DeepInputs& in, mpfr_prec_t precision)
-    : in_(in), precision_(precision) {}
-
-DirectIteration& SettledDirectIteration::at(int doublings) {
-    while (static_cast<int>(iterations_.size()) <= doublings)
-        iterations_.push_back(std::make_unique<DirectIteration>(
-            in_, precision_ << static_cast<int>(iterations_.size())));
-    return *iterations_[static_cast<std::size_t>(doublings)];
-}
-
-std::optional<std::int64_t> SettledDirectIteration::count(const mpq_class& x, const mpq_class& y,
-                                                          std::stop_token stop) {
-    std::optional<std::int64_t> previous = at(0).count(x, y, stop);
-    for (int k = 1; previous && k <= kMostDoublings; ++k) {
-        const std::optional<std::int64_t> next = at(k).count(x, y, stop);
-        if (next == previous)
-            break;
-        previous = next;
-    }
-    return previous;
-}
-
 std::int64_t directCount(const DeepView& view, const DeepInputs& in, PictureSize size, int i, int j,
                          mpfr_prec_t precision) {
     DirectIteration direct(in, precision);

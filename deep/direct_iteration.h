@@ -5,10 +5,8 @@
 #include "deep/deep_view.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stop_token>
-#include <vector>
 
 namespace fractal {
 
@@ -34,26 +32,6 @@ class DirectIteration {
     BigFloat zx_, zy_;
     StepScratch scratch_;
     BigFloat dx_, dy_;
-};
-
-// Direct iteration at the precision p, then 2p, 4p, ... until two in a row agree, at most
-// kMostDoublings times: a count more bits would not change, as far as the next doubling can
-// tell. For the pixels no bound can settle, whose orbits magnify errors the most.
-class SettledDirectIteration {
-  public:
-    static constexpr int kMostDoublings = 4;
-
-    SettledDirectIteration(const DeepInputs& in, mpfr_prec_t precision);
-
-    // Nothing once a stop is requested.
-    std::optional<std::int64_t> count(const mpq_class& x, const mpq_class& y, std::stop_token stop);
-
-  private:
-    DirectIteration& at(int doublings);
-
-    const DeepInputs& in_;
-    mpfr_prec_t precision_;
-    std::vector<std::unique_ptr<DirectIteration>> iterations_; // [k]: at precision 2^k p
 };
 
 // The count of pixel (i, j) by direct iteration at this precision.

@@ -1,10 +1,11 @@
 #include "deep/verify.h"
 
-#include "deep/direct_iteration.h"
+#include "deep/proven_iteration.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace fractal {
@@ -14,8 +15,9 @@ namespace {
 struct Sample {
     int i;
     int j;
-    std::int64_t low = 0;
-    std::int64_t high = 0;
+    std::int64_t picture = 0;
+    mpfr_prec_t precision = 0; // the check's
+    std::int64_t check = kUnproven;
 };
 
 std::vector<Sample> samplePixels(PictureSize size, std::int64_t samples) {
@@ -31,43 +33,67 @@ std::vector<Sample> samplePixels(PictureSize size, std::int64_t samples) {
     return chosen;
 }
 
+// Twice the precision that proved each sample: the reference orbit's (the pixel spacing + 128
+// bits) where perturbation did, the ball's where that was more, both where exact arithmetic did.
+void choosePrecisions(std::vector<Sample>& chosen, const std::vector<BallProof>& proofs,
+                      mpfr_prec_t lowest) {
+    std::map<std::pair<int, int>, mpfr_prec_t> proven;
+    for (const BallProof& proof : proofs)
+        proven[{proof.i, proof.j}] = proof.precision;
+    for (Sample& sample : chosen) {
+        const auto found = proven.find({sample.i, sample.j});
+        sample.precision = found == proven.end() ? lowest : std::max(lowest, 2 * found->second);
+    }
+}
+
+// The samples' checks on every thread, each with its own iterations, one for each precision.
+void check(std::vector<Sample>& chosen, const DeepView& view, const DeepInputs& in,
+           PictureSize size, int threads) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        std::map<mpfr_prec_t, std::unique_ptr<ProvenIteration>> iterations;
+        for (std::size_t k = next++; k < chosen.size(); k = next++) {
+            Sample& sample = chosen[k];
+            if (sample.picture == kUnproven)
+                continue;
+            auto& iteration = iterations[sample.precision];
+            if (!iteration)
+                iteration = std::make_unique<ProvenIteration>(in, sample.precision);
+            sample.check =
+                iteration->count(columnX(view, sample.i, size), rowY(view, sample.j, size))->count;
+        }
+    };
+    std::vector<std::jthread> workers;
+    const unsigned count = threads > 0 ? static_cast<unsigned>(threads)
+                                       : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned t = 1; t < count; ++t)
+        workers.emplace_back(work);
+    work();
+}
+
 } // namespace
 
 VerifyReport verifyDeep(const DeepView& view, const DeepInputs& in, PictureSize size,
                         std::int64_t samples,
                         const std::function<std::int64_t(int i, int j)>& pictureCount,
-                        int threads) {
+                        const std::vector<BallProof>& proofs, int threads) {
     VerifyReport report;
-    report.lowPrecision = pixelPrecision(view, size, 64);
-    report.highPrecision = 2 * report.lowPrecision;
+    report.lowestPrecision = 2 * pixelPrecision(view, size, 128);
     std::vector<Sample> chosen = samplePixels(size, samples);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        DirectIteration low(in, report.lowPrecision), high(in, report.highPrecision);
-        for (std::size_t k = next++; k < chosen.size(); k = next++) {
-            const mpq_class x = columnX(view, chosen[k].i, size), y = rowY(view, chosen[k].j, size);
-            chosen[k].low = low.count(x, y);
-            chosen[k].high = high.count(x, y);
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        const unsigned count = threads > 0 ? static_cast<unsigned>(threads)
-                                           : std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned t = 1; t < count; ++t)
-            workers.emplace_back(work);
-        work();
-    }
+    for (Sample& sample : chosen)
+        sample.picture = pictureCount(sample.i, sample.j);
+    choosePrecisions(chosen, proofs, report.lowestPrecision);
+    check(chosen, view, in, size, threads);
     for (const Sample& sample : chosen) {
-        const std::int64_t picture = pictureCount(sample.i, sample.j);
-        if (sample.low != sample.high) {
-            ++report.unstable;
-        } else if (sample.low == picture) {
+        if (sample.picture == kUnproven || sample.check == kUnproven) {
+            ++report.unproven;
+        } else if (sample.check == sample.picture) {
             ++report.agree;
         } else {
             ++report.disagree;
             if (report.firstDisagreements.size() < kListedDisagreements)
-                report.firstDisagreements.push_back({sample.i, sample.j, picture, sample.low});
+                report.firstDisagreements.push_back(
+                    {sample.i, sample.j, sample.picture, sample.check});
         }
     }
     return report;
@@ -80,11 +106,9 @@ std::string verifyText(const VerifyReport& report) {
         .append(" agree, ")
         .append(std::to_string(report.disagree))
         .append(" disagree, ")
-        .append(std::to_string(report.unstable))
-        .append(" unstable (direct iteration at ")
-        .append(std::to_string(report.lowPrecision))
-        .append(" and ")
-        .append(std::to_string(report.highPrecision))
+        .append(std::to_string(report.unproven))
+        .append(" unproven (ball arithmetic at twice each pixel's precision, from ")
+        .append(std::to_string(report.lowestPrecision))
         .append(" bits)\n");
     for (const Disagreement& d : report.firstDisagreements) {
         text.append("  pixel (")
@@ -93,8 +117,8 @@ std::string verifyText(const VerifyReport& report) {
             .append(std::to_string(d.j))
             .append("): picture ")
             .append(std::to_string(d.picture))
-            .append(", direct ")
-            .append(std::to_string(d.direct))
+            .append(", check ")
+            .append(std::to_string(d.check))
             .append("\n");
     }
     return text;

@@ -192,8 +192,23 @@ std::string frameFailed(int frame, std::string_view why) {
     return "Frame " + std::to_string(frame) + ": " + std::string(why);
 }
 
+std::string unprovenPixels(std::int64_t count) {
+    return count == 1 ? "1 pixel unproven: no precision up to the cap decided its count; it is blue"
+                      : std::to_string(count) +
+                            " pixels unproven: no precision up to the cap decided their counts; "
+                            "they are blue";
+}
+
 std::string framesFailed(const std::vector<int>& frames) {
     std::string text = frames.size() == 1 ? "Frame failed:" : "Frames failed:";
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        text.append(k == 0 ? " " : ", ").append(std::to_string(frames[k]));
+    return text;
+}
+
+std::string framesUnproven(const std::vector<int>& frames) {
+    std::string text =
+        frames.size() == 1 ? "Frame with unproven pixels:" : "Frames with unproven pixels:";
     for (std::size_t k = 0; k < frames.size(); ++k)
         text.append(k == 0 ? " " : ", ").append(std::to_string(frames[k]));
     return text;

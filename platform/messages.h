@@ -2,6 +2,7 @@
 
 #include "engine/view.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,9 @@ std::string notADecimal(std::string_view option, std::string_view text);
 std::string notADecimalView(std::string_view text);
 std::string notAnOrderedView(std::string_view text);
 inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
-inline constexpr const char* kPixelsDisagree = "Pixels disagree with direct iteration";
+inline constexpr const char* kPixelsDisagree = "Pixels disagree with the check in ball arithmetic";
+// Deep mode's pixels whose count nothing proved, for the command and the window's note.
+std::string unprovenPixels(std::int64_t count);
 inline constexpr const char* kFilmOptionsNeedFilm =
     "--to, --from, --frames, --maxiter-to and --print-jobs need --film";
 inline constexpr const char* kNoFilmTarget = "A film needs a target: give --to FILE.kfr or --view";
@@ -86,6 +89,7 @@ std::string notAJobCount(std::string_view text);
 std::string notAFramePattern(std::string_view name);
 std::string frameFailed(int frame, std::string_view why);
 std::string framesFailed(const std::vector<int>& frames);
+std::string framesUnproven(const std::vector<int>& frames);
 
 } // namespace messages
 

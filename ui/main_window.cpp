@@ -294,13 +294,18 @@ bool MainWindow::renderDeepView() {
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     const DeepView shown = deepView;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderDeep(shown, in, progress, pixel);
-        }))
+    const auto unproven = std::make_shared<std::int64_t>(0);
+    if (!computePicture(
+            [shown, in, unproven](const ProgressSink& progress, const PixelSink& pixel) {
+                *unproven = renderDeep(shown, in, progress, pixel).unprovenPixels;
+            }))
         return false;
     const std::optional<double> depth = log10Depth(deepView, in.type);
     picture->setAccessibleDescription(pictureDescription(in.type, in.maxIter, depth));
-    progressBar->setNote(QString::fromStdString(messages::magnification(depth.value_or(0))));
+    std::string note = messages::magnification(depth.value_or(0));
+    if (*unproven > 0)
+        note += ", " + messages::unprovenPixels(*unproven);
+    progressBar->setNote(QString::fromStdString(note));
     lastCommand_ = deepRenderCommand(in, deepView);
     return true;
 }

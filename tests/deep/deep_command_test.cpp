@@ -96,8 +96,38 @@ TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {
             "1.00000000000000000000000000000000000000000000000000000000000001 -o '" +
             path("deep.bmp").string() + "'");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out.substr(0, 42), "verify: 40 agree, 0 disagree, 0 unstable (");
+    EXPECT_EQ(outcome.out.substr(0, 42), "verify: 40 agree, 0 disagree, 0 unproven (");
     EXPECT_TRUE(std::filesystem::exists(path("deep.bmp")));
+}
+
+// The first pixel of a 32-bit BMP as 0xRRGGBB.
+std::uint32_t firstPixel(const std::string& bmp) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bmp.at(at)); };
+    const std::size_t data = byte(10) | byte(11) << 8 | byte(12) << 16 | byte(13) << 24;
+    return byte(data + 2) << 16 | byte(data + 1) << 8 | byte(data);
+}
+
+// c = -2 + 10^-400 i, |c|^2 = 4 + 10^-800: the first step escapes, and the check agrees.
+TEST_F(DeepCommand, APointJustPastTheBoundEscapesAtOnce) {
+    const Outcome outcome = run("--deep --maxiter 1000 --view -2,-1.99999999999999999999,1e-400,"
+                                "1e-20 --size 1x1 --verify 1 -o '" +
+                                path("a.bmp").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, 41), "verify: 1 agree, 0 disagree, 0 unproven (");
+    EXPECT_EQ(firstPixel(readText(path("a.bmp"))), 0xFFFF00u); // count 0: 65535
+}
+
+// c = -2 + 10^-30000, which nothing decides within the cap (see ball_iteration_test): the
+// picture is written, the pixel blue, and the command says so and exits 3.
+TEST_F(DeepCommand, UnprovenPixelsAreNamedAndExitThree) {
+    const std::string xmin = "-1." + std::string(30000, '9');
+    const Outcome outcome = run("--deep --maxiter 100 --view " + xmin +
+                                ",-1.99999999999999999999,0,1e-20 --size 1x1 --verify 1 -o '" +
+                                path("u.bmp").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, 41), "verify: 0 agree, 0 disagree, 1 unproven (");
+    EXPECT_NE(outcome.err.find("1 pixel unproven"), std::string::npos) << outcome.err;
+    EXPECT_EQ(firstPixel(readText(path("u.bmp"))), 0x0000FFu);
 }
 
 struct UsageCase {

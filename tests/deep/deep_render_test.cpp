@@ -20,7 +20,7 @@ struct DeepCase {
     int type;
     int depth; // the picture's half-height is 10^-depth
     int maxIter;
-    std::int64_t samples;  // pixels checked against direct iteration
+    std::int64_t samples;  // pixels checked in ball arithmetic
     int minDistinctCounts; // the picture shows something, or the check would prove little
 };
 
@@ -47,7 +47,7 @@ DeepView viewOf(const DeepCase& c) {
 
 class DeepPictures : public testing::TestWithParam<DeepCase> {};
 
-TEST_P(DeepPictures, EveryStableSampledPixelAgreesWithDirectIteration) {
+TEST_P(DeepPictures, EverySampledPixelAgreesWithTheBallCheck) {
     const DeepCase& c = GetParam();
     const DeepView view = viewOf(c);
     const DeepInputs in = inputsOf(c);
@@ -57,12 +57,13 @@ TEST_P(DeepPictures, EveryStableSampledPixelAgreesWithDirectIteration) {
         [&](int i, int j, std::int64_t count) { counts[i * kSize.height + j] = count; },
         {0, kSize});
     const VerifyReport report = verifyDeep(
-        view, in, kSize, c.samples, [&](int i, int j) { return counts[i * kSize.height + j]; });
+        view, in, kSize, c.samples, [&](int i, int j) { return counts[i * kSize.height + j]; },
+        statistics.ballProofs);
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
-    EXPECT_GE(report.agree, (c.samples * 9) / 10) << verifyText(report);
+    EXPECT_EQ(report.agree, c.samples) << verifyText(report);
     EXPECT_GE(std::set<std::int64_t>(counts.begin(), counts.end()).size(),
               static_cast<std::size_t>(c.minDistinctCounts));
-    RecordProperty("directPixels", static_cast<int>(statistics.directPixels));
+    RecordProperty("ballPixels", static_cast<int>(statistics.ballPixels));
     RecordProperty("referenceLength", static_cast<int>(statistics.referenceLength));
 }
 
@@ -100,16 +101,18 @@ class DeepWholeViews : public testing::TestWithParam<WholeViewCase> {};
 
 // The presets hold the whole set, its inside included: the reference escapes early, most
 // pixels outlive it and start again from its beginning, and interior pixels run to MaxIter.
-TEST_P(DeepWholeViews, EveryPixelOfThePresetAgreesWithDirectIteration) {
+TEST_P(DeepWholeViews, EveryPixelOfThePresetAgreesWithTheBallCheck) {
     const WholeViewCase& c = GetParam();
     DeepView view;
     applyPreset(view, c.type);
     DeepInputs in;
     in.type = c.type;
     in.maxIter = c.maxIter;
-    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0);
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, kSize, 0, &statistics);
     const VerifyReport report = verifyDeep(
-        view, in, kSize, 3072, [&](int i, int j) { return counts[i * kSize.height + j]; });
+        view, in, kSize, 3072, [&](int i, int j) { return counts[i * kSize.height + j]; },
+        statistics.ballProofs);
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
     EXPECT_GE(report.agree, 3000) << verifyText(report);
 }
@@ -135,7 +138,7 @@ class DeepPublicLocations : public testing::TestWithParam<PublicCase> {};
 // Minibrots of other programs' benchmarks, with their MaxIter: orbits of 16,000 to 263,010
 // steps, passing near 0 far below the doubles at e1000. At 1e50 some pixels magnify errors past
 // what doubles hold on their way out after 170,000 steps, and are settled in double-double.
-TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
+TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithTheBallCheck) {
     const PublicCase& c = GetParam();
     const testsupport::PublicLocation& at = testsupport::kPublicLocations[c.location];
     const Location location{Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom),
@@ -147,7 +150,8 @@ TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithDirectIteration) {
     const std::vector<std::int64_t> counts = countsOf(view, in, c.size, 0, &statistics);
     EXPECT_GE(statistics.precisePixels, c.fewestPrecise);
     const VerifyReport report = verifyDeep(
-        view, in, c.size, c.samples, [&](int i, int j) { return counts[i * c.size.height + j]; });
+        view, in, c.size, c.samples, [&](int i, int j) { return counts[i * c.size.height + j]; },
+        statistics.ballProofs);
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
     EXPECT_EQ(report.agree, c.samples) << verifyText(report);
     const std::set<std::int64_t> distinct(counts.begin(), counts.end());
@@ -162,17 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName);
 
 // Half the pixels of the seahorse Julia picture magnify errors past what doubles hold.
-// Double-double settles them, and every pixel agrees with direct iteration; at the pixel spacing
-// plus 64 bits alone, direct iteration miscounts two pixels of the picture at 256 × 144.
+// Double-double settles them, and every pixel agrees with the check in ball arithmetic; at the
+// pixel spacing plus 64 bits alone, direct iteration miscounts two pixels of the picture at 256 ×
+// 144.
 TEST(DeepPrecision, JuliaPixelsBeyondDoublesAreSettledInDoubleDouble) {
     const PictureSize size{32, 18};
     const auto [view, in] = testsupport::seahorseJulia(size);
     DeepStatistics statistics;
     const std::vector<std::int64_t> counts = countsOf(view, in, size, 0, &statistics);
     EXPECT_GE(statistics.precisePixels, size.width * size.height / 4);
-    const VerifyReport report =
-        verifyDeep(view, in, size, size.width * size.height,
-                   [&](int i, int j) { return counts[i * size.height + j]; });
+    const VerifyReport report = verifyDeep(
+        view, in, size, size.width * size.height,
+        [&](int i, int j) { return counts[i * size.height + j]; }, statistics.ballProofs);
     EXPECT_EQ(report.disagree, 0) << verifyText(report);
     EXPECT_EQ(report.agree, size.width * size.height) << verifyText(report);
 }
@@ -284,7 +289,7 @@ TEST(DeepReference, AnyOrbitInsideTheViewGivesTheSameCounts) {
 }
 
 // -2 stays on the bound itself, |z|^2 = 4 at every step: no rounded difference can tell, so the
-// pass must leave the pixel to direct iteration rather than guess.
+// pass must leave the pixel to the ball tier rather than guess.
 TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
     DeepView view;
     view.xmin = Decimal::parse("-2");
@@ -327,6 +332,80 @@ TEST(DeepApproximation, SkippingStepsChangesNoCount) {
         [&](int i, int j, std::int64_t count) { plain[i * size.height + j] = count; },
         {0, size, false});
     EXPECT_EQ(countsOf(view, in, size, 0), plain);
+}
+
+struct LongDigitCase {
+    const char* name;
+    int type;
+    const char* jy; // the Julia origin's imaginary part, its real part 0
+    const char* view;
+    int maxIter;
+    std::int64_t count; // pixel (0, 0)'s
+};
+
+class LongDigitViews : public testing::TestWithParam<LongDigitCase> {};
+
+std::string oneAnd(int digits) { // 1 + 10^-digits
+    return "1." + std::string(static_cast<std::size_t>(digits - 1), '0') + "1";
+}
+
+// Views whose numbers carry far more digits than their spacing: the pixel spacing's precision
+// rounds the point or the origin to one whose count differs (ball_iteration_test has each), so
+// the pass proves them in balls from the exact decimals, and the check agrees.
+TEST_P(LongDigitViews, ProveThePixelOfTheExactDecimals) {
+    const LongDigitCase& c = GetParam();
+    const PictureSize size{2, 2};
+    const DeepView view = *parseDeepView(c.view);
+    DeepInputs in;
+    in.type = c.type;
+    in.maxIter = c.maxIter;
+    in.jx = Decimal(0);
+    in.jy = Decimal::parse(c.jy);
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, size, 0, &statistics);
+    EXPECT_EQ(counts[0], c.count);
+    EXPECT_GE(statistics.ballPixels, 1);
+    EXPECT_EQ(statistics.unprovenPixels, 0);
+    const VerifyReport report = verifyDeep(
+        view, in, size, 4, [&](int i, int j) { return counts[i * size.height + j]; },
+        statistics.ballProofs);
+    EXPECT_EQ(report.agree, 4) << verifyText(report);
+}
+
+const std::string kThousandDigits = oneAnd(1000);
+const std::string kThreeHundredDigits = oneAnd(300);
+const std::string kShallowAtTheThousandDigits = "0,1e-10," + kThousandDigits + ",1.0000000001";
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, LongDigitViews,
+    testing::Values(LongDigitCase{"JustAboveMinusTwo", kMandelbrot, "0",
+                                  "-2,-1.99999999999999999999,1e-400,1e-20", 1000, 0},
+                    LongDigitCase{"ShallowAtAThousandDigitPoint", kMandelbrot, "0",
+                                  kShallowAtTheThousandDigits.c_str(), 10000, 2658},
+                    LongDigitCase{"JuliaOriginOfThreeHundredDigits", kJulia,
+                                  kThreeHundredDigits.c_str(), "0,1e-20,0,1e-20", 5000, 798}),
+    testsupport::caseName);
+
+// c = -2 + 10^-30000 (see ball_iteration_test): nothing decides it within the cap, and the pass
+// says so, in its count, its statistics, its colour and the check.
+TEST(DeepUnproven, APixelNothingDecidesIsUnprovenAndBlue) {
+    const PictureSize size{1, 1};
+    DeepView view;
+    view.xmin = Decimal::parse("-2") + Decimal::parse("1e-30000");
+    view.xmax = view.xmin + Decimal::parse("1e-20");
+    view.ymin = Decimal(0);
+    view.ymax = Decimal::parse("1e-20");
+    DeepInputs in;
+    in.maxIter = 100;
+    TColor color = 0;
+    const DeepStatistics statistics = renderDeep(
+        view, in, [](int) {}, [&](int, int, TColor c) { color = c; }, {0, size});
+    EXPECT_EQ(color, kUnprovenColor);
+    EXPECT_EQ(statistics.ballPixels, 1);
+    EXPECT_EQ(statistics.unprovenPixels, 1);
+    const VerifyReport report = verifyDeep(
+        view, in, size, 1, [](int, int) { return kUnproven; }, statistics.ballProofs);
+    EXPECT_EQ(report.unproven, 1) << verifyText(report);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "deep/direct_iteration.h"
-#include "tests/support/seahorse_julia.h"
 #include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -60,20 +59,6 @@ TEST(DirectJulia, EscapesPastFourPlusTheOriginsModulusFromTheOrigin) {
     DirectIteration direct(in, 100);
     EXPECT_EQ(direct.count(mpq_class(17, 10), 0), 1); // 1.7^4 = 8.35: stays one step
     EXPECT_EQ(direct.count(mpq_class(18, 10), 0), 0); // 1.8^4 = 10.5
-}
-
-// A pixel of a seahorse Julia set 1e12 deep, 256 × 144, whose orbit magnifies errors so much that
-// the pixel spacing plus 64 bits (111) miscounts it: the settled count doubles the bits until
-// two precisions agree, and is the count of 222, 600 and 2000 bits.
-TEST(SettledDirectIteration, DoublesTheBitsUntilTwoPrecisionsAgree) {
-    const PictureSize size{256, 144};
-    const auto [view, in] = testsupport::seahorseJulia(size);
-    const mpfr_prec_t precision = pixelPrecision(view, size, 64);
-    ASSERT_EQ(precision, 111);
-    EXPECT_EQ(directCount(view, in, size, 25, 125, precision), 3110);
-    SettledDirectIteration settled(in, precision);
-    EXPECT_EQ(settled.count(columnX(view, 25, size), rowY(view, 125, size), {}), 3099);
-    EXPECT_EQ(directCount(view, in, size, 25, 125, 2000), 3099);
 }
 
 } // namespace

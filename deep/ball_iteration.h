@@ -1,0 +1,71 @@
+#pragma once
+
+#include "deep/ball.h"
+#include "deep/big_float.h"
+#include "deep/deep_inputs.h"
+
+#include <cstdint>
+#include <stop_token>
+
+namespace fractal {
+
+// What one ball iteration of a point found.
+struct BallOutcome {
+    enum class Kind { Proven, Undecided, Stopped };
+    Kind kind;
+    // Proven: the exact count. Undecided: the step whose escape test the ball could not decide.
+    std::int64_t count = 0;
+};
+
+// The count of one point in ball arithmetic at one precision, proven when it says so: z is held
+// as a complex midpoint and the radius of a disk around it that holds the exact z, from the
+// exact point and origin rounded once, their roundings the first radii. A disk grows with the map
+// itself, r' = r (2|z| + r) + |c's radius| + the rounding; Arb's rectangular complex balls grow
+// faster on long orbits near neutral cycles (each rotation widens a rectangle), and can need many
+// times the bits.
+//
+// The midpoint is computed in MPFR, rounded to nearest, each rounding (at most half an ulp of
+// its result) added to the radius in Arb's mag_t, which rounds up: as fast as plain MPFR
+// iteration but for the radius. The escape test is first made in mag_t, which settles the steps
+// far inside the bound, then in Arb balls around the exact midpoint.
+//
+// The escape rule is the default mode's (see DirectIteration) in exact arithmetic: Mandelbrot
+// escapes when |z'|^2 > 4; Julia when |z' - c|^2 = |z|^4 > 4 + |c|, that is |z|^2 > B with
+// B = sqrt(4 + |c|), irrational, held in a ball. A step counts only when its test holds or fails
+// for every point of the disk; the first step that is neither leaves the count undecided.
+class BallIteration {
+  public:
+    BallIteration(const DeepInputs& in, slong precision);
+
+    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {});
+
+    slong precision() const { return precision_; }
+
+  private:
+    enum class Test { Stays, Escapes, Undecided };
+
+    void start(const mpq_class& x, const mpq_class& y);
+    void step();
+    void square();
+    Test escapeTest();
+    Test escapeTestInBalls();
+
+    int type_;
+    int maxIter_;
+    slong precision_;
+    BigFloat cx_, cy_; // c's midpoint
+    Mag cRadius_;      // at least |c - its midpoint|
+    Ball bound_;       // B: escape when |z|^2 > B (|z'|^2 for Mandelbrot)
+    Mag boundLow_;     // at most B
+    Mag boundRoot_;    // at least sqrt(B)
+    BigFloat zx_, zy_; // z's midpoint
+    Mag radius_;       // at least |z - its midpoint|
+    BigFloat xx_, yy_; // the midpoint's squares, rounded
+    Mag squaresError_; // at least |zx^2 - xx| + |zy^2 - yy|
+    Mag size_;         // at least |z's midpoint|
+    BigFloat xy_, re_, im_;
+    Mag rounding_, term_;
+    Ball ballX_, ballY_, modulus_, difference_, margin_;
+};
+
+} // namespace fractal
