@@ -12,7 +12,6 @@
 #include "deep/location.h"
 #include "engine/error.h"
 #include "engine/render.h"
-#include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
 #include "platform/output_file.h"
@@ -525,7 +524,7 @@ void MainWindow::endDrag(int x, int y) {
 
 void MainWindow::saveClicked() {
     if (saveDialog->execute())
-        saveBmp(picture->image(), QFile::encodeName(saveDialog->fileName).toStdString());
+        savePicture(picture->image(), saveDialog->fileName);
 }
 
 // The whole window, frame included, in the middle of the desktop.
