@@ -18,6 +18,7 @@
 #include "ui/input_deferral.h"
 #include "ui/render_thread.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -258,7 +259,7 @@ void MainWindow::render() {
 // False when the render was stopped.
 bool MainWindow::renderDefaultView() {
     // Read in this order: the first text that fails is the one reported.
-    const int maxIter = maxIterEdit->value();
+    const int maxIter = readMaxIter();
     const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
     const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
     const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
@@ -275,7 +276,9 @@ bool MainWindow::renderDefaultView() {
     picture->setAccessibleDescription(
         pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
     lastCommand_ = renderCommand(in, view);
-    if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
+    if (view.zoomed && collapsed(view) && !collapseMeant_)
+        showNotice(messages::kAxisCollapsed);
+    else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
         showNotice(messages::kPastTheDoubleFloor);
     return true;
 }
@@ -283,7 +286,7 @@ bool MainWindow::renderDefaultView() {
 // As fractal-render --deep draws it; the depth goes on the progress bar.
 bool MainWindow::renderDeepView() {
     DeepInputs in;
-    in.maxIter = maxIterEdit->value();
+    in.maxIter = readMaxIter();
     in.jx = originDecimal(originXEdit->text());
     in.jy = originDecimal(originYEdit->text());
     in.type = fractalType();
@@ -304,10 +307,24 @@ bool MainWindow::renderDeepView() {
     return true;
 }
 
+// A screen reader hears the note as it appears, as an alert whose name is the text.
 void MainWindow::showNotice(const char* text) {
-    noticeText->setText(QString::fromUtf8(text));
+    const QString note = QString::fromUtf8(text);
+    noticeText->setText(note);
+    noticeText->setAccessibleName(note);
+    noticeText->setAccessibleDescription(note);
     noticeText->adjustSize();
     noticeText->show();
+    QAccessibleEvent alert(noticeText, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+// As the spin edit reads it, but a whole number too large for it is named as such: read as 0,
+// it would fail later with a message that does not say which field is wrong.
+int MainWindow::readMaxIter() const {
+    if (integerPastRange(maxIterEdit->text().toStdU16String()))
+        throw Error(messages::maxIterOutOfRange(maxIterEdit->text().toStdString()));
+    return maxIterEdit->value();
 }
 
 // Deep on takes the view exactly as its doubles are; Deep off rounds it to nearest, and a view
@@ -515,6 +532,7 @@ void MainWindow::endDrag(int x, int y) {
     const PixelRect rect = ordered({drag.x0, drag.y0, x, y});
     drag.x0 = rect.x0;
     drag.y0 = rect.y0;
+    collapseMeant_ = rect.x0 == rect.x1 || rect.y0 == rect.y1;
     if (deepBox->isChecked())
         zoomTo(deepView, rect.x0, rect.y0, rect.x1, rect.y1);
     else

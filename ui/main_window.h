@@ -110,6 +110,7 @@ class MainWindow : public QWidget {
     bool renderDefaultView();
     bool renderDeepView();
     void showNotice(const char* text);
+    int readMaxIter() const;
     int fractalType() const;
     QString pictureDescription(int type, int maxIter, std::optional<double> log10Depth) const;
     QPoint centredPosition() const;
@@ -119,6 +120,7 @@ class MainWindow : public QWidget {
     int placementChecksInPlace_ = 0;
     QTimer* placementTimer_ = nullptr;
     ViewHistory history_;
+    bool collapseMeant_ = false;             // the last drag's rectangle was empty on a side
     std::optional<std::string> lastCommand_; // the command that writes the picture on screen
     // What a stopped render goes back to: the view and history as the last render left them.
     View settledView_;

@@ -136,6 +136,7 @@ void MainWindow::createControls() {
     notePalette.setColor(QPalette::Window, QColor(255, 255, 225));
     notePalette.setColor(QPalette::WindowText, Qt::black);
     noticeText->setPalette(notePalette);
+    noticeText->setObjectName(QStringLiteral("note"));
     noticeText->setAccessibleName(QStringLiteral("Note"));
     noticeText->hide();
 

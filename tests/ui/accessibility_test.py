@@ -132,6 +132,24 @@ def check_location(app):
     return failures
 
 
+def check_note(app):
+    """Deep off past what doubles reach: the note over the picture is an alert with its text."""
+    failures = []
+    deep = wait_for("the Deep box", lambda: find(app, "check box", "Deep zoom"))
+    picture = find(app, "image", "Picture")
+    wait_for("the deep picture", lambda: "magnified" in picture.description, 60)
+    deep.queryAction().doAction(0)
+    note = wait_for("a note over the picture",
+                    lambda: next((node for node, _ in walk(app) if node.getRoleName() == "alert"
+                                  and node.getState().contains(pyatspi.STATE_SHOWING)), None))
+    heard = "This view is deeper than the default arithmetic reaches."
+    if not note.name.startswith(heard):
+        failures.append(f"the note is named {note.name!r}")
+    if note.description != note.name:
+        failures.append(f"the note's description is {note.description!r}")
+    return failures
+
+
 def run(program, env, arguments, checks):
     window = subprocess.Popen([program] + arguments, env=env)
     try:
@@ -169,6 +187,11 @@ def main():
                           "Im: 0.131825904205311970493132056385139\n"
                           "Zoom: 4.5E8\nIterations: 400\n")
             run(program, env, [location], check_location)
+            with open(location, "w") as out:
+                out.write("Re: -0.743643887037158704752191506114774\n"
+                          "Im: 0.131825904205311970493132056385139\n"
+                          "Zoom: 1E25\nIterations: 60\n")
+            run(program, env, [location], check_note)
         print("PASS")
     finally:
         server.terminate()
