@@ -183,6 +183,11 @@ MainWindow::MainWindow() {
             [this](bool on) { dispatch([this, on] { deepToggled(on); }); });
     picture->onBackButton = [this] { dispatch([this] { goBack(); }); };
     picture->onForwardButton = [this] { dispatch([this] { goForward(); }); };
+    bindGestures(picture);
+    picture->onFocusChanged = [this](bool) { update(); };
+    settleTimer = new QTimer(this);
+    settleTimer->setSingleShot(true);
+    connect(settleTimer, &QTimer::timeout, this, [this] { dispatch([this] { render(); }); });
     dispatch([this] { clearPicture(); });
 }
 
@@ -192,6 +197,10 @@ MainWindow::~MainWindow() {
     windingDown_.reset();
     picture->onMouseDown = picture->onMouseMove = picture->onMouseUp = nullptr;
     picture->onBackButton = picture->onForwardButton = nullptr;
+    picture->onPanStart = picture->onPanMove = picture->onPanEnd = nullptr;
+    picture->onWheel = nullptr;
+    picture->onKey = nullptr;
+    picture->onFocusChanged = nullptr;
 }
 
 void MainWindow::clearPicture() {
@@ -222,9 +231,17 @@ int MainWindow::fractalType() const {
 
 void MainWindow::render() {
     // A stopped render goes back to the view before it; any other end makes its view the one
-    // to go back to.
+    // to go back to. One that gives way to a newer view from a preview keeps its view, which the
+    // preview still shows.
+    settleTimer->stop();
+    const bool previewed = !previewBase_.isNull();
     bool stopped = false;
+    givingWay_ = false;
     const auto settle = qScopeGuard([&] {
+        const bool keepView = stopped && givingWay_ && previewed;
+        if (!keepView)
+            endPreview(stopped);
+        givingWay_ = false;
         if (!stopped) {
             settledView_ = view;
             settledHistory_ = history_;
@@ -245,9 +262,11 @@ void MainWindow::render() {
         const std::optional<std::string> commandBefore = lastCommand_;
         if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
-            view = settledView_;
+            if (!(givingWay_ && previewed)) {
+                view = settledView_;
+                deepView = settledDeepView_;
+            }
             history_ = settledHistory_;
-            deepView = settledDeepView_;
             deepHistory_ = settledDeepHistory_;
             lastCommand_ = commandBefore;
             return;
@@ -372,7 +391,19 @@ bool MainWindow::computePicture(const Pass& pass) {
         progressBar->setNote({});
     });
     {
-        InputDeferral waiting(exitButton, [this] { stopRender(); });
+        InputDeferral waiting(
+            exitButton, [this] { stopRender(); },
+            [this](QObject* window, QPoint at) {
+                QWidget* shown = shownPicture();
+                if (window != shown->window()->windowHandle())
+                    return false;
+                QWidget* under = shown->window()->childAt(at);
+                return (under ? under : shown->window()) == shown;
+            },
+            [this] {
+                givingWay_ = true;
+                stopRender();
+            });
         if (!finished)
             loop.exec();
         if (closing_)
@@ -446,6 +477,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     dispatch([this, file] { openLocation(file); });
+}
+
+ImageControl* MainWindow::shownPicture() const {
+    return picture;
+}
+
+PictureSize MainWindow::shownSize() const {
+    return {shownPicture()->image().width(), shownPicture()->image().height()};
 }
 
 void MainWindow::stopRender() {

@@ -6,6 +6,8 @@
 #include "ui/view_history.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -85,6 +87,17 @@ class MainWindow : public QWidget {
     // Stops the render that runs, as Esc does: the picture and the view stay as they were.
     void stopRender();
 
+    // Beyond the design: the picture's own gestures (ui/main_window_gestures.cpp). Each moves
+    // the view at once and shows the picture on screen moved and scaled to it; the view is
+    // rendered when they pause, as settleTimer runs out, or at once where said.
+    void moveView(const PixelFraction& rect);
+    void wheelZoom(int x, int y, int notches);
+    bool pictureKey(int key, Qt::KeyboardModifiers modifiers);
+    void beginPan(int x, int y);
+    void panTo(int x, int y);
+    void endPan(int x, int y); // renders at once
+    QTimer* settleTimer;
+
     // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
     DeepView deepView;
@@ -95,6 +108,7 @@ class MainWindow : public QWidget {
     } drag;
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -102,6 +116,11 @@ class MainWindow : public QWidget {
 
   private:
     void createControls();
+    void bindGestures(ImageControl* control);
+    ImageControl* shownPicture() const;
+    PictureSize shownSize() const;
+    void showPreview(const QRectF& source);
+    void endPreview(bool restore);
     void showFromHistory(const std::optional<View>& next);
     void showFromHistory(const std::optional<DeepView>& next);
     using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
@@ -132,6 +151,12 @@ class MainWindow : public QWidget {
     std::function<void()> stopRunning_;
     std::unique_ptr<RenderThread> windingDown_; // a stopped pass, until it has ended
     bool closing_ = false;
+    // The picture as the last render left it, while gestures show it moved and scaled: the
+    // rectangle of it the view on screen now covers, in its pixels.
+    QImage previewBase_;
+    QRectF previewRect_;
+    QPoint panFrom_;
+    bool givingWay_ = false; // the render that runs stops for a newer view, which it keeps
 };
 
 } // namespace fractal

@@ -113,6 +113,17 @@ def check(app):
             time.sleep(0.2)
         expect(picture.description == heard,
                f"after a deep drag the picture says {picture.description!r}")
+
+        # The picture takes the keyboard; + zooms about its centre, and the reader hears how far.
+        picture.queryComponent().grabFocus()
+        wait_for("the picture's focus", lambda: picture.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "key", "plus"], check=True)
+        heard = "Mandelbrot set, MaxIter 30, magnified \u00d710"
+        deadline = time.monotonic() + 30
+        while picture.description != heard and time.monotonic() < deadline:
+            time.sleep(0.2)
+        expect(picture.description == heard,
+               f"after + on the picture it says {picture.description!r}")
     return failures
 
 
