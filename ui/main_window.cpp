@@ -54,18 +54,25 @@ namespace {
 
 // The fractal-render command that writes this picture: every number the shortest that reads
 // back as the same double, so the file is byte for byte the one Save Pic writes.
-std::string renderCommand(const RenderInputs& in, const View& view) {
+// The size is named only when it is not the window's, as in full screen.
+std::string sizeOption(PictureSize size) {
+    if (size.width == kWidth && size.height == kHeight)
+        return {};
+    return " --size " + std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string renderCommand(const RenderInputs& in, const View& view, PictureSize size) {
     return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
            " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
-           shortestText(in.jy) + " --view " + viewText(view) + " -o fractal.bmp";
+           shortestText(in.jy) + sizeOption(size) + " --view " + viewText(view) + " -o fractal.bmp";
 }
 
 // The same picture from the deep arithmetic: every number the exact decimal the window used.
-std::string deepRenderCommand(const DeepInputs& in, const DeepView& view) {
+std::string deepRenderCommand(const DeepInputs& in, const DeepView& view, PictureSize size) {
     return "fractal-render --deep --type " +
            std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") + " --maxiter " +
            std::to_string(in.maxIter) + " --jx " + in.jx.text() + " --jy " + in.jy.text() +
-           " --view " + viewText(view) + " -o fractal.bmp";
+           sizeOption(size) + " --view " + viewText(view) + " -o fractal.bmp";
 }
 
 // A double is a decimal with finitely many digits; glibc prints them all.
@@ -152,13 +159,7 @@ MainWindow::MainWindow() {
     bind(renderButton, &MainWindow::renderClicked);
     bind(saveButton, &MainWindow::saveClicked);
     bind(exitButton, &MainWindow::exitClicked);
-    const auto bindMouse = [this](ImageControl::MouseHandler& slot,
-                                  void (MainWindow::*handler)(int, int)) {
-        slot = [this, handler](int x, int y) { dispatch([=, this] { (this->*handler)(x, y); }); };
-    };
-    bindMouse(picture->onMouseDown, &MainWindow::beginDrag);
-    bindMouse(picture->onMouseMove, &MainWindow::dragTo);
-    bindMouse(picture->onMouseUp, &MainWindow::endDrag);
+    bindGestures(picture);
     const auto bindKeys = [this](QKeySequence keys, void (MainWindow::*handler)()) {
         // The window's own: no focused control takes these keys first.
         auto* shortcut = new QShortcut(keys, this);
@@ -170,6 +171,7 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
     bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
+    bindKeys(QKeySequence(Qt::Key_F11), &MainWindow::toggleFullScreen);
     setAcceptDrops(true);
     chooseLocationFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
@@ -181,9 +183,6 @@ MainWindow::MainWindow() {
     connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
     connect(deepBox, &QCheckBox::toggled, this,
             [this](bool on) { dispatch([this, on] { deepToggled(on); }); });
-    picture->onBackButton = [this] { dispatch([this] { goBack(); }); };
-    picture->onForwardButton = [this] { dispatch([this] { goForward(); }); };
-    bindGestures(picture);
     picture->onFocusChanged = [this](bool) { update(); };
     settleTimer = new QTimer(this);
     settleTimer->setSingleShot(true);
@@ -195,11 +194,8 @@ MainWindow::MainWindow() {
 // window goes must not reach handlers whose state is already gone.
 MainWindow::~MainWindow() {
     windingDown_.reset();
-    picture->onMouseDown = picture->onMouseMove = picture->onMouseUp = nullptr;
-    picture->onBackButton = picture->onForwardButton = nullptr;
-    picture->onPanStart = picture->onPanMove = picture->onPanEnd = nullptr;
-    picture->onWheel = nullptr;
-    picture->onKey = nullptr;
+    delete fullScreen_;
+    unbindGestures(picture);
     picture->onFocusChanged = nullptr;
 }
 
@@ -252,7 +248,7 @@ void MainWindow::render() {
     {
         // Back to idle however the render ends, so an error leaves no busy window behind.
         const auto idle = qScopeGuard([this] {
-            picture->changed();
+            shownPicture()->changed();
             setWindowTitle(QStringLiteral("Fractal"));
             unsetCursor();
         });
@@ -287,14 +283,18 @@ bool MainWindow::renderDefaultView() {
     lastCommand_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
-    const View shown = view;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderView(shown, in, progress, pixel);
+    // In full screen, the window's view is the middle of a larger picture at its spacing.
+    RenderOptions options;
+    options.size = shownSize();
+    View shown = view;
+    if (fullScreen_)
+        zoomTo(shown, widened(options.size));
+    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
+            renderView(shown, in, progress, pixel, options);
         }))
         return false;
-    picture->setAccessibleDescription(
-        pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
-    lastCommand_ = renderCommand(in, view);
+    describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
+    lastCommand_ = renderCommand(in, shown, options.size);
     if (view.zoomed && collapsed(view) && !collapseMeant_)
         showNotice(messages::kAxisCollapsed);
     else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
@@ -314,15 +314,19 @@ bool MainWindow::renderDeepView() {
     lastCommand_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
-    const DeepView shown = deepView;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderDeep(shown, in, progress, pixel);
+    DeepRenderOptions options;
+    options.size = shownSize();
+    DeepView shown = deepView;
+    if (fullScreen_)
+        zoomTo(shown, widened(options.size));
+    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
+            renderDeep(shown, in, progress, pixel, options);
         }))
         return false;
     const std::optional<double> depth = log10Depth(deepView, in.type);
-    picture->setAccessibleDescription(pictureDescription(in.type, in.maxIter, depth));
+    describePicture(pictureDescription(in.type, in.maxIter, depth));
     progressBar->setNote(QString::fromStdString(messages::magnification(depth.value_or(0))));
-    lastCommand_ = deepRenderCommand(in, deepView);
+    lastCommand_ = deepRenderCommand(in, shown, options.size);
     return true;
 }
 
@@ -374,7 +378,7 @@ bool MainWindow::computePicture(const Pass& pass) {
     clock.start();
     bool finished = false;
     auto thread = std::make_unique<RenderThread>(
-        picture->image(), pass,
+        shownPicture()->image(), pass,
         [this, &clock](int position) { showProgress(position, clock.elapsed()); },
         [&] {
             finished = true;
@@ -416,7 +420,7 @@ bool MainWindow::computePicture(const Pass& pass) {
         progressBar->setPosition(positionBefore);
         return false;
     }
-    picture->image() = thread->picture();
+    shownPicture()->image() = thread->picture();
     if (thread->error())
         std::rethrow_exception(thread->error());
     return true;
@@ -480,7 +484,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 ImageControl* MainWindow::shownPicture() const {
-    return picture;
+    return fullScreen_ ? fullScreen_.data() : picture;
+}
+
+// Both pictures tell a screen reader what they show.
+void MainWindow::describePicture(const QString& description) {
+    picture->setAccessibleDescription(description);
+    if (fullScreen_)
+        fullScreen_->setAccessibleDescription(description);
 }
 
 PictureSize MainWindow::shownSize() const {
@@ -557,12 +568,12 @@ void MainWindow::dragTo(int x, int y) {
     if (!drag.dragging)
         return;
     // Inverting twice restores the picture: the first rectangle takes the old band away.
-    QImage& image = picture->image();
+    QImage& image = shownPicture()->image();
     drawRectangle(image, {drag.x0, drag.y0}, {drag.lastx, drag.lasty}, PenMode::NotXor);
     drawRectangle(image, {drag.x0, drag.y0}, {x, y}, PenMode::NotXor);
     drag.lastx = x;
     drag.lasty = y;
-    picture->changed();
+    shownPicture()->changed();
 }
 
 void MainWindow::endDrag(int x, int y) {
@@ -572,7 +583,9 @@ void MainWindow::endDrag(int x, int y) {
     drag.x0 = rect.x0;
     drag.y0 = rect.y0;
     collapseMeant_ = rect.x0 == rect.x1 || rect.y0 == rect.y1;
-    if (deepBox->isChecked())
+    if (fullScreen_)
+        moveView(fullScreenRect(rect));
+    else if (deepBox->isChecked())
         zoomTo(deepView, rect.x0, rect.y0, rect.x1, rect.y1);
     else
         zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/image_control.h"
 #include "deep/deep_view.h"
 #include "engine/render.h"
 #include "engine/view.h"
@@ -7,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -26,7 +28,6 @@ class QTimer;
 
 namespace fractal {
 
-class ImageControl;
 class ProgressBar;
 class RenderThread;
 class SpinEdit;
@@ -97,6 +98,10 @@ class MainWindow : public QWidget {
     void panTo(int x, int y);
     void endPan(int x, int y); // renders at once
     QTimer* settleTimer;
+    // The picture alone at the screen's size, with the same gestures, or back to the window; the
+    // view is kept, and rendered at once (ui/main_window_full_screen.cpp).
+    void toggleFullScreen();
+    ImageControl* fullScreenPicture() const { return fullScreen_; }
 
     // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
@@ -117,6 +122,9 @@ class MainWindow : public QWidget {
   private:
     void createControls();
     void bindGestures(ImageControl* control);
+    static void unbindGestures(ImageControl* control);
+    PixelFraction fullScreenRect(const PixelRect& rect) const;
+    void describePicture(const QString& description);
     ImageControl* shownPicture() const;
     PictureSize shownSize() const;
     void showPreview(const QRectF& source);
@@ -157,6 +165,7 @@ class MainWindow : public QWidget {
     QRectF previewRect_;
     QPoint panFrom_;
     bool givingWay_ = false; // the render that runs stops for a newer view, which it keeps
+    QPointer<ImageControl> fullScreen_;
 };
 
 } // namespace fractal

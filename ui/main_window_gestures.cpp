@@ -28,6 +28,11 @@ void MainWindow::bindGestures(ImageControl* control) {
                                   void (MainWindow::*handler)(int, int)) {
         slot = [this, handler](int x, int y) { dispatch([=, this] { (this->*handler)(x, y); }); };
     };
+    bindMouse(control->onMouseDown, &MainWindow::beginDrag);
+    bindMouse(control->onMouseMove, &MainWindow::dragTo);
+    bindMouse(control->onMouseUp, &MainWindow::endDrag);
+    control->onBackButton = [this] { dispatch([this] { goBack(); }); };
+    control->onForwardButton = [this] { dispatch([this] { goForward(); }); };
     bindMouse(control->onPanStart, &MainWindow::beginPan);
     bindMouse(control->onPanMove, &MainWindow::panTo);
     bindMouse(control->onPanEnd, &MainWindow::endPan);
@@ -39,6 +44,14 @@ void MainWindow::bindGestures(ImageControl* control) {
         dispatch([&] { taken = pictureKey(key, modifiers); });
         return taken;
     };
+}
+
+void MainWindow::unbindGestures(ImageControl* control) {
+    control->onMouseDown = control->onMouseMove = control->onMouseUp = nullptr;
+    control->onBackButton = control->onForwardButton = nullptr;
+    control->onPanStart = control->onPanMove = control->onPanEnd = nullptr;
+    control->onWheel = nullptr;
+    control->onKey = nullptr;
 }
 
 void MainWindow::moveView(const PixelFraction& rect) {
@@ -128,6 +141,14 @@ bool MainWindow::pictureKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         render();
+        return true;
+    case Qt::Key_F11:
+        toggleFullScreen();
+        return true;
+    case Qt::Key_Escape:
+        if (!fullScreen_)
+            return false;
+        toggleFullScreen();
         return true;
     default:
         return false;

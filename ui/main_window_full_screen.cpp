@@ -1,0 +1,58 @@
+// Full screen: the picture alone at the screen's size. The view stays the window's, the middle
+// 500 x 400 pixels of the larger picture at the same spacing (widened in engine/view.h), so the
+// history, the gestures and the way back need nothing else.
+#include "ui/main_window.h"
+
+#include "controls/error_box.h"
+#include "controls/image_control.h"
+
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+namespace fractal {
+
+void MainWindow::toggleFullScreen() {
+    settleTimer->stop();
+    previewBase_ = QImage();
+    drag.dragging = false;
+    if (fullScreen_) {
+        ImageControl* leaving = fullScreen_;
+        fullScreen_ = nullptr;
+        unbindGestures(leaving);
+        leaving->hide();
+        leaving->deleteLater(); // its own key may have brought us here
+        activateWindow();
+    } else {
+        fullScreen_ = new ImageControl(nullptr, screen()->geometry().size());
+        fullScreen_->setWindowTitle(QStringLiteral("Fractal"));
+        fullScreen_->setAccessibleName(QStringLiteral("Picture"));
+        fullScreen_->setFocusPolicy(Qt::StrongFocus);
+        fullScreen_->setCursor(Qt::CrossCursor);
+        bindGestures(fullScreen_);
+        // The window's own keys that still mean something with the picture alone.
+        const auto bindKeys = [this](QKeySequence keys, void (MainWindow::*handler)()) {
+            auto* shortcut = new QShortcut(keys, fullScreen_);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
+        };
+        bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
+        bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
+        bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+        fullScreen_->setGeometry(screen()->geometry());
+        fullScreen_->showFullScreen();
+        fullScreen_->activateWindow();
+        fullScreen_->setFocus();
+    }
+    render();
+}
+
+// A drag's rectangle over the full-screen picture, in halves of the window's pixels.
+PixelFraction MainWindow::fullScreenRect(const PixelRect& rect) const {
+    const PictureSize size = shownSize();
+    const long left = size.width - kWidth, top = size.height - kHeight;
+    return {2L * rect.x0 - left, 2L * rect.y0 - top, 2L * rect.x1 - left, 2L * rect.y1 - top, 2};
+}
+
+} // namespace fractal
