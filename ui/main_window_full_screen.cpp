@@ -7,11 +7,25 @@
 #include "controls/image_control.h"
 
 #include <QKeySequence>
+#include <QLabel>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
 namespace fractal {
+
+namespace {
+
+// The note goes with the picture, over its top, where the user is looking.
+void placeNote(QLabel* note, QWidget* over, QPoint at, int width) {
+    note->hide();
+    note->setParent(over);
+    note->move(at);
+    note->setFixedWidth(width);
+    note->raise();
+}
+
+} // namespace
 
 void MainWindow::toggleFullScreen() {
     settleTimer->stop();
@@ -21,6 +35,7 @@ void MainWindow::toggleFullScreen() {
         ImageControl* leaving = fullScreen_;
         fullScreen_ = nullptr;
         unbindGestures(leaving);
+        placeNote(noticeText, this, picture->geometry().topLeft(), kWidth);
         leaving->hide();
         leaving->deleteLater(); // its own key may have brought us here
         activateWindow();
@@ -30,6 +45,7 @@ void MainWindow::toggleFullScreen() {
         fullScreen_->setAccessibleName(QStringLiteral("Picture"));
         fullScreen_->setFocusPolicy(Qt::StrongFocus);
         fullScreen_->setCursor(Qt::CrossCursor);
+        fullScreen_->setFont(font()); // the note's
         bindGestures(fullScreen_);
         // The window's own keys that still mean something with the picture alone.
         const auto bindKeys = [this](QKeySequence keys, void (MainWindow::*handler)()) {
@@ -40,6 +56,7 @@ void MainWindow::toggleFullScreen() {
         bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
         bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
         bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+        placeNote(noticeText, fullScreen_, QPoint(0, 0), fullScreen_->image().width());
         fullScreen_->setGeometry(screen()->geometry());
         fullScreen_->showFullScreen();
         fullScreen_->activateWindow();

@@ -1,9 +1,13 @@
+#include "controls/progress_bar.h"
 #include "deep/deep_view.h"
+#include "platform/messages.h"
 #include "tests/ui/form_fixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -128,4 +132,39 @@ TEST_F(FullScreen, WheelNotchesKeepThePointUnderThePointerExactlyInDeepMode) {
     EXPECT_EQ(form->picture->accessibleDescription(),
               QString::fromUtf8("Mandelbrot set, MaxIter 30, magnified \u00d70.8"));
     EXPECT_EQ(errors, QStringList{});
+}
+
+TEST_F(FullScreen, NotesShowOverThePictureThere) {
+    form->view = View{-0.75, -0.75 + 2e-12, 0.1, 0.1 + 1.6e-12, true};
+    form->beginDrag(0, 0);
+    form->endDrag(5, 4); // past the double's floor
+    key(Qt::Key_F11);
+    ASSERT_TRUE(full());
+    EXPECT_TRUE(form->noticeText->isVisible());
+    EXPECT_EQ(form->noticeText->parentWidget(), full());
+    EXPECT_EQ(form->noticeText->text(), messages::kPastTheDoubleFloor);
+    EXPECT_EQ(form->noticeText->width(), screenSize().width);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(form->noticeText->parentWidget(), form.get());
+    EXPECT_TRUE(form->noticeText->isVisible());
+    EXPECT_EQ(form->noticeText->geometry().topLeft(), QPoint(8, 8));
+}
+
+// Esc while a render runs stops it and stays in full screen; the next Esc leaves.
+TEST_F(FullScreen, EscDuringARenderStopsItFirst) {
+    form->deepBox->setChecked(true);
+    clickRender();
+    form->maxIterEdit->setText("3000");
+    bool sent = false;
+    QObject::connect(form->progressBar, &QProgressBar::valueChanged, form.get(), [&] {
+        if (!full() || std::exchange(sent, true))
+            return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(full()->windowHandle(), &press);
+    });
+    key(Qt::Key_F11);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(full()) << "the first Esc stopped the render";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(full());
 }

@@ -145,6 +145,22 @@ TEST_F(Gestures, ACtrlDragMovesThePictureWithThePointerAndAPlainDragStillZooms) 
     EXPECT_EQ(picture(), windowPicture(expected, kMandelbrot, 30));
 }
 
+TEST_F(Gestures, ALeftDragWithSpaceHeldMovesThePictureToo) {
+    clickRender();
+    focusPicture();
+    QTest::keyPress(form->picture, Qt::Key_Space);
+    mouse(QEvent::MouseButtonPress, {200, 200}, Qt::NoModifier);
+    mouse(QEvent::MouseButtonRelease, {180, 230}, Qt::NoModifier);
+    QTest::keyRelease(form->picture, Qt::Key_Space);
+    View expected = preset(kMandelbrot);
+    zoomTo(expected, movedBy(20, -30, 1));
+    EXPECT_EQ(picture(), windowPicture(expected, kMandelbrot, 30));
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::NoModifier); // Space is up: a band again
+    mouse(QEvent::MouseButtonRelease, {300, 260}, Qt::NoModifier);
+    zoomTo(expected, 100, 100, 300, 260);
+    EXPECT_EQ(picture(), windowPicture(expected, kMandelbrot, 30));
+}
+
 // A notch that comes while a render of a notch's view runs stops it, and the next render is
 // of both: the view on screen is the one the notches go from.
 TEST_F(Gestures, ARenderInProgressGivesWayToTheNewerView) {

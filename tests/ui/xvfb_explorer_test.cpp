@@ -161,9 +161,11 @@ TEST_F(Explorer, SavePicWritesAPngForANameEndingInPng) {
     ASSERT_TRUE(windowShows(windowPicture(View{}, kMandelbrot, 30)));
     QTemporaryDir pictures;
     clickAt(512 + 44, 40 + 12); // Save Pic
-    ASSERT_FALSE(
-        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", "^Save As$"}).isEmpty());
-    QThread::msleep(500); // the dialog's name field takes the keyboard once it is drawn
+    const QByteArray dialog =
+        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", "^Save As$"}).trimmed();
+    ASSERT_FALSE(dialog.isEmpty());
+    // Its name field takes the keyboard once the dialog is the active window.
+    ASSERT_TRUE(until([&] { return run(XDOTOOL, {"getactivewindow"}).trimmed() == dialog; }));
     xdotool({"type", "--delay", "20", pictures.filePath("shot.PNG")});
     xdotool({"key", "Return"});
     ASSERT_TRUE(until([&] { return QFile::exists(pictures.filePath("shot.PNG")); }));
