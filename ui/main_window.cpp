@@ -7,7 +7,6 @@
 #include "controls/rectangle.h"
 #include "controls/save_picture_dialog.h"
 #include "controls/spin_edit.h"
-#include "controls/window_frame.h"
 #include "deep/deep_render.h"
 #include "deep/location.h"
 #include "engine/error.h"
@@ -16,7 +15,9 @@
 #include "platform/number_text.h"
 #include "platform/output_file.h"
 #include "ui/input_deferral.h"
+#include "ui/render_command.h"
 #include "ui/render_thread.h"
+#include "ui/view_conversion.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,14 +37,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -51,48 +49,6 @@
 namespace fractal {
 
 namespace {
-
-// The fractal-render command that writes this picture: every number the shortest that reads
-// back as the same double, so the file is byte for byte the one Save Pic writes.
-// The size is named only when it is not the window's, as in full screen.
-std::string sizeOption(PictureSize size) {
-    if (size.width == kWidth && size.height == kHeight)
-        return {};
-    return " --size " + std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-std::string renderCommand(const RenderInputs& in, const View& view, PictureSize size) {
-    return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
-           " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
-           shortestText(in.jy) + sizeOption(size) + " --view " + viewText(view) + " -o fractal.bmp";
-}
-
-// The same picture from the deep arithmetic: every number the exact decimal the window used.
-std::string deepRenderCommand(const DeepInputs& in, const DeepView& view, PictureSize size) {
-    return "fractal-render --deep --type " +
-           std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") + " --maxiter " +
-           std::to_string(in.maxIter) + " --jx " + in.jx.text() + " --jy " + in.jy.text() +
-           sizeOption(size) + " --view " + viewText(view) + " -o fractal.bmp";
-}
-
-// A double is a decimal with finitely many digits; glibc prints them all.
-Decimal exactDecimal(double value) {
-    char digits[800];
-    std::snprintf(digits, sizeof digits, "%.767e", value);
-    return Decimal::parse(digits);
-}
-
-DeepView exactView(const View& view) {
-    return {exactDecimal(view.xmin), exactDecimal(view.xmax), exactDecimal(view.ymin),
-            exactDecimal(view.ymax), view.zoomed};
-}
-
-// Rounded to nearest, as strtod reads a decimal.
-View nearestView(const DeepView& view) {
-    const auto nearest = [](const Decimal& d) { return std::strtod(d.text().c_str(), nullptr); };
-    return {nearest(view.xmin), nearest(view.xmax), nearest(view.ymin), nearest(view.ymax),
-            view.zoomed};
-}
 
 // Whether two neighbouring columns or rows of the picture fall on one double.
 bool pastTheDoubleFloor(const View& view) {
@@ -595,59 +551,6 @@ void MainWindow::endDrag(int x, int y) {
 void MainWindow::saveClicked() {
     if (saveDialog->execute())
         savePicture(picture->image(), saveDialog->fileName);
-}
-
-// The whole window, frame included, in the middle of the desktop.
-QPoint MainWindow::centredPosition() const {
-    const QRect desktop = screen()->geometry();
-    const QSize own = frameGeometry().size();
-    return {desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
-            desktop.y() + std::max(0, (desktop.height() - own.height()) / 2)};
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    if (placement_ == Placement::NotShown) {
-        placement_ = Placement::Placing;
-        placementDeadline_.setRemainingTime(10000);
-        move(centredPosition());
-        placementTimer_ = new QTimer(this);
-        placementTimer_->setInterval(50);
-        connect(placementTimer_, &QTimer::timeout, this, [this] {
-            settlePlacement();
-            if (placement_ == Placement::Placed)
-                placementTimer_->stop();
-        });
-        placementTimer_->start();
-    }
-    QWidget::showEvent(event);
-}
-
-// A window manager frames the window a moment after it is shown, and may place it itself
-// meanwhile, dropping a move asked for while it does; no event says when both are over, and Qt
-// believes the moves it asked for. So a timer asks the X server where the frame really is and
-// moves it to the middle again until it has been seen there for half a second. Without a window
-// manager there is no frame, and the first centring stands.
-void MainWindow::settlePlacement() {
-    constexpr int kChecksSeenInPlace = 10;
-    if (placement_ != Placement::Placing)
-        return;
-    const std::optional<WindowFrame> frame = windowFrame(this);
-    if (!frame || placementDeadline_.hasExpired()) {
-        if (placementDeadline_.hasExpired())
-            placement_ = Placement::Placed;
-        return;
-    }
-    const QSize outer = size().grownBy(frame->extents);
-    const QRect desktop = screen()->geometry();
-    const QPoint middle(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-                        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-    const QPoint frameOrigin =
-        frame->clientOrigin - QPoint(frame->extents.left(), frame->extents.top());
-    placementChecksInPlace_ = frameOrigin == middle ? placementChecksInPlace_ + 1 : 0;
-    if (placementChecksInPlace_ >= kChecksSeenInPlace)
-        placement_ = Placement::Placed;
-    else if (frameOrigin != middle)
-        windowHandle()->setFramePosition(middle);
 }
 
 } // namespace fractal
