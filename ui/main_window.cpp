@@ -515,6 +515,7 @@ void MainWindow::exitClicked() {
 }
 
 void MainWindow::beginDrag(int x, int y) {
+    settleTimer->stop(); // the band is drawn on the picture on screen, which no render replaces
     drag.dragging = true;
     drag.x0 = drag.lastx = x;
     drag.y0 = drag.lasty = y;

@@ -6,6 +6,7 @@
 #include "controls/error_box.h"
 #include "controls/image_control.h"
 
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
@@ -46,6 +47,7 @@ void MainWindow::toggleFullScreen() {
         fullScreen_->setFocusPolicy(Qt::StrongFocus);
         fullScreen_->setCursor(Qt::CrossCursor);
         fullScreen_->setFont(font()); // the note's
+        fullScreen_->installEventFilter(this);
         bindGestures(fullScreen_);
         // The window's own keys that still mean something with the picture alone.
         const auto bindKeys = [this](QKeySequence keys, void (MainWindow::*handler)()) {
@@ -63,6 +65,18 @@ void MainWindow::toggleFullScreen() {
         fullScreen_->setFocus();
     }
     render();
+}
+
+// Closed by the window manager (Alt+F4), full screen ends as F11 ends it.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != fullScreen_ || event->type() != QEvent::Close)
+        return QWidget::eventFilter(watched, event);
+    event->ignore();
+    QTimer::singleShot(0, this, [this] {
+        if (fullScreen_)
+            dispatch([this] { toggleFullScreen(); });
+    });
+    return true;
 }
 
 // A drag's rectangle over the full-screen picture, in halves of the window's pixels.

@@ -80,6 +80,14 @@ TEST_F(FullScreen, F11FillsTheScreenKeepsTheGesturesAndEscReturnsWithTheView) {
     key(Qt::Key_F11);
     key(Qt::Key_F11);
     EXPECT_FALSE(full());
+
+    // Closed as a window manager closes it: back to the window too.
+    key(Qt::Key_F11);
+    ASSERT_TRUE(full());
+    full()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !full(); }));
+    EXPECT_EQ(picture(), windowPicture(form->view, kMandelbrot, 30));
+    EXPECT_TRUE(form->noticeText->parentWidget() == form.get());
     EXPECT_EQ(errors, QStringList{});
 }
 

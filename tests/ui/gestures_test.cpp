@@ -111,6 +111,18 @@ TEST_F(Gestures, WheelNotchesKeepThePointUnderThePointerAndRenderOnceTheyStop) {
     EXPECT_EQ(picture(), rendered) << "one view rendered for the notches together";
 }
 
+TEST_F(Gestures, ADragBeforeTheNotchesRenderZoomsFromTheirViewAtOnce) {
+    clickRender();
+    wheel({250, 200}, 1);
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::NoModifier);
+    EXPECT_FALSE(form->settleTimer->isActive()) << "no render under the band";
+    mouse(QEvent::MouseButtonRelease, {300, 260}, Qt::NoModifier);
+    View expected = preset(kMandelbrot);
+    zoomTo(expected, zoomAbout(500, 400, 2, 5, 4));
+    zoomTo(expected, 100, 100, 300, 260);
+    EXPECT_EQ(picture(), windowPicture(expected, kMandelbrot, 30));
+}
+
 TEST_F(Gestures, WheelNotchesInDeepModeKeepThePointExactly) {
     form->deepBox->setChecked(true);
     clickRender();
