@@ -52,10 +52,10 @@ class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInte
     SpinEdit* spin_;
 };
 
-// The window's note over the picture is an alert, which a screen reader speaks as it appears.
 // Without Q_OBJECT our widgets are known to Qt by their base class's name. A plain top-level
 // widget is the window, which Qt would call a filler; a sunken panel is a bevel round a group of
-// controls, named by it, which Qt would call an unnamed frame.
+// controls, named by it, which Qt would call an unnamed frame. The note over the picture, the
+// label named "note", is an alert, which a screen reader speaks as it appears.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("QFrame")) {
         auto* frame = static_cast<QFrame*>(object);

@@ -44,10 +44,6 @@ void saveBmp(const QImage& picture, const std::string& fileName) {
     withRows(picture, [&](const PixelRows& rows) { fractal::saveBmp(rows, fileName); });
 }
 
-} // namespace fractal
-
-namespace fractal {
-
 void savePicture(const QImage& picture, const QString& fileName) {
     const std::string name = QFile::encodeName(fileName).toStdString();
     if (!fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))

@@ -158,6 +158,18 @@ def check_note(app):
         failures.append(f"the note is named {note.name!r}")
     if note.description != note.name:
         failures.append(f"the note's description is {note.description!r}")
+
+    # A drag from there collapses a side of the view: a new note says so.
+    x, y, _, _ = picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for at in ((100, 80, "mousedown"), (200, 160, "mouseup")):
+        subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
+                       check=True)
+    heard = "This view is finer than the default arithmetic resolves: a whole side"
+    deadline = time.monotonic() + 30
+    while not note.name.startswith(heard) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if not note.name.startswith(heard):
+        failures.append(f"after a drag past the floor the note is named {note.name!r}")
     return failures
 
 
