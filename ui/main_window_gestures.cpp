@@ -188,9 +188,9 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Highlight));
-    const QRect frame = picture->geometry().adjusted(-3, -3, 2, 2);
-    painter.drawRect(frame);
-    painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    // Two pixels wide, but one on the right, where the Deep box begins a pixel past the picture.
+    painter.drawRect(picture->geometry().adjusted(-3, -3, 1, 2));
+    painter.drawRect(picture->geometry().adjusted(-2, -2, 1, 1));
 }
 
 } // namespace fractal
