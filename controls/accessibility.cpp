@@ -54,7 +54,8 @@ class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInte
 
 // Without Q_OBJECT our widgets are known to Qt by their base class's name. A plain top-level
 // widget is the window, which Qt would call a filler; a sunken panel is a bevel round a group of
-// controls, named by it, which Qt would call an unnamed frame.
+// controls, named by it, which Qt would call an unnamed frame. The note over the picture, the
+// label named "note", is an alert, which a screen reader speaks as it appears.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("QFrame")) {
         auto* frame = static_cast<QFrame*>(object);
@@ -62,6 +63,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
             return new QAccessibleWidget(frame, QAccessible::Grouping);
         return nullptr;
     }
+    if (className == QLatin1String("QLabel") && object->objectName() == QLatin1String("note"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
     if (className != QLatin1String("QWidget"))
         return nullptr;
     if (auto* widget = static_cast<QWidget*>(object); widget->isWindow())

@@ -1,8 +1,12 @@
 #include "controls/image_control.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <utility>
 
 namespace fractal {
 
@@ -36,6 +40,14 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
             handler();
         return;
     }
+    const bool pan = (event->modifiers() & Qt::ControlModifier) || spaceHeld_;
+    if (event->button() == Qt::LeftButton && pan && onPanStart) {
+        grabMouse();
+        panning_ = true;
+        panStart_ = event->position().toPoint();
+        deliver(onPanStart, panStart_);
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         grabMouse();
         leftPressedHere_ = true;
@@ -45,6 +57,8 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
+    if (panning_)
+        return deliver(onPanMove, position);
     // Qt holds the mouse for every button; only a left press should.
     if (holding() || rect().contains(position))
         deliver(onMouseMove, position);
@@ -54,6 +68,11 @@ void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
     if (isSideButton(event->button()))
         return;
     const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && panning_) {
+        releaseMouse();
+        panning_ = false;
+        return deliver(onPanEnd, position);
+    }
     if (event->button() == Qt::LeftButton && holding()) {
         releaseMouse();
         leftPressedHere_ = false;
@@ -101,7 +120,48 @@ void ImageControl::cancelHold() {
     if (!holding())
         return;
     releaseMouse();
+    if (std::exchange(panning_, false))
+        return deliver(onPanEnd, panStart_);
     deliver(onMouseUp, QPoint(-1, -1));
+}
+
+void ImageControl::wheelEvent(QWheelEvent* event) {
+    constexpr int kNotch = 120;
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / kNotch;
+    wheelRest_ -= notches * kNotch;
+    if (notches != 0 && onWheel)
+        onWheel(static_cast<int>(event->position().x()), static_cast<int>(event->position().y()),
+                notches);
+    event->accept();
+}
+
+void ImageControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && onPanStart) {
+        spaceHeld_ = true;
+        return;
+    }
+    if (!onKey || !onKey(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
+
+void ImageControl::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        spaceHeld_ = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+void ImageControl::focusInEvent(QFocusEvent* event) {
+    if (onFocusChanged)
+        onFocusChanged(true);
+    QWidget::focusInEvent(event);
+}
+
+void ImageControl::focusOutEvent(QFocusEvent* event) {
+    spaceHeld_ = false;
+    if (onFocusChanged)
+        onFocusChanged(false);
+    QWidget::focusOutEvent(event);
 }
 
 void ImageControl::deliver(const MouseHandler& handler, QPoint position) {

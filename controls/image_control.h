@@ -29,6 +29,16 @@ class ImageControl : public QWidget {
     // The mouse's back and forward side buttons, which neither drag nor zoom.
     std::function<void()> onBackButton;
     std::function<void()> onForwardButton;
+    // Beyond the design: a left drag with Ctrl, or with Space held while the picture has the
+    // keyboard, moves the picture instead; it holds the mouse as a left press does, and a lost
+    // hold ends where it began. Whole wheel notches over the picture, up positive, and the keys
+    // it is given while it has the keyboard: true when taken.
+    MouseHandler onPanStart;
+    MouseHandler onPanMove;
+    MouseHandler onPanEnd;
+    std::function<void(int x, int y, int notches)> onWheel;
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> onKey;
+    std::function<void(bool focused)> onFocusChanged;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +46,11 @@ class ImageControl : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -47,6 +62,10 @@ class ImageControl : public QWidget {
     QImage picture_;
     bool leftPressedHere_ = false; // until its release reaches the picture
     quint64 lastTakenRelease_ = 0; // a release passed up to parents arrives once for each
+    bool panning_ = false;
+    QPoint panStart_;
+    bool spaceHeld_ = false;
+    int wheelRest_ = 0; // eighths of a degree short of a whole notch
 };
 
 } // namespace fractal

@@ -2,7 +2,10 @@
 
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"
+#include "platform/png_file.h"
 #include "platform/system_colors.h"
+
+#include <QFile>
 
 namespace fractal {
 
@@ -39,6 +42,13 @@ QByteArray encodeBmp(const QImage& picture) {
 
 void saveBmp(const QImage& picture, const std::string& fileName) {
     withRows(picture, [&](const PixelRows& rows) { fractal::saveBmp(rows, fileName); });
+}
+
+void savePicture(const QImage& picture, const QString& fileName) {
+    const std::string name = QFile::encodeName(fileName).toStdString();
+    if (!fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return saveBmp(picture, name);
+    withRows(picture, [&](const PixelRows& rows) { savePng(rows, name); });
 }
 
 } // namespace fractal

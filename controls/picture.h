@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <string>
 
@@ -21,5 +22,8 @@ void setPixelColor(QImage& picture, int i, int j, TColor color);
 // The picture as a BMP file's bytes, and saved as one, through the file writers.
 QByteArray encodeBmp(const QImage& picture);
 void saveBmp(const QImage& picture, const std::string& fileName);
+
+// Saved as a PNG when the name ends in ".png", in any case, else as a BMP whatever the name.
+void savePicture(const QImage& picture, const QString& fileName);
 
 } // namespace fractal

@@ -70,8 +70,8 @@ bool runFileDialog(SavePictureDialog& state, QWidget* parent) {
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(SavePictureDialog::filters());
-    dialog.selectNameFilter(SavePictureDialog::filters().value(state.filterIndex - 1));
+    dialog.setNameFilters(SavePictureDialog::types());
+    dialog.selectNameFilter(SavePictureDialog::types().value(state.filterIndex - 1));
     if (!state.fileName.isEmpty())
         dialog.selectFile(state.fileName);
     keepTypedNameOnTypeChange(dialog);
@@ -81,7 +81,7 @@ bool runFileDialog(SavePictureDialog& state, QWidget* parent) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     state.fileName = dialog.selectedFiles().constFirst();
-    state.filterIndex = SavePictureDialog::filters().indexOf(dialog.selectedNameFilter()) + 1;
+    state.filterIndex = SavePictureDialog::types().indexOf(dialog.selectedNameFilter()) + 1;
     return true;
 }
 
@@ -103,6 +103,11 @@ const QStringList& SavePictureDialog::filters() {
         QStringLiteral("All (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("Bitmaps (*.bmp)"),
         QStringLiteral("Icons (*.ico)"), QStringLiteral("Enhanced Metafiles (*.emf)"),
         QStringLiteral("Metafiles (*.wmf)")};
+    return list;
+}
+
+const QStringList& SavePictureDialog::types() {
+    static const QStringList list = filters() + QStringList{QStringLiteral("PNG (*.png)")};
     return list;
 }
 

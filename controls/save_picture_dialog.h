@@ -21,9 +21,11 @@ class SavePictureDialog : public QObject {
     bool execute();
 
     QString fileName;
-    int filterIndex = 1; // 1-based into filters(): the All entry at first
+    int filterIndex = 1; // 1-based into types(): the All entry at first
 
+    // The design's file types, and the list the dialog offers: those, then PNG.
     static const QStringList& filters();
+    static const QStringList& types();
 
     // What execute() runs; tests replace the real dialog with a scripted one.
     using Runner = std::function<bool(SavePictureDialog& dialog, QWidget* parent)>;

@@ -35,6 +35,20 @@ void zoomTo(DeepView& view, int x0, int y0, int x1, int y1) {
     view = next;
 }
 
+void zoomTo(DeepView& view, const PixelFraction& rect) {
+    const Decimal dx = view.xmax - view.xmin;
+    const Decimal dy = view.ymax - view.ymin;
+    const long across = kWidth * rect.denominator;
+    const long down = kHeight * rect.denominator;
+    DeepView next;
+    next.xmin = view.xmin + (dx * rect.x0).dividedBy(across);
+    next.xmax = view.xmin + (dx * rect.x1).dividedBy(across);
+    next.ymin = view.ymin + (dy * rect.y0).dividedBy(down);
+    next.ymax = view.ymin + (dy * rect.y1).dividedBy(down);
+    next.zoomed = true;
+    view = next;
+}
+
 namespace {
 
 mpq_class pixelEdge(const Decimal& low, const Decimal& high, int k, int count) {

@@ -28,6 +28,10 @@ void applyPreset(DeepView& view, int type);
 // As the default mode's zoomTo, corners ordered, but exact: xmin + x0 (xmax - xmin) / 500.
 void zoomTo(DeepView& view, int x0, int y0, int x1, int y1);
 
+// At corners between pixels, exactly: xmin + x0 (xmax - xmin) / (500 denominator). The
+// denominator divides a power of ten, as every rectangle engine/view.h makes does.
+void zoomTo(DeepView& view, const PixelFraction& rect);
+
 // The exact real part of column i and imaginary part of row j: xmin + (xmax - xmin) i / W.
 mpq_class columnX(const DeepView& view, int i, PictureSize size);
 mpq_class rowY(const DeepView& view, int j, PictureSize size);

@@ -55,4 +55,38 @@ void zoomTo(View& view, int x0, int y0, int x1, int y1) {
     view = next;
 }
 
+void zoomTo(View& view, const PixelFraction& rect) {
+    const double dx = storeDouble(Extended(view.xmax) - view.xmin);
+    const double dy = storeDouble(Extended(view.ymax) - view.ymin);
+    const Extended across = Extended(kWidth) * static_cast<double>(rect.denominator);
+    const Extended down = Extended(kHeight) * static_cast<double>(rect.denominator);
+    const auto at = [](double low, double span, long k, Extended count) {
+        return storeDouble(low + (Extended(static_cast<double>(k)) * span) / count);
+    };
+    View next;
+    next.xmin = at(view.xmin, dx, rect.x0, across);
+    next.xmax = at(view.xmin, dx, rect.x1, across);
+    next.ymin = at(view.ymin, dy, rect.y0, down);
+    next.ymax = at(view.ymin, dy, rect.y1, down);
+    next.zoomed = true;
+    view = next;
+}
+
+// x0 = p (m - s) / m and x1 = (p (m - s) + 500 s) / m, the point p = x / denominator: the
+// distances from p to both edges shrink by s / m.
+PixelFraction zoomAbout(long x, long y, long denominator, long magnify, long shrink) {
+    const long towards = magnify - shrink;
+    return {x * towards, y * towards, x * towards + kWidth * shrink * denominator,
+            y * towards + kHeight * shrink * denominator, denominator * magnify};
+}
+
+PixelFraction movedBy(long dx, long dy, long denominator) {
+    return {dx, dy, dx + kWidth * denominator, dy + kHeight * denominator, denominator};
+}
+
+PixelFraction widened(PictureSize size) {
+    return {kWidth - size.width, kHeight - size.height, kWidth + size.width, kHeight + size.height,
+            2};
+}
+
 } // namespace fractal

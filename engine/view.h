@@ -55,4 +55,30 @@ PixelRect ordered(PixelRect rect);
 // zoomed. On overflow the view is left exactly as it was.
 void zoomTo(View& view, int x0, int y0, int x1, int y1);
 
+// A rectangle in pixels of the window's picture whose corners are multiples of 1/denominator,
+// as the window's zoom about a point, pan and full screen need: they fall between pixels.
+// Corners ordered; coordinates and the denominator small enough for any picture on a screen.
+struct PixelFraction {
+    long x0;
+    long y0;
+    long x1;
+    long y1;
+    long denominator = 1;
+};
+
+// As zoomTo, at corners between pixels: xmin + x0 (xmax - xmin) / (500 denominator).
+void zoomTo(View& view, const PixelFraction& rect);
+
+// The rectangle a zoom by magnify/shrink about the point (x, y)/denominator of the picture goes
+// to, which keeps that point where it is: magnify above shrink zooms in, below zooms out.
+PixelFraction zoomAbout(long x, long y, long denominator, long magnify, long shrink);
+
+// The rectangle a view moved by (dx, dy)/denominator pixels goes to: the picture moves the
+// other way.
+PixelFraction movedBy(long dx, long dy, long denominator);
+
+// The rectangle of a picture of the given size whose middle 500 x 400 pixels are the window's
+// picture, at the same pixel spacing: in halves of a pixel, as an odd margin needs.
+PixelFraction widened(PictureSize size);
+
 } // namespace fractal

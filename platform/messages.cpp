@@ -67,6 +67,10 @@ std::string notAFloat(std::string_view text) {
     return quoted(text) + " is not a valid floating point value";
 }
 
+std::string maxIterOutOfRange(std::string_view text) {
+    return quoted(text) + " is too large for MaxIter: it takes whole numbers up to 2147483647";
+}
+
 std::string timeLeft(double seconds) {
     const auto whole = [](double value) { return std::to_string(std::llround(value)); };
     if (seconds < 90)

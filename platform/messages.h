@@ -46,6 +46,11 @@ inline constexpr const char* kPastTheDoubleFloor =
 inline constexpr const char* kDeeperThanDoubles =
     "This view is deeper than the default arithmetic reaches. Press Render to start again from "
     "the preset, or tick Deep to stay.";
+inline constexpr const char* kAxisCollapsed =
+    "This view is finer than the default arithmetic resolves: a whole side of it falls on one "
+    "number, so the picture is one colour. Go back with Alt+Left, or tick Deep to zoom further.";
+// MaxIter typed as a whole number larger than the window's 32 bits hold.
+std::string maxIterOutOfRange(std::string_view text);
 // How much finer a view is than its type's preset, given as the power of ten: "×25", "×3.2e57".
 std::string magnification(double log10Ratio);
 

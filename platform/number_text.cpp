@@ -89,6 +89,29 @@ std::optional<int> strToInt(std::u16string_view text) {
     return readDecimal(text);
 }
 
+bool integerPastRange(std::u16string_view text) {
+    if (strToInt(text))
+        return false;
+    while (!text.empty() && text[0] == u' ')
+        text.remove_prefix(1);
+    const auto all = [](std::u16string_view digits, auto isDigitOf) {
+        if (digits.empty())
+            return false;
+        for (char16_t c : digits)
+            if (!isDigitOf(c))
+                return false;
+        return true;
+    };
+    const auto hex = [](char16_t c) { return hexDigit(c) >= 0; };
+    if (!text.empty() && (text[0] == u'$' || isLetter(text[0], u'x')))
+        return all(text.substr(1), hex);
+    if (text.size() >= 2 && text[0] == u'0' && isLetter(text[1], u'x'))
+        return all(text.substr(2), hex);
+    if (!text.empty() && (text[0] == u'+' || text[0] == u'-'))
+        text.remove_prefix(1);
+    return all(text, isDigit);
+}
+
 namespace {
 
 // The shape both floating-point readers take: a sign, digits with an optional separator, an

@@ -16,6 +16,9 @@ namespace fractal {
 // a signed 32-bit number).
 // Nothing may follow.
 std::optional<int> strToInt(std::u16string_view text);
+// Whether strToInt refuses the text only for its size: decimal or hexadecimal digits as it
+// reads them, whose value lies past 32 bits.
+bool integerPastRange(std::u16string_view text);
 
 // Floating-point text in the user's format: spaces around, a sign, digits with an optional
 // decimal separator, an optional exponent. A lone separator reads as 0. Throws

@@ -161,8 +161,11 @@ void handOverNext() {
 
 } // namespace
 
-InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRender)
-    : exitControl_(exitControl), stopRender_(std::move(stopRender)) {
+InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRender,
+                             std::function<bool(QObject* window, QPoint at)> overPicture,
+                             std::function<void()> giveWay)
+    : exitControl_(exitControl), stopRender_(std::move(stopRender)),
+      overPicture_(std::move(overPicture)), giveWay_(std::move(giveWay)) {
     QCoreApplication::instance()->installEventFilter(this);
     ++activeDeferrals();
 }
@@ -203,6 +206,9 @@ bool InputDeferral::eventFilter(QObject* watched, QEvent* event) {
             stopRender_();
         return true;
     }
+    if (event->type() == QEvent::Wheel && overPicture_ && giveWay_ &&
+        overPicture_(watched, static_cast<QWheelEvent*>(event)->position().toPoint()))
+        giveWay_();
     waiting().push_back(kept(watched, event));
     return true;
 }

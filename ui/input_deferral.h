@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -16,9 +17,13 @@ namespace fractal {
 // starts a render makes the rest wait for it.
 // Esc stops the render instead, and presses on the exit control go through, so that it can
 // end the program at once. Paints, timers and the window's close are not input: they go on.
+// The wheel over a picture asks for a newer view: it calls giveWay, which stops the render,
+// and waits as other input does.
 class InputDeferral : public QObject {
   public:
-    InputDeferral(QWidget* exitControl, std::function<void()> stopRender);
+    InputDeferral(QWidget* exitControl, std::function<void()> stopRender,
+                  std::function<bool(QObject* window, QPoint at)> overPicture = {},
+                  std::function<void()> giveWay = {});
     ~InputDeferral() override; // hands over what waited, once no render runs
 
     // What waited is dropped: the window is closing.
@@ -32,6 +37,8 @@ class InputDeferral : public QObject {
 
     QPointer<QWidget> exitControl_;
     std::function<void()> stopRender_;
+    std::function<bool(QObject* window, QPoint at)> overPicture_;
+    std::function<void()> giveWay_;
 };
 
 } // namespace fractal

@@ -7,18 +7,19 @@
 #include "controls/rectangle.h"
 #include "controls/save_picture_dialog.h"
 #include "controls/spin_edit.h"
-#include "controls/window_frame.h"
 #include "deep/deep_render.h"
 #include "deep/location.h"
 #include "engine/error.h"
 #include "engine/render.h"
-#include "platform/bmp_file.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
 #include "platform/output_file.h"
 #include "ui/input_deferral.h"
+#include "ui/render_command.h"
 #include "ui/render_thread.h"
+#include "ui/view_conversion.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,14 +37,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -51,41 +49,6 @@
 namespace fractal {
 
 namespace {
-
-// The fractal-render command that writes this picture: every number the shortest that reads
-// back as the same double, so the file is byte for byte the one Save Pic writes.
-std::string renderCommand(const RenderInputs& in, const View& view) {
-    return "fractal-render --type " + std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") +
-           " --maxiter " + std::to_string(in.maxIter) + " --jx " + shortestText(in.jx) + " --jy " +
-           shortestText(in.jy) + " --view " + viewText(view) + " -o fractal.bmp";
-}
-
-// The same picture from the deep arithmetic: every number the exact decimal the window used.
-std::string deepRenderCommand(const DeepInputs& in, const DeepView& view) {
-    return "fractal-render --deep --type " +
-           std::string(in.type == kMandelbrot ? "mandelbrot" : "julia") + " --maxiter " +
-           std::to_string(in.maxIter) + " --jx " + in.jx.text() + " --jy " + in.jy.text() +
-           " --view " + viewText(view) + " -o fractal.bmp";
-}
-
-// A double is a decimal with finitely many digits; glibc prints them all.
-Decimal exactDecimal(double value) {
-    char digits[800];
-    std::snprintf(digits, sizeof digits, "%.767e", value);
-    return Decimal::parse(digits);
-}
-
-DeepView exactView(const View& view) {
-    return {exactDecimal(view.xmin), exactDecimal(view.xmax), exactDecimal(view.ymin),
-            exactDecimal(view.ymax), view.zoomed};
-}
-
-// Rounded to nearest, as strtod reads a decimal.
-View nearestView(const DeepView& view) {
-    const auto nearest = [](const Decimal& d) { return std::strtod(d.text().c_str(), nullptr); };
-    return {nearest(view.xmin), nearest(view.xmax), nearest(view.ymin), nearest(view.ymax),
-            view.zoomed};
-}
 
 // Whether two neighbouring columns or rows of the picture fall on one double.
 bool pastTheDoubleFloor(const View& view) {
@@ -152,13 +115,7 @@ MainWindow::MainWindow() {
     bind(renderButton, &MainWindow::renderClicked);
     bind(saveButton, &MainWindow::saveClicked);
     bind(exitButton, &MainWindow::exitClicked);
-    const auto bindMouse = [this](ImageControl::MouseHandler& slot,
-                                  void (MainWindow::*handler)(int, int)) {
-        slot = [this, handler](int x, int y) { dispatch([=, this] { (this->*handler)(x, y); }); };
-    };
-    bindMouse(picture->onMouseDown, &MainWindow::beginDrag);
-    bindMouse(picture->onMouseMove, &MainWindow::dragTo);
-    bindMouse(picture->onMouseUp, &MainWindow::endDrag);
+    bindGestures(picture);
     const auto bindKeys = [this](QKeySequence keys, void (MainWindow::*handler)()) {
         // The window's own: no focused control takes these keys first.
         auto* shortcut = new QShortcut(keys, this);
@@ -170,6 +127,7 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
     bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
+    bindKeys(QKeySequence(Qt::Key_F11), &MainWindow::toggleFullScreen);
     setAcceptDrops(true);
     chooseLocationFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
@@ -181,8 +139,10 @@ MainWindow::MainWindow() {
     connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
     connect(deepBox, &QCheckBox::toggled, this,
             [this](bool on) { dispatch([this, on] { deepToggled(on); }); });
-    picture->onBackButton = [this] { dispatch([this] { goBack(); }); };
-    picture->onForwardButton = [this] { dispatch([this] { goForward(); }); };
+    picture->onFocusChanged = [this](bool) { update(); };
+    settleTimer = new QTimer(this);
+    settleTimer->setSingleShot(true);
+    connect(settleTimer, &QTimer::timeout, this, [this] { dispatch([this] { render(); }); });
     dispatch([this] { clearPicture(); });
 }
 
@@ -190,8 +150,9 @@ MainWindow::MainWindow() {
 // window goes must not reach handlers whose state is already gone.
 MainWindow::~MainWindow() {
     windingDown_.reset();
-    picture->onMouseDown = picture->onMouseMove = picture->onMouseUp = nullptr;
-    picture->onBackButton = picture->onForwardButton = nullptr;
+    delete fullScreen_;
+    unbindGestures(picture);
+    picture->onFocusChanged = nullptr;
 }
 
 void MainWindow::clearPicture() {
@@ -222,9 +183,17 @@ int MainWindow::fractalType() const {
 
 void MainWindow::render() {
     // A stopped render goes back to the view before it; any other end makes its view the one
-    // to go back to.
+    // to go back to. One that gives way to a newer view from a preview keeps its view, which the
+    // preview still shows.
+    settleTimer->stop();
+    const bool previewed = !previewBase_.isNull();
     bool stopped = false;
+    givingWay_ = false;
     const auto settle = qScopeGuard([&] {
+        const bool keepView = stopped && givingWay_ && previewed;
+        if (!keepView)
+            endPreview(stopped);
+        givingWay_ = false;
         if (!stopped) {
             settledView_ = view;
             settledHistory_ = history_;
@@ -235,7 +204,7 @@ void MainWindow::render() {
     {
         // Back to idle however the render ends, so an error leaves no busy window behind.
         const auto idle = qScopeGuard([this] {
-            picture->changed();
+            shownPicture()->changed();
             setWindowTitle(QStringLiteral("Fractal"));
             unsetCursor();
         });
@@ -245,9 +214,11 @@ void MainWindow::render() {
         const std::optional<std::string> commandBefore = lastCommand_;
         if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
-            view = settledView_;
+            if (!(givingWay_ && previewed)) {
+                view = settledView_;
+                deepView = settledDeepView_;
+            }
             history_ = settledHistory_;
-            deepView = settledDeepView_;
             deepHistory_ = settledDeepHistory_;
             lastCommand_ = commandBefore;
             return;
@@ -259,7 +230,7 @@ void MainWindow::render() {
 // False when the render was stopped.
 bool MainWindow::renderDefaultView() {
     // Read in this order: the first text that fails is the one reported.
-    const int maxIter = maxIterEdit->value();
+    const int maxIter = readMaxIter();
     const double jx = strToFloat(originXEdit->text().toStdU16String(), decimalSeparator());
     const double jy = strToFloat(originYEdit->text().toStdU16String(), decimalSeparator());
     const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
@@ -268,15 +239,21 @@ bool MainWindow::renderDefaultView() {
     lastCommand_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
-    const View shown = view;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderView(shown, in, progress, pixel);
+    // In full screen, the window's view is the middle of a larger picture at its spacing.
+    RenderOptions options;
+    options.size = shownSize();
+    View shown = view;
+    if (fullScreen_)
+        zoomTo(shown, widened(options.size));
+    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
+            renderView(shown, in, progress, pixel, options);
         }))
         return false;
-    picture->setAccessibleDescription(
-        pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
-    lastCommand_ = renderCommand(in, view);
-    if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
+    describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
+    lastCommand_ = renderCommand(in, shown, options.size);
+    if (view.zoomed && collapsed(view) && !collapseMeant_)
+        showNotice(messages::kAxisCollapsed);
+    else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
         showNotice(messages::kPastTheDoubleFloor);
     return true;
 }
@@ -284,7 +261,7 @@ bool MainWindow::renderDefaultView() {
 // As fractal-render --deep draws it; the depth goes on the progress bar.
 bool MainWindow::renderDeepView() {
     DeepInputs in;
-    in.maxIter = maxIterEdit->value();
+    in.maxIter = readMaxIter();
     in.jx = originDecimal(originXEdit->text());
     in.jy = originDecimal(originYEdit->text());
     in.type = fractalType();
@@ -293,27 +270,45 @@ bool MainWindow::renderDeepView() {
     lastCommand_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
-    const DeepView shown = deepView;
+    DeepRenderOptions options;
+    options.size = shownSize();
+    DeepView shown = deepView;
+    if (fullScreen_)
+        zoomTo(shown, widened(options.size));
     const auto unproven = std::make_shared<std::int64_t>(0);
     if (!computePicture(
-            [shown, in, unproven](const ProgressSink& progress, const PixelSink& pixel) {
-                *unproven = renderDeep(shown, in, progress, pixel).unprovenPixels;
+            [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel) {
+                *unproven = renderDeep(shown, in, progress, pixel, options).unprovenPixels;
             }))
         return false;
     const std::optional<double> depth = log10Depth(deepView, in.type);
-    picture->setAccessibleDescription(pictureDescription(in.type, in.maxIter, depth));
+    describePicture(pictureDescription(in.type, in.maxIter, depth));
     std::string note = messages::magnification(depth.value_or(0));
     if (*unproven > 0)
         note += ", " + messages::unprovenPixels(*unproven);
     progressBar->setNote(QString::fromStdString(note));
-    lastCommand_ = deepRenderCommand(in, deepView);
+    lastCommand_ = deepRenderCommand(in, shown, options.size);
     return true;
 }
 
+// A screen reader hears the note as it appears, as an alert whose name is the text.
 void MainWindow::showNotice(const char* text) {
-    noticeText->setText(QString::fromUtf8(text));
+    const QString note = QString::fromUtf8(text);
+    noticeText->setText(note);
+    noticeText->setAccessibleName(note);
+    noticeText->setAccessibleDescription(note);
     noticeText->adjustSize();
     noticeText->show();
+    QAccessibleEvent alert(noticeText, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+// As the spin edit reads it, but a whole number too large for it is named as such: read as 0,
+// it would fail later with a message that does not say which field is wrong.
+int MainWindow::readMaxIter() const {
+    if (integerPastRange(maxIterEdit->text().toStdU16String()))
+        throw Error(messages::maxIterOutOfRange(maxIterEdit->text().toStdString()));
+    return maxIterEdit->value();
 }
 
 // Deep on takes the view exactly as its doubles are; Deep off rounds it to nearest, and a view
@@ -344,7 +339,7 @@ bool MainWindow::computePicture(const Pass& pass) {
     clock.start();
     bool finished = false;
     auto thread = std::make_unique<RenderThread>(
-        picture->image(), pass,
+        shownPicture()->image(), pass,
         [this, &clock](int position) { showProgress(position, clock.elapsed()); },
         [&] {
             finished = true;
@@ -361,7 +356,19 @@ bool MainWindow::computePicture(const Pass& pass) {
         progressBar->setNote({});
     });
     {
-        InputDeferral waiting(exitButton, [this] { stopRender(); });
+        InputDeferral waiting(
+            exitButton, [this] { stopRender(); },
+            [this](QObject* window, QPoint at) {
+                QWidget* shown = shownPicture();
+                if (window != shown->window()->windowHandle())
+                    return false;
+                QWidget* under = shown->window()->childAt(at);
+                return (under ? under : shown->window()) == shown;
+            },
+            [this] {
+                givingWay_ = true;
+                stopRender();
+            });
         if (!finished)
             loop.exec();
         if (closing_)
@@ -374,7 +381,7 @@ bool MainWindow::computePicture(const Pass& pass) {
         progressBar->setPosition(positionBefore);
         return false;
     }
-    picture->image() = thread->picture();
+    shownPicture()->image() = thread->picture();
     if (thread->error())
         std::rethrow_exception(thread->error());
     return true;
@@ -435,6 +442,21 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     dispatch([this, file] { openLocation(file); });
+}
+
+ImageControl* MainWindow::shownPicture() const {
+    return fullScreen_ ? fullScreen_.data() : picture;
+}
+
+// Both pictures tell a screen reader what they show.
+void MainWindow::describePicture(const QString& description) {
+    picture->setAccessibleDescription(description);
+    if (fullScreen_)
+        fullScreen_->setAccessibleDescription(description);
+}
+
+PictureSize MainWindow::shownSize() const {
+    return {shownPicture()->image().width(), shownPicture()->image().height()};
 }
 
 void MainWindow::stopRender() {
@@ -498,6 +520,7 @@ void MainWindow::exitClicked() {
 }
 
 void MainWindow::beginDrag(int x, int y) {
+    settleTimer->stop(); // the band is drawn on the picture on screen, which no render replaces
     drag.dragging = true;
     drag.x0 = drag.lastx = x;
     drag.y0 = drag.lasty = y;
@@ -507,12 +530,12 @@ void MainWindow::dragTo(int x, int y) {
     if (!drag.dragging)
         return;
     // Inverting twice restores the picture: the first rectangle takes the old band away.
-    QImage& image = picture->image();
+    QImage& image = shownPicture()->image();
     drawRectangle(image, {drag.x0, drag.y0}, {drag.lastx, drag.lasty}, PenMode::NotXor);
     drawRectangle(image, {drag.x0, drag.y0}, {x, y}, PenMode::NotXor);
     drag.lastx = x;
     drag.lasty = y;
-    picture->changed();
+    shownPicture()->changed();
 }
 
 void MainWindow::endDrag(int x, int y) {
@@ -521,7 +544,10 @@ void MainWindow::endDrag(int x, int y) {
     const PixelRect rect = ordered({drag.x0, drag.y0, x, y});
     drag.x0 = rect.x0;
     drag.y0 = rect.y0;
-    if (deepBox->isChecked())
+    collapseMeant_ = rect.x0 == rect.x1 || rect.y0 == rect.y1;
+    if (fullScreen_)
+        moveView(fullScreenRect(rect));
+    else if (deepBox->isChecked())
         zoomTo(deepView, rect.x0, rect.y0, rect.x1, rect.y1);
     else
         zoomTo(view, rect.x0, rect.y0, rect.x1, rect.y1);
@@ -530,60 +556,7 @@ void MainWindow::endDrag(int x, int y) {
 
 void MainWindow::saveClicked() {
     if (saveDialog->execute())
-        saveBmp(picture->image(), QFile::encodeName(saveDialog->fileName).toStdString());
-}
-
-// The whole window, frame included, in the middle of the desktop.
-QPoint MainWindow::centredPosition() const {
-    const QRect desktop = screen()->geometry();
-    const QSize own = frameGeometry().size();
-    return {desktop.x() + std::max(0, (desktop.width() - own.width()) / 2),
-            desktop.y() + std::max(0, (desktop.height() - own.height()) / 2)};
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    if (placement_ == Placement::NotShown) {
-        placement_ = Placement::Placing;
-        placementDeadline_.setRemainingTime(10000);
-        move(centredPosition());
-        placementTimer_ = new QTimer(this);
-        placementTimer_->setInterval(50);
-        connect(placementTimer_, &QTimer::timeout, this, [this] {
-            settlePlacement();
-            if (placement_ == Placement::Placed)
-                placementTimer_->stop();
-        });
-        placementTimer_->start();
-    }
-    QWidget::showEvent(event);
-}
-
-// A window manager frames the window a moment after it is shown, and may place it itself
-// meanwhile, dropping a move asked for while it does; no event says when both are over, and Qt
-// believes the moves it asked for. So a timer asks the X server where the frame really is and
-// moves it to the middle again until it has been seen there for half a second. Without a window
-// manager there is no frame, and the first centring stands.
-void MainWindow::settlePlacement() {
-    constexpr int kChecksSeenInPlace = 10;
-    if (placement_ != Placement::Placing)
-        return;
-    const std::optional<WindowFrame> frame = windowFrame(this);
-    if (!frame || placementDeadline_.hasExpired()) {
-        if (placementDeadline_.hasExpired())
-            placement_ = Placement::Placed;
-        return;
-    }
-    const QSize outer = size().grownBy(frame->extents);
-    const QRect desktop = screen()->geometry();
-    const QPoint middle(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-                        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-    const QPoint frameOrigin =
-        frame->clientOrigin - QPoint(frame->extents.left(), frame->extents.top());
-    placementChecksInPlace_ = frameOrigin == middle ? placementChecksInPlace_ + 1 : 0;
-    if (placementChecksInPlace_ >= kChecksSeenInPlace)
-        placement_ = Placement::Placed;
-    else if (frameOrigin != middle)
-        windowHandle()->setFramePosition(middle);
+        savePicture(picture->image(), saveDialog->fileName);
 }
 
 } // namespace fractal

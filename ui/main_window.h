@@ -1,11 +1,15 @@
 #pragma once
 
+#include "controls/image_control.h"
 #include "deep/deep_view.h"
 #include "engine/render.h"
 #include "engine/view.h"
 #include "ui/view_history.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -24,7 +28,6 @@ class QTimer;
 
 namespace fractal {
 
-class ImageControl;
 class ProgressBar;
 class RenderThread;
 class SpinEdit;
@@ -85,6 +88,21 @@ class MainWindow : public QWidget {
     // Stops the render that runs, as Esc does: the picture and the view stay as they were.
     void stopRender();
 
+    // Beyond the design: the picture's own gestures (ui/main_window_gestures.cpp). Each moves
+    // the view at once and shows the picture on screen moved and scaled to it; the view is
+    // rendered when they pause, as settleTimer runs out, or at once where said.
+    void moveView(const PixelFraction& rect);
+    void wheelZoom(int x, int y, int notches);
+    bool pictureKey(int key, Qt::KeyboardModifiers modifiers);
+    void beginPan(int x, int y);
+    void panTo(int x, int y);
+    void endPan(int x, int y); // renders at once
+    QTimer* settleTimer;
+    // The picture alone at the screen's size, with the same gestures, or back to the window; the
+    // view is kept, and rendered at once (ui/main_window_full_screen.cpp).
+    void toggleFullScreen();
+    ImageControl* fullScreenPicture() const { return fullScreen_; }
+
     // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
     DeepView deepView;
@@ -95,6 +113,8 @@ class MainWindow : public QWidget {
     } drag;
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -102,6 +122,14 @@ class MainWindow : public QWidget {
 
   private:
     void createControls();
+    void bindGestures(ImageControl* control);
+    static void unbindGestures(ImageControl* control);
+    PixelFraction fullScreenRect(const PixelRect& rect) const;
+    void describePicture(const QString& description);
+    ImageControl* shownPicture() const;
+    PictureSize shownSize() const;
+    void showPreview(const QRectF& source);
+    void endPreview(bool restore);
     void showFromHistory(const std::optional<View>& next);
     void showFromHistory(const std::optional<DeepView>& next);
     using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
@@ -110,6 +138,7 @@ class MainWindow : public QWidget {
     bool renderDefaultView();
     bool renderDeepView();
     void showNotice(const char* text);
+    int readMaxIter() const;
     int fractalType() const;
     QString pictureDescription(int type, int maxIter, std::optional<double> log10Depth) const;
     QPoint centredPosition() const;
@@ -119,6 +148,7 @@ class MainWindow : public QWidget {
     int placementChecksInPlace_ = 0;
     QTimer* placementTimer_ = nullptr;
     ViewHistory history_;
+    bool collapseMeant_ = false;             // the last drag's rectangle was empty on a side
     std::optional<std::string> lastCommand_; // the command that writes the picture on screen
     // What a stopped render goes back to: the view and history as the last render left them.
     View settledView_;
@@ -130,6 +160,13 @@ class MainWindow : public QWidget {
     std::function<void()> stopRunning_;
     std::unique_ptr<RenderThread> windingDown_; // a stopped pass, until it has ended
     bool closing_ = false;
+    // The picture as the last render left it, while gestures show it moved and scaled: the
+    // rectangle of it the view on screen now covers, in its pixels.
+    QImage previewBase_;
+    QRectF previewRect_;
+    QPoint panFrom_;
+    bool givingWay_ = false; // the render that runs stops for a newer view, which it keeps
+    QPointer<ImageControl> fullScreen_;
 };
 
 } // namespace fractal

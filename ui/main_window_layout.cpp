@@ -136,8 +136,12 @@ void MainWindow::createControls() {
     notePalette.setColor(QPalette::Window, QColor(255, 255, 225));
     notePalette.setColor(QPalette::WindowText, Qt::black);
     noticeText->setPalette(notePalette);
+    noticeText->setObjectName(QStringLiteral("note"));
     noticeText->setAccessibleName(QStringLiteral("Note"));
     noticeText->hide();
+
+    // The picture takes the keyboard by Tab alone: a click leaves it where it was, as before.
+    picture->setFocusPolicy(Qt::TabFocus);
 
     // What a screen reader says of the controls whose captions stand beside them.
     picture->setAccessibleName(QStringLiteral("Picture"));
@@ -161,7 +165,8 @@ void MainWindow::createControls() {
                            originXEdit,
                            originYEdit,
                            exitButton,
-                           deepBox};
+                           deepBox,
+                           picture};
     for (std::size_t k = 1; k < std::size(tabOrder); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
     renderButton->setFocus();

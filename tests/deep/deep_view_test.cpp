@@ -55,6 +55,39 @@ TEST(DeepZoom, ACollapsedRectangleCollapsesTheViewAsTheDefaultModeDoes) {
     EXPECT_EQ(view.xmin, dec("-0.6"));
 }
 
+TEST(DeepZoom, AboutAPointKeepsItsPixelExactlyAtEveryStep) {
+    DeepView view;
+    std::mt19937 random(7);
+    const long factors[][2] = {{2, 1}, {1, 2}, {5, 4}, {4, 5}};
+    for (int step = 0; step < 200; ++step) {
+        const int x = static_cast<int>(random() % 501), y = static_cast<int>(random() % 401);
+        const auto& f = factors[step % 3 == 2 ? random() % 4 : random() % 2 * 2];
+        const DeepView before = view;
+        zoomTo(view, zoomAbout(2 * x, 2 * y, 2, f[0], f[1]));
+        ASSERT_EQ(columnX(view, x, {}), columnX(before, x, {})) << step;
+        ASSERT_EQ(rowY(view, y, {}), rowY(before, y, {})) << step;
+        ASSERT_EQ((view.xmax - view.xmin).rational() * f[0] / f[1],
+                  (before.xmax - before.xmin).rational());
+    }
+}
+
+TEST(DeepZoom, WideningKeepsThePixelsOfTheWindowsPicture) {
+    DeepView view;
+    zoomTo(view, 100, 80, 301, 240);
+    for (const PictureSize size : {PictureSize{1024, 768}, PictureSize{1365, 767}}) {
+        DeepView wide = view;
+        zoomTo(wide, widened(size));
+        const int left = (size.width - kWidth) / 2, top = (size.height - kHeight) / 2;
+        const mpq_class halfX = (view.xmax - view.xmin).rational() / kWidth / 2;
+        const mpq_class halfY = (view.ymax - view.ymin).rational() / kHeight / 2;
+        const bool oddX = size.width % 2, oddY = size.height % 2;
+        EXPECT_EQ(columnX(wide, left, size), columnX(view, 0, {}) - (oddX ? halfX : 0));
+        EXPECT_EQ(rowY(wide, top, size), rowY(view, 0, {}) - (oddY ? halfY : 0));
+        EXPECT_EQ(columnX(wide, size.width, size) - columnX(wide, 0, size),
+                  (view.xmax - view.xmin).rational() * size.width / kWidth);
+    }
+}
+
 TEST(DeepZoom, AThousandDragsLoseNoDigit) {
     DeepView view;
     mpq_class xmin(-21, 10), xmax(9, 10), ymin(-12, 10), ymax(12, 10);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <tuple>
@@ -132,6 +133,57 @@ TEST(Zoom, OverflowRaisesAndLeavesTheViewAsItWas) {
     view.xmax = DBL_MAX; // the span itself overflows
     EXPECT_THROW(zoomTo(view, 0, 0, 1, 1), Error);
     EXPECT_EQ(view.xmin, -DBL_MAX);
+}
+
+TEST(ZoomBetweenPixels, WholePixelsZoomAsADragDoes) {
+    const PixelRect rects[] = {
+        {0, 0, 250, 200}, {120, 80, 120, 80}, {-100, -100, 600, 500}, {17, 3, 391, 288}};
+    for (const PixelRect& r : rects) {
+        for (const long denominator : {1L, 2L, 10L}) {
+            View drag = mandelbrotPreset(), fraction = mandelbrotPreset();
+            zoomTo(drag, r.x0, r.y0, r.x1, r.y1);
+            zoomTo(fraction, {r.x0 * denominator, r.y0 * denominator, r.x1 * denominator,
+                              r.y1 * denominator, denominator});
+            expectView(fraction, drag.xmin, drag.xmax, drag.ymin, drag.ymax);
+            EXPECT_TRUE(fraction.zoomed);
+        }
+    }
+}
+
+TEST(ZoomBetweenPixels, AboutAPointKeepsItsPixelWhereItIs) {
+    const struct {
+        long x, y, magnify, shrink;
+    } cases[] = {{250, 200, 2, 1}, {250, 200, 1, 2}, {0, 0, 5, 4},    {499, 399, 4, 5},
+                 {37, 311, 5, 4},  {37, 311, 4, 5},  {123, 45, 2, 1}, {500, 400, 2, 1}};
+    for (const auto& c : cases) {
+        View view{-0.75, -0.75 + 3e-6, 0.1, 0.1 + 2.4e-6, true};
+        const View before = view;
+        zoomTo(view, zoomAbout(2 * c.x, 2 * c.y, 2, c.magnify, c.shrink));
+        const double spacing = (view.xmax - view.xmin) / kWidth;
+        EXPECT_NEAR(columnX(view, static_cast<int>(c.x)), columnX(before, static_cast<int>(c.x)),
+                    spacing * 1e-6);
+        EXPECT_NEAR(rowY(view, static_cast<int>(c.y)), rowY(before, static_cast<int>(c.y)),
+                    spacing * 1e-6);
+        EXPECT_NEAR((view.xmax - view.xmin) * c.magnify / c.shrink, 3e-6, 4e-16); // two roundings
+    }
+}
+
+TEST(ZoomBetweenPixels, MovingAndWideningKeepThePixelSpacing) {
+    const auto near = [](const View& view, std::array<double, 4> bounds) {
+        const double got[] = {view.xmin, view.xmax, view.ymin, view.ymax};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], bounds[k], 1e-15) << "bound " << k;
+    };
+    View view = mandelbrotPreset();
+    zoomTo(view, movedBy(-125, 100, 1));
+    near(view, {-2.85, 0.15, -0.6, 1.8});
+    View wide = mandelbrotPreset();
+    zoomTo(wide, widened({1024, 768}));
+    near(wide, {-2.1 - 3.0 * 262 / 500, 0.9 + 3.0 * 262 / 500, -1.2 - 2.4 * 184 / 400,
+                1.2 + 2.4 * 184 / 400});
+    View odd = mandelbrotPreset();
+    zoomTo(odd, widened({501, 401}));
+    near(odd, {-2.1 - 0.003, 0.9 + 0.003, -1.2 - 0.003, 1.2 + 0.003});
 }
 
 TEST(Ordered, PutsTheSmallerCornerFirstOnEachAxis) {

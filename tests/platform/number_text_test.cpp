@@ -49,6 +49,21 @@ TEST(StrToInt, ReadsTheIntegerRules) {
         EXPECT_EQ(strToInt(fromLatin1(c.text)), c.value) << '"' << c.text << '"';
 }
 
+TEST(StrToInt, TellsATooLargeIntegerFromText) {
+    const struct {
+        const char* text;
+        bool pastRange;
+    } cases[] = {
+        {"99999999999", true},  {"  2147483648", true}, {"-2147483649", true},
+        {"+99999999999", true}, {"$100000000", true},   {"0x1FFFFFFFF", true},
+        {"2147483647", false},  {"30", false},          {"", false},
+        {"-", false},           {"1e30", false},        {"99999999999 ", false},
+        {"$", false},           {"3.0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(integerPastRange(fromLatin1(c.text)), c.pastRange) << '"' << c.text << '"';
+}
+
 TEST(StrToFloat, ReadsTheUsersFormat) {
     const struct {
         const char* text;

@@ -113,6 +113,17 @@ def check(app):
             time.sleep(0.2)
         expect(picture.description == heard,
                f"after a deep drag the picture says {picture.description!r}")
+
+        # The picture takes the keyboard; + zooms about its centre, and the reader hears how far.
+        picture.queryComponent().grabFocus()
+        wait_for("the picture's focus", lambda: picture.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "key", "plus"], check=True)
+        heard = "Mandelbrot set, MaxIter 30, magnified \u00d710"
+        deadline = time.monotonic() + 30
+        while picture.description != heard and time.monotonic() < deadline:
+            time.sleep(0.2)
+        expect(picture.description == heard,
+               f"after + on the picture it says {picture.description!r}")
     return failures
 
 
@@ -129,6 +140,36 @@ def check_location(app):
         failures.append(f"at the location the picture says {picture.description!r}")
     if not deep.getState().contains(pyatspi.STATE_CHECKED):
         failures.append("a location does not turn Deep on")
+    return failures
+
+
+def check_note(app):
+    """Deep off past what doubles reach: the note over the picture is an alert with its text."""
+    failures = []
+    deep = wait_for("the Deep box", lambda: find(app, "check box", "Deep zoom"))
+    picture = find(app, "image", "Picture")
+    wait_for("the deep picture", lambda: "magnified" in picture.description, 60)
+    deep.queryAction().doAction(0)
+    note = wait_for("a note over the picture",
+                    lambda: next((node for node, _ in walk(app) if node.getRoleName() == "alert"
+                                  and node.getState().contains(pyatspi.STATE_SHOWING)), None))
+    heard = "This view is deeper than the default arithmetic reaches."
+    if not note.name.startswith(heard):
+        failures.append(f"the note is named {note.name!r}")
+    if note.description != note.name:
+        failures.append(f"the note's description is {note.description!r}")
+
+    # A drag from there collapses a side of the view: a new note says so.
+    x, y, _, _ = picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for at in ((100, 80, "mousedown"), (200, 160, "mouseup")):
+        subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
+                       check=True)
+    heard = "This view is finer than the default arithmetic resolves: a whole side"
+    deadline = time.monotonic() + 30
+    while not note.name.startswith(heard) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if not note.name.startswith(heard):
+        failures.append(f"after a drag past the floor the note is named {note.name!r}")
     return failures
 
 
@@ -169,6 +210,11 @@ def main():
                           "Im: 0.131825904205311970493132056385139\n"
                           "Zoom: 4.5E8\nIterations: 400\n")
             run(program, env, [location], check_location)
+            with open(location, "w") as out:
+                out.write("Re: -0.743643887037158704752191506114774\n"
+                          "Im: 0.131825904205311970493132056385139\n"
+                          "Zoom: 1E25\nIterations: 60\n")
+            run(program, env, [location], check_note)
         print("PASS")
     finally:
         server.terminate()

@@ -96,6 +96,28 @@ TEST_F(SavePic, ReopensWithTheLastNameAndTypeAndOverwritesWithoutAsking) {
                            "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
 }
 
+TEST_F(SavePic, ANameEndingInPngInAnyCaseIsWrittenAsFractalRenderWritesIt) {
+    form->maxIterEdit->setText("60");
+    clickRender();
+    answers = {{path("window.PNG"), 6}, {path("window.png.bmp")}, {path("window.Png")}};
+    clickSave();
+    clickSave();
+    clickSave();
+    QProcess render;
+    render.start(FRACTAL_RENDER, {"--maxiter", "60", "-o", path("cli.png")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(readAll(path("window.PNG")).startsWith("\x89PNG"));
+    EXPECT_EQ(readAll(path("window.PNG")), readAll(path("cli.png")));
+    EXPECT_EQ(readAll(path("window.Png")), readAll(path("cli.png")));
+    EXPECT_EQ(readAll(path("window.png.bmp")), encodeBmp(picture()));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1].filterIndex, 6); // the PNG type is remembered as any other
+    EXPECT_EQ(SavePictureDialog::types(),
+              SavePictureDialog::filters() + QStringList{"PNG (*.png)"});
+}
+
 TEST_F(SavePic, CancelWritesNothing) {
     answers = {{}};
     clickSave();
@@ -157,4 +179,19 @@ TEST(SaveDialog, ChoosingAFileTypeKeepsTheTypedName) {
     EXPECT_EQ(shownAfterTypeChange.toStdString(), dir.filePath("band.bmp").toStdString());
     EXPECT_EQ(dialog.fileName.toStdString(), dir.filePath("band.bmp").toStdString());
     EXPECT_EQ(dialog.filterIndex, 3);
+}
+
+TEST(SaveDialog, OffersPngLast) {
+    QWidget owner;
+    SavePictureDialog dialog(&owner);
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(open);
+        offered = open->nameFilters();
+        open->reject();
+    });
+    EXPECT_FALSE(dialog.execute());
+    EXPECT_EQ(offered, SavePictureDialog::types());
+    EXPECT_EQ(offered.last(), "PNG (*.png)");
 }

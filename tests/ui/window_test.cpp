@@ -144,6 +144,7 @@ TEST_F(StartUp, RenderHasTheFocusAndTabVisitsTheInputsInOrder) {
                                  form->originYEdit,
                                  form->exitButton,
                                  form->deepBox, // beyond the design, so last
+                                 form->picture,
                                  form->renderButton};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
