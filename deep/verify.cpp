@@ -1,11 +1,10 @@
 #include "deep/verify.h"
 
 #include "deep/direct_iteration.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace fractal {
 
@@ -42,21 +41,18 @@ VerifyReport verifyDeep(const DeepView& view, const DeepInputs& in, PictureSize 
     report.highPrecision = 2 * report.lowPrecision;
     std::vector<Sample> chosen = samplePixels(size, samples);
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    const auto work = [&](std::stop_token stop) {
         DirectIteration low(in, report.lowPrecision), high(in, report.highPrecision);
-        for (std::size_t k = next++; k < chosen.size(); k = next++) {
+        for (std::size_t k = next++; k < chosen.size() && !stop.stop_requested(); k = next++) {
             const mpq_class x = columnX(view, chosen[k].i, size), y = rowY(view, chosen[k].j, size);
             chosen[k].low = low.count(x, y);
             chosen[k].high = high.count(x, y);
         }
     };
     {
-        std::vector<std::jthread> workers;
-        const unsigned count = threads > 0 ? static_cast<unsigned>(threads)
-                                           : std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned t = 1; t < count; ++t)
-            workers.emplace_back(work);
-        work();
+        WorkerPool workers; // stopped and joined however the check ends
+        workers.start(threads, work);
+        workers.finish();
     }
     for (const Sample& sample : chosen) {
         const std::int64_t picture = pictureCount(sample.i, sample.j);

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/number_text.h"
 #include "platform/output_file.h"
+#include "platform/usable_cores.h"
 #include "ui/input_deferral.h"
 #include "ui/render_thread.h"
 
@@ -269,8 +270,10 @@ bool MainWindow::renderDefaultView() {
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     const View shown = view;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderView(shown, in, progress, pixel);
+    RenderOptions options;
+    options.threads = usableCores();
+    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
+            renderView(shown, in, progress, pixel, options);
         }))
         return false;
     picture->setAccessibleDescription(
@@ -294,8 +297,10 @@ bool MainWindow::renderDeepView() {
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     const DeepView shown = deepView;
-    if (!computePicture([shown, in](const ProgressSink& progress, const PixelSink& pixel) {
-            renderDeep(shown, in, progress, pixel);
+    DeepRenderOptions options;
+    options.threads = usableCores();
+    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
+            renderDeep(shown, in, progress, pixel, options);
         }))
         return false;
     const std::optional<double> depth = log10Depth(deepView, in.type);
