@@ -11,8 +11,9 @@
 
 namespace fractal {
 
-// The cores this process may run on, as its affinity mask allows (taskset, a batch system's
-// task); at least 1. A CPU quota narrows it further: platform/usable_cores.h reads that too.
+// The cores the calling thread may run on, as the affinity mask it inherited allows (taskset, a
+// batch system's task); at least 1. A CPU quota narrows it further: platform/usable_cores.h
+// reads that too.
 int schedulableCores();
 
 // The threads of one pass: each runs the same work until it returns, taking its share of the
