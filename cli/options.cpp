@@ -5,6 +5,7 @@
 #include "deep/location.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/usable_cores.h"
 
 #include <algorithm>
 #include <array>
@@ -246,7 +247,7 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
         return messages::notAThreadCount(threadsText);
     if (*threadCount > kMaxThreads)
         return messages::tooManyThreads(threadsText, kMaxThreads);
-    job.options.threads = *threadCount;
+    job.options.threads = *threadCount > 0 ? *threadCount : usableCores();
     job.options.plain = line.isSet(kPlain);
     if (line.isSet(kKernel)) {
         const std::string name = line.value(kKernel);

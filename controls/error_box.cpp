@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <new>
 
 namespace fractal {
 
@@ -54,6 +55,8 @@ ErrorPresenter& presenter() {
 void dispatch(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        presenter()(QString::fromStdString(errorBoxText(messages::kOutOfMemory)));
     } catch (const std::exception& error) {
         presenter()(QString::fromStdString(errorBoxText(error.what())));
     }

@@ -348,12 +348,16 @@ template class BlaTableIn<FloatExp>;
 template class BlaTableIn<DoubleDouble>;
 
 const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
-    std::call_once(precise->built, [&] {
-        precise->table.emplace(reference, inputs, DoubleDouble(near.offsetBound()), [&] {
-            if (stop.stop_requested())
-                throw TableStopped{};
-        });
-    });
+    if (!precise->built.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(precise->building);
+        if (!precise->table) {
+            precise->table.emplace(reference, inputs, DoubleDouble(near.offsetBound()), [&] {
+                if (stop.stop_requested())
+                    throw TableStopped{};
+            });
+        }
+        precise->built.store(true, std::memory_order_release);
+    }
     return *precise->table;
 }
 

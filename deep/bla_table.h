@@ -6,6 +6,7 @@
 #include "deep/reference_orbit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,9 +104,13 @@ template <typename Bound> class BlaTableIn {
 // Thrown while the double-double table is built, when the pass's stop is requested.
 struct TableStopped {};
 
+// Built under the mutex by the first pixel that needs it; an exception while it is built (a stop,
+// out of memory) leaves it unbuilt and reaches that pixel's thread. Not std::call_once: an
+// exception unwinding through glibc's pthread_once aborts a program linked with a static libgcc.
 struct PreciseBlaTable {
-    std::once_flag built;
-    std::optional<BlaTableIn<DoubleDouble>> table;
+    std::mutex building;
+    std::atomic<bool> built{false};
+    std::optional<BlaTableIn<DoubleDouble>> table; // once built, read without the mutex
 };
 
 // The table for each arithmetic of the steps; the FloatExp one only for pictures whose

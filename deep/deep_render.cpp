@@ -3,15 +3,12 @@
 #include "deep/bla_table.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fractal {
@@ -24,12 +21,6 @@ constexpr int kReferenceExtraBits = 64;
 
 // How long the calling thread waits for a column before reporting its position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
-
-int threadCount(int asked) {
-    if (asked > 0)
-        return asked;
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::vector<AxisOffset> offsets(int length, const mpq_class& start,
                                 const std::function<mpq_class(int)>& coordinate) {
@@ -55,17 +46,16 @@ class DeepPass {
                         [&](int j) { return rowY(view, j, size_); })),
           bla_(options.approximate ? approximations([&] { progress(0); }) : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
-          done_(static_cast<std::size_t>(size_.width), false) {}
+          done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
 
-    // Every worker at once, before the first is joined.
-    void stop() { stop_.request_stop(); }
+    // The workers' pool requests the pass's stop, which the double-double table sees too.
+    std::stop_source stopSource() const { return stop_; }
 
-    void work() try {
-        const std::stop_token stop = stop_.get_token();
+    void work(const std::stop_token& stop, WorkerPool& workers) try {
         const PixelOrbit orbit(*reference_, in_, bla_.get());
         ProvenIteration proven(in_, pixelPrecision_);
-        // A deep column can take minutes: a stop is seen at the next pixel. A column left
-        // unfinished is never handed over, since only the pass's end stops its workers.
+        // A deep column can take minutes: a stop is seen at the next pixel, and a column it cut
+        // short is never handed over.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
             for (int j = 0; j < size_.height && !stop.stop_requested(); ++j) {
                 const PixelOffset offset{columns_[i].value,
@@ -83,19 +73,20 @@ class DeepPass {
                 }
                 counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
             }
-            {
-                const std::lock_guard lock(doneMutex_);
-                done_[static_cast<std::size_t>(i)] = true;
-            }
-            columnDone_.notify_all();
+            if (stop.stop_requested())
+                return;
+            done_[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            workers.notify();
         }
     } catch (const TableStopped&) {
         // Stopped while a table of approximations was built: nothing more to hand over.
     }
 
-    void handOver(const ProgressSink& progress, const CountSink& count) {
+    void handOver(WorkerPool& workers, const ProgressSink& progress, const CountSink& count) {
         for (int i = 0; i < size_.width; ++i) {
-            waitForColumn(i, progress);
+            const std::atomic<bool>& done = done_[static_cast<std::size_t>(i)];
+            workers.waitUntil([&] { return done.load(std::memory_order_acquire); }, kReportEvery,
+                              [&] { progress(progressValue(i, 0, size_)); });
             for (int j = 0; j < size_.height; ++j) {
                 progress(progressValue(i, j, size_));
                 count(i, j, counts_[static_cast<std::size_t>(i) * size_.height + j]);
@@ -128,16 +119,6 @@ class DeepPass {
         const std::lock_guard lock(proofsMutex_);
         ballProofs_.push_back({i, j, count->precision});
         return count->count;
-    }
-
-    void waitForColumn(int i, const ProgressSink& progress) {
-        const auto column = static_cast<std::size_t>(i);
-        std::unique_lock lock(doneMutex_);
-        while (!columnDone_.wait_for(lock, kReportEvery, [&] { return done_[column]; })) {
-            lock.unlock();
-            progress(progressValue(i, 0, size_));
-            lock.lock();
-        }
     }
 
     // At least every pixel's |offset| from the reference's start, as |x| + |y|.
@@ -178,9 +159,7 @@ class DeepPass {
     std::vector<AxisOffset> rows_;
     std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
-    std::mutex doneMutex_;
-    std::condition_variable columnDone_;
-    std::vector<bool> done_; // under doneMutex_
+    std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<int> nextColumn_{0};
     std::mutex proofsMutex_;
     std::vector<BallProof> ballProofs_; // under proofsMutex_
@@ -202,20 +181,10 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     DeepPass pass(view, in, progress, options);
     const std::chrono::duration<double> referenceTime = std::chrono::steady_clock::now() - start;
     {
-        std::vector<std::jthread> workers; // stopped and joined however the pass ends
-        const struct StopWhenLeaving {
-            DeepPass& pass;
-            ~StopWhenLeaving() { pass.stop(); }
-        } stopWhenLeaving{pass};
-        const auto threads = static_cast<std::size_t>(threadCount(options.threads));
-        try {
-            while (workers.size() < threads)
-                workers.emplace_back([&] { pass.work(); });
-        } catch (const std::system_error&) {
-            if (workers.empty())
-                pass.work();
-        }
-        pass.handOver(progress, count);
+        WorkerPool workers(pass.stopSource()); // stopped and joined however the pass ends
+        workers.start(options.threads, [&](std::stop_token stop) { pass.work(stop, workers); });
+        pass.handOver(workers, progress, count);
+        workers.finish();
     }
     DeepStatistics statistics = pass.statistics();
     statistics.referenceSeconds = referenceTime.count();

@@ -16,7 +16,7 @@ namespace fractal {
 class ReferenceOrbit;
 
 struct DeepRenderOptions {
-    int threads = 0; // 0: every core
+    int threads = 0; // 0: schedulableCores(); the programs give usableCores()
     PictureSize size;
     bool approximate = true; // skip steps by approximation where its bound allows
     // An orbit made beforehand by referenceOrbitFor, in place of one at the view's centre: a

@@ -1,12 +1,12 @@
 #include "deep/verify.h"
 
 #include "deep/proven_iteration.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace fractal {
 
@@ -50,9 +50,9 @@ void choosePrecisions(std::vector<Sample>& chosen, const std::vector<BallProof>&
 void check(std::vector<Sample>& chosen, const DeepView& view, const DeepInputs& in,
            PictureSize size, int threads) {
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    const auto work = [&](std::stop_token stop) {
         std::map<mpfr_prec_t, std::unique_ptr<ProvenIteration>> iterations;
-        for (std::size_t k = next++; k < chosen.size(); k = next++) {
+        for (std::size_t k = next++; k < chosen.size() && !stop.stop_requested(); k = next++) {
             Sample& sample = chosen[k];
             if (sample.picture == kUnproven)
                 continue;
@@ -63,12 +63,9 @@ void check(std::vector<Sample>& chosen, const DeepView& view, const DeepInputs& 
                 iteration->count(columnX(view, sample.i, size), rowY(view, sample.j, size))->count;
         }
     };
-    std::vector<std::jthread> workers;
-    const unsigned count = threads > 0 ? static_cast<unsigned>(threads)
-                                       : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
+    WorkerPool workers; // stopped and joined however the check ends
+    workers.start(threads, work);
+    workers.finish();
 }
 
 } // namespace

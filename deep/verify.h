@@ -37,7 +37,8 @@ inline constexpr std::size_t kListedDisagreements = 10;
 VerifyReport verifyDeep(const DeepView& view, const DeepInputs& in, PictureSize size,
                         std::int64_t samples,
                         const std::function<std::int64_t(int i, int j)>& pictureCount,
-                        const std::vector<BallProof>& proofs, int threads = 0);
+                        const std::vector<BallProof>& proofs,
+                        int threads = 0); // 0: schedulableCores()
 
 // The report as the command prints it.
 std::string verifyText(const VerifyReport& report);

@@ -1,11 +1,11 @@
 #include "engine/render.h"
 
+#include "engine/worker_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fractal {
@@ -21,12 +21,6 @@ void renderPlain(const View& view, const RenderInputs& in, const ProgressSink& p
             pixel(i, j, colorValue(pixelCount(view, in, test, i, j, size), in.maxIter));
         }
     }
-}
-
-int threadCount(int asked) {
-    if (asked > 0)
-        return asked;
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // One coordinate per column or row, computed once; NaN marks one that overflowed.
@@ -101,7 +95,8 @@ class ColorTable {
 };
 
 // Workers take blocks of columns in pass order; the calling thread hands each column over as
-// soon as its block is done, and stops at the first error, where the workers are stopped too.
+// soon as its block is done, and stops at the first error, where the workers are stopped too;
+// an exception on a worker is rethrown here.
 // A block spans several columns so that the lanes of a kernel stay busy to its end.
 void renderParallel(const View& view, const RenderInputs& in, const ProgressSink& progress,
                     const PixelSink& pixel, const RenderOptions& options) {
@@ -117,6 +112,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     std::atomic<int> lastNeeded{blocks - 1}; // no block past an overflow is needed
 
     const LaneKernel kernel = laneKernel(options.kernel.value_or(widestKernel()));
+    WorkerPool workers; // stopped and joined however the pass ends
     const auto work = [&](std::stop_token stop) {
         for (int b = nextBlock++; b <= lastNeeded && !stop.stop_requested(); b = nextBlock++) {
             const int first = b * kBlockColumns;
@@ -131,27 +127,16 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
                 }
             }
             done[b].store(true, std::memory_order_release);
-            done[b].notify_one();
+            workers.notify();
         }
     };
-    std::vector<std::jthread> workers; // stopped and joined however the pass ends
-    const auto threads = static_cast<std::size_t>(threadCount(options.threads));
-    workers.reserve(threads);
-    try {
-        while (workers.size() < threads)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // The system ran out of threads: the ones that started do the work, or with none this
-        // thread does it before handing the columns over.
-        if (workers.empty())
-            work(std::stop_token{});
-    }
-
+    workers.start(options.threads, work);
     ProgressSteps positions(size);
     const ColorTable colors(in.maxIter);
     std::int64_t passIndex = 0;
     for (int i = 0; i < size.width; ++i) {
-        done[i / kBlockColumns].wait(false, std::memory_order_acquire);
+        const auto& block = done[i / kBlockColumns];
+        workers.waitUntil([&] { return block.load(std::memory_order_acquire); });
         const std::uint32_t* column = counts.data() + i * height;
         for (int j = 0; j < size.height; ++j) {
             progress(positions.at(passIndex++));
@@ -160,6 +145,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
             pixel(i, j, colors(column[j]));
         }
     }
+    workers.finish();
 }
 
 } // namespace

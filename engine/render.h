@@ -14,7 +14,7 @@ using ProgressSink = std::function<void(int position)>;
 using PixelSink = std::function<void(int i, int j, TColor color)>;
 
 struct RenderOptions {
-    int threads = 0;              // 0: every core
+    int threads = 0;              // 0: schedulableCores(); the programs give usableCores()
     bool plain = false;           // the one-pixel-at-a-time loop, kept as the reference
     bool detectCycles = true;     // off only to measure the bare step
     std::optional<Kernel> kernel; // the lanes; none: widestKernel(). Must be available.
@@ -24,7 +24,8 @@ struct RenderOptions {
 // One pass over the picture, column by column, top to bottom. Before each pixel the progress
 // sink gets its position, then the pixel sink its colour, both on the calling thread and in that
 // order, however many threads compute. The first arithmetic error in that order stops the pass
-// with its message; what the sinks received stays received, and nothing after it is sent.
+// with its message; what the sinks received stays received, and nothing after it is sent. An
+// exception on a worker (out of memory) ends the pass on the calling thread the same way.
 void renderView(const View& view, const RenderInputs& in, const ProgressSink& progress,
                 const PixelSink& pixel, const RenderOptions& options = {});
 

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/number_text.h"
 #include "platform/output_file.h"
+#include "platform/usable_cores.h"
 #include "ui/input_deferral.h"
 #include "ui/render_command.h"
 #include "ui/render_thread.h"
@@ -242,6 +243,7 @@ bool MainWindow::renderDefaultView() {
     // In full screen, the window's view is the middle of a larger picture at its spacing.
     RenderOptions options;
     options.size = shownSize();
+    options.threads = usableCores();
     View shown = view;
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
@@ -272,6 +274,7 @@ bool MainWindow::renderDeepView() {
 
     DeepRenderOptions options;
     options.size = shownSize();
+    options.threads = usableCores();
     DeepView shown = deepView;
     if (fullScreen_)
         zoomTo(shown, widened(options.size));

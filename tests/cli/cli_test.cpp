@@ -1,9 +1,11 @@
 #include "engine/kernel_dispatch.h"
 #include "platform/bmp_file.h"
 #include "platform/number_text.h"
+#include "platform/usable_cores.h"
 #include "tests/support/engine_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/png_pixels.h"
+#include "tests/support/public_locations.h"
 #include "tests/support/table_cases.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <grp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,6 +342,43 @@ TEST_F(FractalRender, WithNoThreadToStartTheCallingThreadRenders) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.readAllStandardOutput(),
               expectedBmp(preset(kMandelbrot), inputs(kMandelbrot, 30)));
+}
+
+// Under an affinity mask of two processors (as taskset -c 0-1 sets), a render started without
+// --threads runs on its own thread and one worker for each core it may use, whatever the
+// machine has: counted in /proc while the render runs, then stopped.
+TEST_F(FractalRender, WithoutThreadsItStartsAWorkerForEachCoreItMayUse) {
+    cpu_set_t before, narrowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&narrowed);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before) && ++taken)
+            CPU_SET(cpu, &narrowed);
+    ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+    const int workers = usableCores(); // a CPU quota may allow fewer
+    sched_setaffinity(0, sizeof before, &before);
+
+    writeFile(path("1e50.kfr"),
+              QByteArray::fromStdString(kfrText(testsupport::kPublicLocations[0])));
+    const QStringList longRenders[] = {
+        {"--size", "2000x1600", "--maxiter", "1000000", "--zoom", "120,80,220,160"},
+        {"--deep", "--location", path("1e50.kfr"), "--size", "1000x800"}};
+    for (const QStringList& arguments : longRenders) {
+        QProcess process;
+        process.setChildProcessModifier([&narrowed] {
+            if (sched_setaffinity(0, sizeof narrowed, &narrowed) != 0)
+                _exit(99);
+        });
+        process.start(FRACTAL_RENDER, arguments + QStringList{"-o", path("long.bmp")});
+        ASSERT_TRUE(process.waitForStarted());
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
+        qsizetype threads = 0;
+        while (threads < 1 + workers && !process.waitForFinished(1))
+            threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        EXPECT_EQ(threads, 1 + workers) << arguments.join(' ').toStdString();
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 TEST_F(FractalRender, HexadecimalMaxIterMayHaveLeadingZeros) {

@@ -1,3 +1,5 @@
+#include "tests/support/public_locations.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -36,10 +38,10 @@ class DeepCommand : public testing::Test {
     std::filesystem::path path(const std::string& name) const { return dir / name; }
 
     // The arguments are single-quoted for the shell; none of ours holds a quote.
-    Outcome run(const std::string& arguments) const {
+    Outcome run(const std::string& arguments, const std::string& wrapper = "") const {
         const std::filesystem::path err = path("stderr.txt");
         const std::string command =
-            std::string(FRACTAL_RENDER) + " " + arguments + " 2>'" + err.string() + "'";
+            wrapper + FRACTAL_RENDER + " " + arguments + " 2>'" + err.string() + "'";
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         std::array<char, 4096> buffer;
@@ -129,6 +131,23 @@ TEST_F(DeepCommand, UnprovenPixelsAreNamedAndExitThree) {
     EXPECT_NE(outcome.err.find("1 pixel unproven"), std::string::npos) << outcome.err;
     EXPECT_EQ(firstPixel(readText(path("u.bmp"))), 0x0000FFu);
 }
+
+// The double-double table, built on a worker when the first pixel needs it, does not fit: the
+// worker's exception ends the command as any error does. The address sanitizer reserves more
+// address space than the limit allows.
+#ifndef __SANITIZE_ADDRESS__
+TEST_F(DeepCommand, OutOfMemoryOnAWorkerEndsWithTheMessageAndKeepsTheOldPicture) {
+    write("1e50.kfr", testsupport::kfrText(testsupport::kPublicLocations[0]));
+    write("deep.bmp", "an older picture");
+    const Outcome outcome =
+        run("--deep --size 256x144 --threads 2 --location '" + path("1e50.kfr").string() +
+                "' -o '" + path("deep.bmp").string() + "'",
+            "prlimit --as=" + std::to_string(100 << 20) + " ");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "fractal-render: Out of memory.\n");
+    EXPECT_EQ(readText(path("deep.bmp")), "an older picture");
+}
+#endif
 
 struct UsageCase {
     const char* name;

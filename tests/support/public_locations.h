@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Public benchmark locations of deep-zoom programs, shared by the deep tests and deep_bench.
 namespace testsupport {
 
@@ -47,5 +49,11 @@ inline constexpr PublicLocation kPublicLocations[] = {
      "03838153533411744597352540385947641225916772",
      "1e1000", 32000},
 };
+
+// The location as a Kalles Fraktaler file.
+inline std::string kfrText(const PublicLocation& place) {
+    return std::string("Re: ") + place.re + "\nIm: " + place.im + "\nZoom: " + place.zoom +
+           "\nIterations: " + std::to_string(place.maxIter) + "\n";
+}
 
 } // namespace testsupport

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <new>
 
 using namespace fractal;
 
@@ -277,6 +278,16 @@ TEST_F(Render, AnErrorStopsTheRenderAndIsShown) {
         EXPECT_EQ(form->windowTitle(), "Fractal") << c.name;
         EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor) << c.name;
     }
+}
+
+// A pass's worker that runs out of memory ends the render on the window's thread, where the
+// event's boundary names it as the command does.
+TEST_F(Render, OutOfMemoryIsShownAsSuchAndTheWindowGoesOn) {
+    dispatch([] { throw std::bad_alloc(); });
+    EXPECT_EQ(errors, QStringList{"Out of memory."});
+    errors.clear();
+    clickRender();
+    EXPECT_EQ(errors, QStringList{});
 }
 
 TEST_F(Render, ExitClosesTheWindow) {

@@ -274,7 +274,7 @@ TEST_F(XServer, RenderDragAndExit) {
     // A long render: the bar advances while the input waits, the picture waits for the end,
     // and Exit pressed meanwhile ends the program.
     xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
-    xdotool({"type", "5000000"});
+    xdotool({"type", "50000000"}); // seconds on many cores, so still running when looked at
     click(512 + 44, 8 + 12);
     QThread::msleep(1200);
     const QImage during = screenshot();
