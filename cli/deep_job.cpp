@@ -1,14 +1,17 @@
 #include "cli/deep_job.h"
 
+#include "cli/colour_job.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
 #include "deep/deep_render.h"
+#include "deep/escape_shade.h"
 #include "deep/location.h"
 #include "deep/verify.h"
 #include "engine/error.h"
 #include "platform/bitmap.h"
 #include "platform/messages.h"
+#include "platform/palette_file.h"
 
 #include <cstdio>
 #include <utility>
@@ -87,23 +90,38 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
         print(output.textStream(), viewText(view) + "\n");
     if (job.deep->printLocation)
         print(output.textStream(), locationText(viewLocation(view, in.maxIter)));
+    const Colouring colouring = colouringOf(job.colour);
+    if (job.colour.printPalette)
+        print(output.textStream(), paletteText(paletteOf(colouring)));
     if (output.empty() && job.deep->verifySamples == 0)
         return;
     const PictureSize size = job.options.size;
     if (!output.empty())
         output.check(size);
     Bitmap picture(size);
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    EscapeCounts escapes{size, in.maxIter, {}, {}};
+    std::vector<std::int64_t>& counts = escapes.counts;
+    counts.resize(static_cast<std::size_t>(size.width) * size.height);
     {
         TerminalProgress bar(stderr, job.progress);
+        // Smooth colouring replays the escapes from the pass's reference, made here for that.
+        std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
+        if (!reference && colouring.smooth)
+            reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
         deepCounts(
             view, in, [&](int position) { bar.update(position); },
             [&](int i, int j, std::int64_t count) {
-                picture.setPixelColor(i, j, colorValue(count, in.maxIter));
-                counts[static_cast<std::size_t>(i) * size.height + j] = count;
+                if (!colouring.usesPalette())
+                    picture.setPixelColor(i, j, colorValue(count, in.maxIter));
+                counts[escapes.index(i, j)] = count;
             },
-            {job.options.threads, size, true, job.deep->reference});
+            {job.options.threads, size, true, reference});
+        if (colouring.smooth)
+            escapes.fractions = smoothFractions(
+                deepEscapePoints(view, in, size, *reference, counts, job.options.threads));
     }
+    if (colouring.usesPalette())
+        drawCounts(picture, escapes, colouring);
     if (!output.empty())
         output.write(picture);
     if (job.deep->verifySamples > 0)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +41,11 @@ enum OptionId {
     kFrames,
     kMaxIterTo,
     kPrintJobs,
+    kColour,
+    kPalette,
+    kDensity,
+    kOffset,
+    kPrintPalette,
     kOptionCount
 };
 
@@ -68,6 +74,11 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "frames", true},
     {"", "maxiter-to", true},
     {"", "print-jobs", true},
+    {"", "colour", true},
+    {"", "palette", true},
+    {"", "density", true},
+    {"", "offset", true},
+    {"", "print-palette", false},
 }};
 
 constexpr std::string_view kDescription =
@@ -130,6 +141,15 @@ Options:
                                 that split the film's frames (or --frames) into
                                 jobs of about equal cost, timed on small
                                 pictures of its frames; render nothing.
+  --colour <rule>               default (the window's colours) or smooth: a
+                                palette's colours at the continuous count.
+  --palette <name|file>         Colour by a palette: a built-in one (classic,
+                                fire, ocean, grey) or a palette file.
+  --density <n>                 Counts per cycle through the palette (default
+                                64, or the file's).
+  --offset <n>                  Counts added before the palette is cycled.
+  --print-palette               Print the palette as a palette file; without
+                                -o, only print.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -386,13 +406,37 @@ Problem readFilm(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
+// How counts become colours: the rule and the palette, read when the picture is made.
+Problem readColour(const CommandLine& line, RenderJob& job) {
+    ColourRequest& colour = job.colour;
+    const std::string rule = line.value(kColour, "default");
+    if (rule != "default" && rule != "smooth")
+        return messages::unknownColouring(rule);
+    colour.smooth = rule == "smooth";
+    colour.palette = line.value(kPalette);
+    if (line.isSet(kDensity)) {
+        const std::optional<double> density = readDouble(line.value(kDensity));
+        if (!density || !(*density > 0) || std::isinf(*density))
+            return messages::notADensity(line.value(kDensity));
+        colour.density = density;
+    }
+    if (line.isSet(kOffset)) {
+        const std::optional<double> offset = readDouble(line.value(kOffset));
+        if (!offset || std::isinf(*offset))
+            return messages::notAnOffset(line.value(kOffset));
+        colour.offset = offset;
+    }
+    colour.printPalette = line.isSet(kPrintPalette);
+    return std::nullopt;
+}
+
 // Where to: the file, unless the view or location is only printed, the picture only checked or
 // the film only split.
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
     const bool onlyText = job.printView ||
                           (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0)) ||
-                          (job.film && job.film->printJobs > 0);
+                          (job.film && job.film->printJobs > 0) || job.colour.printPalette;
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
     if (!pictureFormat(job.output))
@@ -429,7 +473,8 @@ Command parseArguments(const std::vector<std::string>& arguments) {
         return UsageError{messages::unexpectedArgument(line.positional().front())};
 
     RenderJob job;
-    for (const auto read : {readFractal, readView, readPass, readDeep, readFilm, readOutput})
+    for (const auto read :
+         {readFractal, readView, readPass, readDeep, readFilm, readColour, readOutput})
         if (Problem problem = read(line, job))
             return UsageError{std::move(*problem)};
     return job;
