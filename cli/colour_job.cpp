@@ -1,8 +1,10 @@
 #include "cli/colour_job.h"
 
 #include "colour/smooth_count.h"
+#include "deep/location.h"
 #include "engine/escape_point.h"
 #include "platform/bitmap.h"
+#include "platform/number_text.h"
 #include "platform/palette_file.h"
 
 namespace fractal {
@@ -43,6 +45,10 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
                            ? 0.0f
                            : smoothFraction(points[k].squaredDistance, points[k].bound);
     return fractions;
+}
+
+std::string viewLocationText(const View& view, int maxIter) {
+    return locationText(viewLocation(*parseDeepView(viewText(view)), maxIter));
 }
 
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring) {

@@ -36,6 +36,10 @@ EscapeCounts countView(const View& view, const RenderInputs& in, const ProgressS
 // The fractions of the escapes' points; 0 where a pixel never escaped.
 std::vector<float> smoothFractions(const std::vector<EscapePoint>& points);
 
+// The .kfr text of a default-mode view, each bound read as the decimal its shortest text gives,
+// for the files that carry their location.
+std::string viewLocationText(const View& view, int maxIter);
+
 // Draws every pixel of the counts in the colouring's colours.
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring);
 

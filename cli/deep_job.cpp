@@ -106,7 +106,8 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
         TerminalProgress bar(stderr, job.progress);
         // Smooth colouring replays the escapes from the pass's reference, made here for that.
         std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
-        if (!reference && colouring.smooth)
+        const bool fractions = colouring.smooth || output.keepsCounts();
+        if (!reference && fractions)
             reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
         deepCounts(
             view, in, [&](int position) { bar.update(position); },
@@ -116,14 +117,14 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
                 counts[escapes.index(i, j)] = count;
             },
             {job.options.threads, size, true, reference});
-        if (colouring.smooth)
+        if (fractions)
             escapes.fractions = smoothFractions(
                 deepEscapePoints(view, in, size, *reference, counts, job.options.threads));
     }
     if (colouring.usesPalette())
         drawCounts(picture, escapes, colouring);
     if (!output.empty())
-        output.write(picture);
+        output.write(picture, escapes, locationText(viewLocation(view, in.maxIter)));
     if (job.deep->verifySamples > 0)
         verifyPicture(view, in, job, counts, output.textStream());
 }

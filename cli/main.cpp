@@ -72,16 +72,16 @@ void run(const RenderJob& job) {
         return;
     output.check(job.options.size);
     Bitmap picture(job.options.size);
-    if (colouring.usesPalette()) {
+    if (colouring.usesPalette() || output.keepsCounts()) {
         EscapeCounts counts;
         {
             TerminalProgress bar(stderr, job.progress);
             counts = countView(
                 view, in, [&](int position) { bar.update(position); }, job.options,
-                colouring.smooth);
+                colouring.smooth || output.keepsCounts());
         }
         drawCounts(picture, counts, colouring);
-        output.write(picture);
+        output.write(picture, counts, viewLocationText(view, in.maxIter));
         return;
     }
     {

@@ -112,9 +112,10 @@ Options:
   --kernel <name>               The lanes that compute: scalar, avx2, avx512 or
                                 neon (default: the widest this processor runs).
   -o, --output <file>           The file to write: a PNG when its name ends in
-                                .png, a BMP when it ends in .bmp or has no
-                                extension; - writes the BMP to standard output,
-                                as /dev/stdout does.
+                                .png, an EXR of the colours and the raw counts
+                                when it ends in .exr, a BMP when it ends in .bmp
+                                or has no extension; - writes the BMP to
+                                standard output, as /dev/stdout does.
   --deep                        Deep mode: every number of --view, --jx and
                                 --jy is the exact decimal as typed, at any
                                 depth; --print-view prints exact decimals.

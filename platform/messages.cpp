@@ -141,7 +141,7 @@ std::string notAnIterationLimit(std::string_view text) {
 }
 
 std::string notAPictureName(std::string_view name) {
-    return after("Not a name ending in .bmp or .png: ", name);
+    return after("Not a name ending in .bmp, .png or .exr: ", name);
 }
 
 std::string unknownColouring(std::string_view text) {

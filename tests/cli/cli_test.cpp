@@ -289,13 +289,14 @@ TEST_F(FractalRender, TheOutputNameChoosesTheFormat) {
         {"Bmp", "a.bmp", "BM"},
         {"BmpInCapitals", "a.BMP", "BM"},
         {"PngMixedCase", "a.pNg", "\x89PNG"},
+        {"ExrInCapitals", "a.EXR", "\x76\x2f\x31\x01"},
         {"NoExtension", "picture", "BM"},
         {"DotInAFolderOnly", "d.png/picture", "BM"},
         {"HiddenFileWithoutExtension", ".png", "BM"},
-        {"Jpeg", "a.jpg", "fractal-render: Not a name ending in .bmp or .png: DIR/a.jpg"},
+        {"Jpeg", "a.jpg", "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a.jpg"},
         {"PngBeforeAnotherExtension", "a.png.gz",
-         "fractal-render: Not a name ending in .bmp or .png: DIR/a.png.gz"},
-        {"EmptyExtension", "a.", "fractal-render: Not a name ending in .bmp or .png: DIR/a."},
+         "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a.png.gz"},
+        {"EmptyExtension", "a.", "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a."},
     };
     QDir(dir.path()).mkdir("d.png");
     for (const auto& c : cases) {
