@@ -74,9 +74,9 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
     const Outcome first =
         run("--deep --size 64x48 --print-location --location '" + path("place.kfr").string() + "'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.out, "Re: -0.04947002906310409375169222672735361187457124882248793181\n"
-                         "Im: -0.674787575844675364011392053130597656334770682240348069\n"
-                         "Zoom: 3.5e120\nIterations: 12345\n");
+    EXPECT_EQ(first.out, "Re: -0.04947002906310409375169222672735361187457124882248793181\r\n"
+                         "Im: -0.674787575844675364011392053130597656334770682240348069\r\n"
+                         "Zoom: 3.5e120\r\nIterations: 12345\r\n");
     write("again.kfr", first.out);
     EXPECT_EQ(
         run("--deep --size 64x48 --print-location --location '" + path("again.kfr").string() + "'")
@@ -86,7 +86,7 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
                                         "--location '" +
                                         path("again.kfr").string() + "'")
                                         .out;
-    EXPECT_TRUE(withMaxIter.ends_with("\nIterations: 77\n")) << withMaxIter;
+    EXPECT_TRUE(withMaxIter.ends_with("\r\nIterations: 77\r\n")) << withMaxIter;
 }
 
 TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {
