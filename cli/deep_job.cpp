@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/messages.h"
 #include "platform/palette_file.h"
+#include "platform/png_file.h"
 
 #include <cstdio>
 #include <utility>
@@ -35,7 +36,7 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
     const DeepRequest& deep = *job.deep;
     DeepView view;
     if (!deep.location.empty()) {
-        const Location location = readLocation(deep.location);
+        const Location location = readLocationOrPicture(deep.location);
         view = locationView(location, job.options.size);
         if (location.iterations && !deep.maxIterGiven)
             in.maxIter = static_cast<int>(*location.iterations);
@@ -61,6 +62,15 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
 }
 
 } // namespace
+
+Location readLocationOrPicture(const std::string& fileName) {
+    if (pictureFormat(fileName) != PictureFormat::kPng)
+        return readLocation(fileName);
+    const std::optional<std::string> comment = readPngComment(fileName);
+    if (!comment)
+        throw Error(messages::noLocationInPicture(fileName));
+    return parseLocation(*comment, fileName);
+}
 
 std::string deepUsageError(const RenderJob& job) {
     const DeepRequest& deep = *job.deep;

@@ -121,7 +121,8 @@ Options:
                                 depth; --print-view prints exact decimals.
   --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
                                 location file (and its Iterations, unless
-                                --maxiter is given).
+                                --maxiter is given), or of the location a PNG
+                                picture carries.
   --print-location              Deep mode: print the final view as a location
                                 file; without -o, only print.
   --verify <n>                  Deep mode: after the render, iterate n pixels
@@ -331,7 +332,7 @@ Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film
     film.maxIterFrom = job.maxIter;
     film.maxIterTo = job.maxIter;
     if (line.isSet(kTo)) {
-        const Location location = readLocation(line.value(kTo));
+        const Location location = readLocationOrPicture(line.value(kTo));
         film.target = locationView(location, job.options.size);
         if (location.iterations)
             film.maxIterTo = *location.iterations;

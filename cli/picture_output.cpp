@@ -69,6 +69,8 @@ void PictureOutput::write(const Bitmap& picture, const EscapeCounts& counts,
                           const std::string& location) const {
     if (keepsCounts())
         saveExr(picture.rows(), counts, location, name_);
+    else if (name_ != "-" && pictureFormat(name_) == PictureFormat::kPng)
+        savePng(picture.rows(), name_, location);
     else
         write(picture);
 }

@@ -35,7 +35,7 @@ class PictureOutput {
     void check(PictureSize size) const;
     void write(const Bitmap& picture) const;
     // An EXR keeps the counts and their fractions beside the colours, and the location's .kfr
-    // text; the other formats the colours alone.
+    // text; a PNG the colours and the location, in its Comment text; a BMP the colours alone.
     bool keepsCounts() const { return pictureFormat(name_) == PictureFormat::kExr; }
     void write(const Bitmap& picture, const EscapeCounts& counts,
                const std::string& location) const;

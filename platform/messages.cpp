@@ -63,6 +63,10 @@ std::string noPaletteColours(std::string_view name) {
     return std::string(name) + ": a palette needs at least one #rrggbb line";
 }
 
+std::string noLocationInPicture(std::string_view name) {
+    return after("No location in the picture's Comment text: ", name);
+}
+
 std::string pictureTooWide(PictureSize size, int longestRow) {
     return "A picture of " + sizeText(size) + " pixels is too wide: a row holds at most " +
            std::to_string(longestRow) + " pixels";

@@ -32,6 +32,7 @@ std::string cannotReadFile(std::string_view name);
 // Palette files (docs/colour.md).
 std::string notAPaletteLine(std::string_view name, int line, std::string_view text);
 std::string noPaletteColours(std::string_view name);
+std::string noLocationInPicture(std::string_view name);
 
 // Pictures.
 std::string pictureTooWide(PictureSize size, int longestRow);

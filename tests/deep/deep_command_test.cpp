@@ -54,6 +54,37 @@ class DeepCommand : public testing::Test {
     }
 };
 
+// A deep PNG carries its location as the peers keep it, and --location reads it back from the
+// picture as from the .kfr file. The default mode's PNG stays without it.
+TEST_F(DeepCommand, APngPictureCarriesItsLocation) {
+    const std::string view = " --size 64x48 --maxiter 2000 --view "
+                             "5e-101,5.5e-100,1,1."
+                             "000000000000000000000000000000000000000000000000000000000000000000000"
+                             "0000000000000000000000"
+                             "0000000004";
+    const Outcome first = run("--deep --print-location -o '" + path("a.png").string() + "'" + view);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(readText(path("a.png")).find("tEXtComment" + std::string(1, '\0') + first.out),
+              std::string::npos);
+    write("a.kfr", first.out);
+    const Outcome again = run("--deep --size 64x48 --print-location --location '" +
+                              path("a.png").string() + "' -o '" + path("b.png").string() + "'");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    ASSERT_EQ(run("--deep --size 64x48 --location '" + path("a.kfr").string() + "' -o '" +
+                  path("c.png").string() + "'")
+                  .exitCode,
+              0);
+    EXPECT_EQ(readText(path("b.png")), readText(path("c.png")));
+
+    ASSERT_EQ(run("--size 64x48 -o '" + path("plain.png").string() + "'").exitCode, 0);
+    EXPECT_EQ(readText(path("plain.png")).find("tEXt"), std::string::npos);
+    const Outcome none = run("--deep --location '" + path("plain.png").string() + "' -o x.png");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "fractal-render: No location in the picture's Comment text: " +
+                            path("plain.png").string() + ".\n");
+}
+
 TEST_F(DeepCommand, ADragChainPrintsExactDecimalsThatReadBackByteForByte) {
     std::string drags;
     for (int k = 0; k < 60; ++k)
