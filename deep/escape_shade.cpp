@@ -9,10 +9,36 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace fractal {
 
 namespace {
+
+// Z_m, and where a rebased difference is measured from: Z_m itself (Mandelbrot) or Z_m - Z_0.
+void zOf(const ReferenceOrbit& reference, std::size_t m, double& x, double& y) {
+    x = reference.near(m).x;
+    y = reference.near(m).y;
+}
+void zOf(const ReferenceOrbit& reference, std::size_t m, FloatExp& x, FloatExp& y) {
+    x = reference.tiny(m).x;
+    y = reference.tiny(m).y;
+}
+template <typename T>
+void baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, T& x, T& y) {
+    if (!julia)
+        return zOf(reference, m, x, y);
+    if constexpr (std::is_same_v<T, FloatExp>) {
+        x = reference.tiny(m).fromStartX;
+        y = reference.tiny(m).fromStartY;
+    } else {
+        x = reference.tiny(m).fromStartX.toDouble();
+        y = reference.tiny(m).fromStartY.toDouble();
+    }
+}
+
+// Differences from 2^-900 on step in doubles, which are faster; below, in FloatExp.
+constexpr std::int64_t kDoublesFrom = -900;
 
 struct Replay {
     const ReferenceOrbit& reference;
@@ -23,31 +49,51 @@ struct Replay {
         const FloatExp cx = julia ? FloatExp() : dx, cy = julia ? FloatExp() : dy;
         FloatExp x = julia ? dx : FloatExp(), y = julia ? dy : FloatExp();
         std::size_t m = 0;
-        for (std::int64_t k = 0; k < steps; ++k) {
+        steps = run(x, y, cx, cy, m, steps);
+        if (steps == 0) {
+            FloatExp refX, refY;
+            zOf(reference, m, refX, refY);
+            zx = (refX + x).toDouble();
+            zy = (refY + y).toDouble();
+            return;
+        }
+        double nearX = x.toDouble(), nearY = y.toDouble();
+        run(nearX, nearY, cx.toDouble(), cy.toDouble(), m, steps);
+        zx = reference.near(m).x + nearX;
+        zy = reference.near(m).y + nearY;
+    }
+
+    // Takes steps, δ' = 2 Z δ + δ² + δc, rebasing when |Z_m + δ| < |δ| or the reference ends;
+    // in FloatExp only while δ lies below the doubles. Returns the steps left.
+    template <typename T>
+    std::int64_t run(T& x, T& y, T cx, T cy, std::size_t& m, std::int64_t steps) const {
+        for (; steps > 0; --steps) {
+            if constexpr (std::is_same_v<T, FloatExp>) {
+                if (x.isAbove(kDoublesFrom) || y.isAbove(kDoublesFrom))
+                    return steps;
+            }
             if (m + 1 >= reference.size())
                 rebase(x, y, m);
-            const TinyPoint& z = reference.tiny(m);
-            // δ' = 2 Z δ + δ² + δc
-            const FloatExp nx = FloatExp(2) * (z.x * x - z.y * y) + (x * x - y * y) + cx;
-            const FloatExp ny = FloatExp(2) * (z.x * y + z.y * x) + FloatExp(2) * x * y + cy;
+            T zx, zy;
+            zOf(reference, m, zx, zy);
+            const T nx = T(2) * (zx * x - zy * y) + (x * x - y * y) + cx;
+            const T ny = T(2) * (zx * y + zy * x) + T(2) * x * y + cy;
             x = nx;
             y = ny;
             ++m;
-            const TinyPoint& next = reference.tiny(m);
-            const FloatExp fullX = next.x + x, fullY = next.y + y;
+            zOf(reference, m, zx, zy);
+            const T fullX = zx + x, fullY = zy + y;
             if (fullX * fullX + fullY * fullY < x * x + y * y)
                 rebase(x, y, m);
         }
-        const TinyPoint& z = reference.tiny(m);
-        zx = (z.x + x).toDouble();
-        zy = (z.y + y).toDouble();
+        return 0;
     }
 
-    // The difference from Z_0 of z = Z_m + δ: z itself for Mandelbrot, z - Z_0 for Julia.
-    void rebase(FloatExp& x, FloatExp& y, std::size_t& m) const {
-        const TinyPoint& z = reference.tiny(m);
-        x = (julia ? z.fromStartX : z.x) + x;
-        y = (julia ? z.fromStartY : z.y) + y;
+    template <typename T> void rebase(T& x, T& y, std::size_t& m) const {
+        T baseX, baseY;
+        baseOf(reference, m, julia, baseX, baseY);
+        x = baseX + x;
+        y = baseY + y;
         m = 0;
     }
 };

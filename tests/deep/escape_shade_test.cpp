@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace fractal;
@@ -77,5 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ShadeCase{"MandelbrotSeahorses", kMandelbrot, "-0.76,-0.72,0.08,0.12", 300},
                     ShadeCase{"Julia", kJulia, "-1.6,1.6,-1.2,1.2", 200}),
     caseName);
+
+// Below the doubles, where the replay starts in FloatExp: every escaping point lies past the
+// bound, and within one step of it, |z|² <= (4 + |c|)² with |c| about 1 here; a replay that lost
+// a step or its place on the reference would land anywhere.
+TEST(DeepShadesBelowTheDoubles, LandOnTheEscapingPoints) {
+    const PictureSize size{32, 24};
+    DeepInputs in;
+    in.maxIter = 3000;
+    const std::string tiny = "1." + std::string(399, '0') + "4";
+    const DeepView view = *parseDeepView("5e-401,5.5e-400,1," + tiny);
+    const auto reference = referenceOrbitFor(view, in, size);
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
+    deepCounts(
+        view, in, [](int) {},
+        [&](int i, int j, std::int64_t n) {
+            counts[static_cast<std::size_t>(i) * size.height + j] = n;
+        },
+        {0, size, true, reference});
+    const std::vector<EscapePoint> points = deepEscapePoints(view, in, size, *reference, counts, 0);
+    int escaped = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] > in.maxIter)
+            continue;
+        ++escaped;
+        EXPECT_GT(points[k].squaredDistance, 4 * (1 - 1e-9)) << k << " count " << counts[k];
+        EXPECT_LT(points[k].squaredDistance, 5.01 * 5.01) << k << " count " << counts[k];
+    }
+    EXPECT_GT(escaped, static_cast<int>(counts.size()) / 2);
+}
 
 } // namespace
