@@ -61,6 +61,30 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
         throw Error(messages::kPixelsDisagree);
 }
 
+// The pass, each count to the sink as it comes and kept for the check and the files; and, when
+// asked, their fractions, replayed from the pass's reference, made here for that.
+EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJob& job,
+                       bool fractions, const PixelCountSink& each) {
+    const PictureSize size = job.options.size;
+    EscapeCounts escapes{size, in.maxIter, {}, {}};
+    escapes.counts.resize(static_cast<std::size_t>(size.width) * size.height);
+    TerminalProgress bar(stderr, job.progress);
+    std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
+    if (!reference && fractions)
+        reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
+    deepCounts(
+        view, in, [&](int position) { bar.update(position); },
+        [&](int i, int j, std::int64_t count) {
+            each(i, j, count);
+            escapes.counts[escapes.index(i, j)] = count;
+        },
+        {job.options.threads, size, true, reference});
+    if (fractions)
+        escapes.fractions = smoothFractions(
+            deepEscapePoints(view, in, size, *reference, escapes.counts, job.options.threads));
+    return escapes;
+}
+
 } // namespace
 
 Location readLocationOrPicture(const std::string& fileName) {
@@ -109,34 +133,18 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (!output.empty())
         output.check(size);
     Bitmap picture(size);
-    EscapeCounts escapes{size, in.maxIter, {}, {}};
-    std::vector<std::int64_t>& counts = escapes.counts;
-    counts.resize(static_cast<std::size_t>(size.width) * size.height);
-    {
-        TerminalProgress bar(stderr, job.progress);
-        // Smooth colouring replays the escapes from the pass's reference, made here for that.
-        std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
-        const bool fractions = colouring.smooth || output.keepsCounts();
-        if (!reference && fractions)
-            reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
-        deepCounts(
-            view, in, [&](int position) { bar.update(position); },
-            [&](int i, int j, std::int64_t count) {
-                if (!colouring.usesPalette())
-                    picture.setPixelColor(i, j, colorValue(count, in.maxIter));
-                counts[escapes.index(i, j)] = count;
-            },
-            {job.options.threads, size, true, reference});
-        if (fractions)
-            escapes.fractions = smoothFractions(
-                deepEscapePoints(view, in, size, *reference, counts, job.options.threads));
-    }
+    const EscapeCounts escapes =
+        countDeep(view, in, job, colouring.smooth || output.keepsCounts(),
+                  [&](int i, int j, std::int64_t count) {
+                      if (!colouring.usesPalette())
+                          picture.setPixelColor(i, j, colorValue(count, in.maxIter));
+                  });
     if (colouring.usesPalette())
         drawCounts(picture, escapes, colouring);
     if (!output.empty())
         output.write(picture, escapes, locationText(viewLocation(view, in.maxIter)));
     if (job.deep->verifySamples > 0)
-        verifyPicture(view, in, job, counts, output.textStream());
+        verifyPicture(view, in, job, escapes.counts, output.textStream());
 }
 
 } // namespace fractal
