@@ -1,14 +1,18 @@
 #include "cli/deep_job.h"
 
+#include "cli/colour_job.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
 #include "deep/deep_render.h"
+#include "deep/escape_shade.h"
 #include "deep/location.h"
 #include "deep/verify.h"
 #include "engine/error.h"
 #include "platform/bitmap.h"
 #include "platform/messages.h"
+#include "platform/palette_file.h"
+#include "platform/png_file.h"
 
 #include <cstdio>
 #include <utility>
@@ -32,7 +36,7 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
     const DeepRequest& deep = *job.deep;
     DeepView view;
     if (!deep.location.empty()) {
-        const Location location = readLocation(deep.location);
+        const Location location = readLocationOrPicture(deep.location);
         view = locationView(location, job.options.size);
         if (location.iterations && !deep.maxIterGiven)
             in.maxIter = static_cast<int>(*location.iterations);
@@ -58,7 +62,40 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
         throw Error(messages::kPixelsDisagree);
 }
 
+// The pass, each count to the sink as it comes and kept for the check and the files; and, when
+// asked, their fractions, replayed from the pass's reference, made here for that.
+EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJob& job,
+                       bool fractions, const PixelCountSink& each, DeepStatistics& pass) {
+    const PictureSize size = job.options.size;
+    EscapeCounts escapes{size, in.maxIter, {}, {}};
+    escapes.counts.resize(static_cast<std::size_t>(size.width) * size.height);
+    TerminalProgress bar(stderr, job.progress);
+    std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
+    if (!reference && fractions)
+        reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
+    pass = deepCounts(
+        view, in, [&](int position) { bar.update(position); },
+        [&](int i, int j, std::int64_t count) {
+            each(i, j, count);
+            escapes.counts[escapes.index(i, j)] = count;
+        },
+        {job.options.threads, size, true, reference});
+    if (fractions)
+        escapes.fractions = smoothFractions(
+            deepEscapePoints(view, in, size, *reference, escapes.counts, job.options.threads));
+    return escapes;
+}
+
 } // namespace
+
+Location readLocationOrPicture(const std::string& fileName) {
+    if (pictureFormat(fileName) != PictureFormat::kPng)
+        return readLocation(fileName);
+    const std::optional<std::string> comment = readPngComment(fileName);
+    if (!comment)
+        throw Error(messages::noLocationInPicture(fileName));
+    return parseLocation(*comment, fileName);
+}
 
 std::string deepUsageError(const RenderJob& job) {
     const DeepRequest& deep = *job.deep;
@@ -88,28 +125,29 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
         print(output.textStream(), viewText(view) + "\n");
     if (job.deep->printLocation)
         print(output.textStream(), locationText(viewLocation(view, in.maxIter)));
+    const Colouring colouring = colouringOf(job.colour);
+    if (job.colour.printPalette)
+        print(output.textStream(), paletteText(paletteOf(colouring)));
     if (output.empty() && job.deep->verifySamples == 0)
         return;
     const PictureSize size = job.options.size;
     if (!output.empty())
         output.check(size);
     Bitmap picture(size);
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
     DeepStatistics pass;
-    {
-        TerminalProgress bar(stderr, job.progress);
-        pass = deepCounts(
-            view, in, [&](int position) { bar.update(position); },
-            [&](int i, int j, std::int64_t count) {
+    const EscapeCounts escapes = countDeep(
+        view, in, job, colouring.smooth || output.keepsCounts(),
+        [&](int i, int j, std::int64_t count) {
+            if (!colouring.usesPalette())
                 picture.setPixelColor(i, j, deepColor(count, in.maxIter));
-                counts[static_cast<std::size_t>(i) * size.height + j] = count;
-            },
-            {job.options.threads, size, true, job.deep->reference});
-    }
+        },
+        pass);
+    if (colouring.usesPalette())
+        drawCounts(picture, escapes, colouring);
     if (!output.empty())
-        output.write(picture);
+        output.write(picture, escapes, locationText(viewLocation(view, in.maxIter)));
     if (job.deep->verifySamples > 0)
-        verifyPicture(view, in, job, counts, pass, output.textStream());
+        verifyPicture(view, in, job, escapes.counts, pass, output.textStream());
     if (pass.unprovenPixels > 0)
         throw UnprovenPixels(messages::unprovenPixels(pass.unprovenPixels));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deep/location.h"
 #include "engine/error.h"
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct DeepRequest {
     bool maxIterGiven = false;      // a location's Iterations line yields to --maxiter
     std::shared_ptr<const ReferenceOrbit> reference = nullptr; // a film's, shared by its frames
 };
+
+// The location of a .kfr file, or of a PNG picture that carries it in its Comment text.
+Location readLocationOrPicture(const std::string& fileName);
 
 // The usage error of a deep job's numbers (naming the argument), or nothing.
 std::string deepUsageError(const RenderJob& job);

@@ -9,6 +9,7 @@
 #include "platform/bitmap.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/palette_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -65,10 +66,25 @@ void run(const RenderJob& job) {
     const View view = zoomedView(job);
     if (job.printView)
         print(output.textStream(), viewText(view) + "\n");
+    const Colouring colouring = colouringOf(job.colour);
+    if (job.colour.printPalette)
+        print(output.textStream(), paletteText(paletteOf(colouring)));
     if (output.empty())
         return;
     output.check(job.options.size);
     Bitmap picture(job.options.size);
+    if (colouring.usesPalette() || output.keepsCounts()) {
+        EscapeCounts counts;
+        {
+            TerminalProgress bar(stderr, job.progress);
+            counts = countView(
+                view, in, [&](int position) { bar.update(position); }, job.options,
+                colouring.smooth || output.keepsCounts());
+        }
+        drawCounts(picture, counts, colouring);
+        output.write(picture, counts, viewLocationText(view, in.maxIter));
+        return;
+    }
     {
         TerminalProgress bar(stderr, job.progress);
         renderView(

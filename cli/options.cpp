@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -41,6 +42,11 @@ enum OptionId {
     kFrames,
     kMaxIterTo,
     kPrintJobs,
+    kColour,
+    kPalette,
+    kDensity,
+    kOffset,
+    kPrintPalette,
     kOptionCount
 };
 
@@ -69,6 +75,11 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "frames", true},
     {"", "maxiter-to", true},
     {"", "print-jobs", true},
+    {"", "colour", true},
+    {"", "palette", true},
+    {"", "density", true},
+    {"", "offset", true},
+    {"", "print-palette", false},
 }};
 
 constexpr std::string_view kDescription =
@@ -102,9 +113,10 @@ Options:
   --kernel <name>               The lanes that compute: scalar, avx2, avx512 or
                                 neon (default: the widest this processor runs).
   -o, --output <file>           The file to write: a PNG when its name ends in
-                                .png, a BMP when it ends in .bmp or has no
-                                extension; - writes the BMP to standard output,
-                                as /dev/stdout does.
+                                .png, an EXR of the colours and the raw counts
+                                when it ends in .exr, a BMP when it ends in .bmp
+                                or has no extension; - writes the BMP to
+                                standard output, as /dev/stdout does.
   --deep                        Deep mode: every number of --view, --jx and
                                 --jy is the exact decimal as typed, at any
                                 depth; --print-view prints exact decimals;
@@ -112,7 +124,8 @@ Options:
                                 proves is blue: exit 3 after writing.
   --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
                                 location file (and its Iterations, unless
-                                --maxiter is given).
+                                --maxiter is given), or of the location a PNG
+                                picture carries.
   --print-location              Deep mode: print the final view as a location
                                 file; without -o, only print.
   --verify <n>                  Deep mode: after the render, check n pixels in
@@ -134,6 +147,15 @@ Options:
                                 that split the film's frames (or --frames) into
                                 jobs of about equal cost, timed on small
                                 pictures of its frames; render nothing.
+  --colour <rule>               default (the window's colours) or smooth: a
+                                palette's colours at the continuous count.
+  --palette <name|file>         Colour by a palette: a built-in one (classic,
+                                fire, ocean, grey) or a palette file.
+  --density <n>                 Counts per cycle through the palette (default
+                                64, or the file's).
+  --offset <n>                  Counts added before the palette is cycled.
+  --print-palette               Print the palette as a palette file; without
+                                -o, only print.
 )";
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
@@ -314,7 +336,7 @@ Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film
     film.maxIterFrom = job.maxIter;
     film.maxIterTo = job.maxIter;
     if (line.isSet(kTo)) {
-        const Location location = readLocation(line.value(kTo));
+        const Location location = readLocationOrPicture(line.value(kTo));
         film.target = locationView(location, job.options.size);
         if (location.iterations)
             film.maxIterTo = *location.iterations;
@@ -390,13 +412,37 @@ Problem readFilm(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
+// How counts become colours: the rule and the palette, read when the picture is made.
+Problem readColour(const CommandLine& line, RenderJob& job) {
+    ColourRequest& colour = job.colour;
+    const std::string rule = line.value(kColour, "default");
+    if (rule != "default" && rule != "smooth")
+        return messages::unknownColouring(rule);
+    colour.smooth = rule == "smooth";
+    colour.palette = line.value(kPalette);
+    if (line.isSet(kDensity)) {
+        const std::optional<double> density = readDouble(line.value(kDensity));
+        if (!density || !(*density > 0) || std::isinf(*density))
+            return messages::notADensity(line.value(kDensity));
+        colour.density = density;
+    }
+    if (line.isSet(kOffset)) {
+        const std::optional<double> offset = readDouble(line.value(kOffset));
+        if (!offset || std::isinf(*offset))
+            return messages::notAnOffset(line.value(kOffset));
+        colour.offset = offset;
+    }
+    colour.printPalette = line.isSet(kPrintPalette);
+    return std::nullopt;
+}
+
 // Where to: the file, unless the view or location is only printed, the picture only checked or
 // the film only split.
 Problem readOutput(const CommandLine& line, RenderJob& job) {
     job.output = line.value(kOutput);
     const bool onlyText = job.printView ||
                           (job.deep && (job.deep->printLocation || job.deep->verifySamples > 0)) ||
-                          (job.film && job.film->printJobs > 0);
+                          (job.film && job.film->printJobs > 0) || job.colour.printPalette;
     if (job.output.empty() && !onlyText)
         return messages::kNoOutputFile;
     if (!pictureFormat(job.output))
@@ -433,7 +479,8 @@ Command parseArguments(const std::vector<std::string>& arguments) {
         return UsageError{messages::unexpectedArgument(line.positional().front())};
 
     RenderJob job;
-    for (const auto read : {readFractal, readView, readPass, readDeep, readFilm, readOutput})
+    for (const auto read :
+         {readFractal, readView, readPass, readDeep, readFilm, readColour, readOutput})
         if (Problem problem = read(line, job))
             return UsageError{std::move(*problem)};
     return job;

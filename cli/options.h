@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/colour_job.h"
 #include "cli/deep_job.h"
 #include "cli/film_job.h"
 #include "engine/escape.h"
@@ -26,6 +27,7 @@ struct RenderJob {
     std::optional<DeepRequest> deep; // --deep: exact decimals, any depth
     std::optional<FilmRequest> film; // --film: a zoom, frame by frame
     ProgressSink progress;           // a film's frame reports here instead of on a bar of its own
+    ColourRequest colour;            // --colour, --palette: the window's colours unless asked
 };
 
 // The name the command's messages and --version give.

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"
+#include "platform/exr_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/png_file.h"
@@ -33,6 +34,8 @@ std::optional<PictureFormat> pictureFormat(std::string_view name) {
         return PictureFormat::kBmp;
     if (equalIgnoringCase(extension, "png"))
         return PictureFormat::kPng;
+    if (equalIgnoringCase(extension, "exr"))
+        return PictureFormat::kExr;
     return std::nullopt;
 }
 
@@ -47,7 +50,8 @@ std::FILE* PictureOutput::textStream() const {
 }
 
 void PictureOutput::check(PictureSize size) const {
-    checkBmpSize(size);
+    if (!keepsCounts())
+        checkBmpSize(size);
     if (name_ != "-")
         checkOutputName(name_);
 }
@@ -66,6 +70,16 @@ bool PictureOutput::holdsWholePicture(PictureSize size) const {
         return false;
     return pictureFormat(name_) == PictureFormat::kPng ? isWholePng(name_, size)
                                                        : isWholeBmp(name_, size);
+}
+
+void PictureOutput::write(const Bitmap& picture, const EscapeCounts& counts,
+                          const std::string& location) const {
+    if (keepsCounts())
+        saveExr(picture.rows(), counts, location, name_);
+    else if (name_ != "-" && pictureFormat(name_) == PictureFormat::kPng)
+        savePng(picture.rows(), name_, location);
+    else
+        write(picture);
 }
 
 } // namespace fractal

@@ -116,11 +116,12 @@ Location viewLocation(const DeepView& view, std::int64_t iterations) {
 
 std::string locationText(const Location& location) {
     std::string text;
-    text.append("Re: ").append(location.re.text()).append("\n");
-    text.append("Im: ").append(location.im.text()).append("\n");
-    text.append("Zoom: ").append(location.zoom.text()).append("\n");
+    // CR LF, as Kalles Fraktaler writes and reads its files.
+    text.append("Re: ").append(location.re.text()).append("\r\n");
+    text.append("Im: ").append(location.im.text()).append("\r\n");
+    text.append("Zoom: ").append(location.zoom.text()).append("\r\n");
     if (location.iterations)
-        text.append("Iterations: ").append(std::to_string(*location.iterations)).append("\n");
+        text.append("Iterations: ").append(std::to_string(*location.iterations)).append("\r\n");
     return text;
 }
 

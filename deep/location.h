@@ -32,7 +32,7 @@ DeepView locationView(const Location& location, PictureSize size);
 // The view's centre and zoom, the zoom rounded to kLocationDigits significant digits.
 Location viewLocation(const DeepView& view, std::int64_t iterations);
 
-// The .kfr text of a location.
+// The .kfr text of a location, each line ended by CR LF; parseLocation reads either ending.
 std::string locationText(const Location& location);
 
 inline constexpr int kLocationDigits = 24;

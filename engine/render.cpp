@@ -13,12 +13,17 @@ namespace fractal {
 namespace {
 
 void renderPlain(const View& view, const RenderInputs& in, const ProgressSink& progress,
-                 const PixelSink& pixel, PictureSize size) {
+                 const PixelSink& pixel, const RenderOptions& options) {
     const EscapeTest test = escapeTest(in);
+    const PictureSize size = options.size;
     for (int i = 0; i < size.width; ++i) {
         for (int j = 0; j < size.height; ++j) {
             progress(progressValue(i, j, size));
-            pixel(i, j, colorValue(pixelCount(view, in, test, i, j, size), in.maxIter));
+            const std::int64_t count = pixelCount(view, in, test, i, j, size);
+            if (options.counts)
+                options.counts(i, j, count);
+            else
+                pixel(i, j, colorValue(count, in.maxIter));
         }
     }
 }
@@ -142,7 +147,10 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
             progress(positions.at(passIndex++));
             if (column[j] == kOverflowCount)
                 throw Error(kOverflow);
-            pixel(i, j, colors(column[j]));
+            if (options.counts)
+                options.counts(i, j, column[j]);
+            else
+                pixel(i, j, colors(column[j]));
         }
     }
     workers.finish();
@@ -153,7 +161,7 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
 void renderView(const View& view, const RenderInputs& in, const ProgressSink& progress,
                 const PixelSink& pixel, const RenderOptions& options) {
     if (options.plain)
-        renderPlain(view, in, progress, pixel, options.size);
+        renderPlain(view, in, progress, pixel, options);
     else
         renderParallel(view, in, progress, pixel, options);
 }

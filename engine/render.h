@@ -12,6 +12,7 @@ namespace fractal {
 
 using ProgressSink = std::function<void(int position)>;
 using PixelSink = std::function<void(int i, int j, TColor color)>;
+using PixelCountSink = std::function<void(int i, int j, std::int64_t count)>;
 
 struct RenderOptions {
     int threads = 0;              // 0: schedulableCores(); the programs give usableCores()
@@ -19,6 +20,9 @@ struct RenderOptions {
     bool detectCycles = true;     // off only to measure the bare step
     std::optional<Kernel> kernel; // the lanes; none: widestKernel(). Must be available.
     PictureSize size;
+    // When set, each pixel's count goes here in place of its colour to the pixel sink, for
+    // colourings of their own: the pass is the same.
+    PixelCountSink counts;
 };
 
 // One pass over the picture, column by column, top to bottom. Before each pixel the progress

@@ -50,6 +50,23 @@ std::string cannotCreateFile(std::string_view name) {
     return after("Cannot create file ", name);
 }
 
+std::string cannotReadFile(std::string_view name) {
+    return after("Cannot read file ", name);
+}
+
+std::string notAPaletteLine(std::string_view name, int line, std::string_view text) {
+    return std::string(name) + ", line " + std::to_string(line) +
+           ": not #rrggbb, density N or offset N: " + std::string(text);
+}
+
+std::string noPaletteColours(std::string_view name) {
+    return std::string(name) + ": a palette needs at least one #rrggbb line";
+}
+
+std::string noLocationInPicture(std::string_view name) {
+    return after("No location in the picture's Comment text: ", name);
+}
+
 std::string pictureTooWide(PictureSize size, int longestRow) {
     return "A picture of " + sizeText(size) + " pixels is too wide: a row holds at most " +
            std::to_string(longestRow) + " pixels";
@@ -132,7 +149,19 @@ std::string notAnIterationLimit(std::string_view text) {
 }
 
 std::string notAPictureName(std::string_view name) {
-    return after("Not a name ending in .bmp or .png: ", name);
+    return after("Not a name ending in .bmp, .png or .exr: ", name);
+}
+
+std::string unknownColouring(std::string_view text) {
+    return after("Not a colouring, default or smooth: ", text);
+}
+
+std::string notADensity(std::string_view text) {
+    return after("Not a density, counts per cycle above 0: ", text);
+}
+
+std::string notAnOffset(std::string_view text) {
+    return after("Not an offset in counts: ", text);
 }
 
 std::string notAView(std::string_view text) {

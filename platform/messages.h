@@ -28,6 +28,12 @@ namespace messages {
 std::string cannotCreateFile(std::string_view name);
 inline constexpr const char* kStreamWriteError = "Stream write error";
 inline constexpr const char* kOutOfMemory = "Out of memory";
+std::string cannotReadFile(std::string_view name);
+
+// Palette files (docs/colour.md).
+std::string notAPaletteLine(std::string_view name, int line, std::string_view text);
+std::string noPaletteColours(std::string_view name);
+std::string noLocationInPicture(std::string_view name);
 
 // Pictures.
 std::string pictureTooWide(PictureSize size, int longestRow);
@@ -69,6 +75,9 @@ std::string notAThreadCount(std::string_view text);
 std::string tooManyThreads(std::string_view text, int most);
 inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
 std::string notAPictureName(std::string_view name);
+std::string unknownColouring(std::string_view text);
+std::string notADensity(std::string_view text);
+std::string notAnOffset(std::string_view text);
 inline constexpr const char* kDeepOptionsNeedDeep =
     "--location, --print-location and --verify need --deep";
 std::string notAPixelCount(std::string_view text);

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace fractal {
@@ -42,7 +43,7 @@ void ignore(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp, so nothing here may need its destructor run: the rows are
 // the caller's, as is the sink.
-bool encodeInto(Sink& sink, const PixelRows& pixels, unsigned char* row) {
+bool encodeInto(Sink& sink, const PixelRows& pixels, std::string& comment, unsigned char* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
     if (png == nullptr)
         return false;
@@ -55,6 +56,14 @@ bool encodeInto(Sink& sink, const PixelRows& pixels, unsigned char* row) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
                  static_cast<png_uint_32>(pixels.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!comment.empty()) {
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<png_charp>("Comment");
+        text.text = comment.data();
+        text.text_length = comment.size();
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     for (int y = 0; y < pixels.height; ++y) {
         const std::uint32_t* pixel = pixels.row(y);
@@ -113,10 +122,11 @@ bool readWhole(Source& source, PictureSize size, unsigned char* row) {
 
 } // namespace
 
-std::string encodePng(const PixelRows& pixels) {
+std::string encodePng(const PixelRows& pixels, std::string_view comment) {
     Sink sink;
     std::vector<unsigned char> row(static_cast<std::size_t>(pixels.width) * 3);
-    const bool encoded = encodeInto(sink, pixels, row.data());
+    std::string text(comment); // libpng takes it as writable
+    const bool encoded = encodeInto(sink, pixels, text, row.data());
     if (sink.outOfMemory)
         throw std::bad_alloc();
     if (!encoded)
@@ -124,8 +134,8 @@ std::string encodePng(const PixelRows& pixels) {
     return std::move(sink.bytes);
 }
 
-void savePng(const PixelRows& pixels, const std::string& fileName) {
-    const std::string png = encodePng(pixels);
+void savePng(const PixelRows& pixels, const std::string& fileName, std::string_view comment) {
+    const std::string png = encodePng(pixels, comment);
     OutputFile file(fileName);
     file.write(png.data(), png.size());
     file.commit();
@@ -143,6 +153,48 @@ bool isWholePng(const std::string& fileName, PictureSize size) {
                        std::ftell(file) == source.read;
     std::fclose(file);
     return whole;
+}
+
+namespace {
+
+// Reads the chunks up to the pixels, where the writers put their text; false when the file is no
+// PNG. Nothing here may need its destructor run, as in encodeInto.
+bool commentInto(std::FILE* file, std::string& comment, bool& found) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int k = 0; k < count && !found; ++k) {
+        if (std::string_view(texts[k].key) == "Comment") {
+            comment.assign(texts[k].text, texts[k].text_length);
+            found = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> readPngComment(const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr)
+        throw Error(messages::cannotReadFile(fileName));
+    std::string comment;
+    bool found = false;
+    const bool read = commentInto(file, comment, found);
+    std::fclose(file);
+    if (!read)
+        throw Error(messages::cannotReadFile(fileName));
+    return found ? std::optional(std::move(comment)) : std::nullopt;
 }
 
 } // namespace fractal

@@ -248,11 +248,30 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "fractal-render: A picture of 67108864x1 pixels is too wide: a row holds at "
                     "most 67108863 pixels."},
-        FailureCase{
-            "TooLargeForABmpFile",
-            {"--size", "40000x40000"},
-            1,
-            "fractal-render: A picture of 40000x40000 pixels is too large for a BMP file."}),
+        FailureCase{"TooLargeForABmpFile",
+                    {"--size", "40000x40000"},
+                    1,
+                    "fractal-render: A picture of 40000x40000 pixels is too large for a BMP file."},
+        FailureCase{"UnknownColouring",
+                    {"--colour", "rainbow"},
+                    2,
+                    "fractal-render: Not a colouring, default or smooth: rainbow"},
+        FailureCase{"ZeroDensity",
+                    {"--density", "0"},
+                    2,
+                    "fractal-render: Not a density, counts per cycle above 0: 0"},
+        FailureCase{"InfiniteDensity",
+                    {"--density", "1e999"},
+                    2,
+                    "fractal-render: Not a density, counts per cycle above 0: 1e999"},
+        FailureCase{"OffsetNoNumber",
+                    {"--offset", "half"},
+                    2,
+                    "fractal-render: Not an offset in counts: half"},
+        FailureCase{"MissingPaletteFile",
+                    {"--palette", "/nonexistent/my.palette"},
+                    1,
+                    "fractal-render: Cannot read file /nonexistent/my.palette."}),
     testsupport::caseName);
 
 TEST_F(FractalRender, WithoutAnOutputFileItPointsToTheHelp) {
@@ -273,13 +292,14 @@ TEST_F(FractalRender, TheOutputNameChoosesTheFormat) {
         {"Bmp", "a.bmp", "BM"},
         {"BmpInCapitals", "a.BMP", "BM"},
         {"PngMixedCase", "a.pNg", "\x89PNG"},
+        {"ExrInCapitals", "a.EXR", "\x76\x2f\x31\x01"},
         {"NoExtension", "picture", "BM"},
         {"DotInAFolderOnly", "d.png/picture", "BM"},
         {"HiddenFileWithoutExtension", ".png", "BM"},
-        {"Jpeg", "a.jpg", "fractal-render: Not a name ending in .bmp or .png: DIR/a.jpg"},
+        {"Jpeg", "a.jpg", "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a.jpg"},
         {"PngBeforeAnotherExtension", "a.png.gz",
-         "fractal-render: Not a name ending in .bmp or .png: DIR/a.png.gz"},
-        {"EmptyExtension", "a.", "fractal-render: Not a name ending in .bmp or .png: DIR/a."},
+         "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a.png.gz"},
+        {"EmptyExtension", "a.", "fractal-render: Not a name ending in .bmp, .png or .exr: DIR/a."},
     };
     QDir(dir.path()).mkdir("d.png");
     for (const auto& c : cases) {

@@ -56,6 +56,37 @@ class DeepCommand : public testing::Test {
     }
 };
 
+// A deep PNG carries its location as the peers keep it, and --location reads it back from the
+// picture as from the .kfr file. The default mode's PNG stays without it.
+TEST_F(DeepCommand, APngPictureCarriesItsLocation) {
+    const std::string view = " --size 64x48 --maxiter 2000 --view "
+                             "5e-101,5.5e-100,1,1."
+                             "000000000000000000000000000000000000000000000000000000000000000000000"
+                             "0000000000000000000000"
+                             "0000000004";
+    const Outcome first = run("--deep --print-location -o '" + path("a.png").string() + "'" + view);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(readText(path("a.png")).find("tEXtComment" + std::string(1, '\0') + first.out),
+              std::string::npos);
+    write("a.kfr", first.out);
+    const Outcome again = run("--deep --size 64x48 --print-location --location '" +
+                              path("a.png").string() + "' -o '" + path("b.png").string() + "'");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    ASSERT_EQ(run("--deep --size 64x48 --location '" + path("a.kfr").string() + "' -o '" +
+                  path("c.png").string() + "'")
+                  .exitCode,
+              0);
+    EXPECT_EQ(readText(path("b.png")), readText(path("c.png")));
+
+    ASSERT_EQ(run("--size 64x48 -o '" + path("plain.png").string() + "'").exitCode, 0);
+    EXPECT_EQ(readText(path("plain.png")).find("tEXt"), std::string::npos);
+    const Outcome none = run("--deep --location '" + path("plain.png").string() + "' -o x.png");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "fractal-render: No location in the picture's Comment text: " +
+                            path("plain.png").string() + ".\n");
+}
+
 TEST_F(DeepCommand, ADragChainPrintsExactDecimalsThatReadBackByteForByte) {
     std::string drags;
     for (int k = 0; k < 60; ++k)
@@ -76,9 +107,9 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
     const Outcome first =
         run("--deep --size 64x48 --print-location --location '" + path("place.kfr").string() + "'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.out, "Re: -0.04947002906310409375169222672735361187457124882248793181\n"
-                         "Im: -0.674787575844675364011392053130597656334770682240348069\n"
-                         "Zoom: 3.5e120\nIterations: 12345\n");
+    EXPECT_EQ(first.out, "Re: -0.04947002906310409375169222672735361187457124882248793181\r\n"
+                         "Im: -0.674787575844675364011392053130597656334770682240348069\r\n"
+                         "Zoom: 3.5e120\r\nIterations: 12345\r\n");
     write("again.kfr", first.out);
     EXPECT_EQ(
         run("--deep --size 64x48 --print-location --location '" + path("again.kfr").string() + "'")
@@ -88,7 +119,7 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
                                         "--location '" +
                                         path("again.kfr").string() + "'")
                                         .out;
-    EXPECT_TRUE(withMaxIter.ends_with("\nIterations: 77\n")) << withMaxIter;
+    EXPECT_TRUE(withMaxIter.ends_with("\r\nIterations: 77\r\n")) << withMaxIter;
 }
 
 TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {

@@ -41,6 +41,18 @@ TEST(Location, ATextReadsBackByteForByte) {
     }
 }
 
+// Kalles Fraktaler writes CR LF and reads them; a file with either ending reads the same.
+TEST(Location, ATextEndsItsLinesWithCrLfAndReadsEitherEnding) {
+    const Location location{Decimal::parse("-0.75"), Decimal::parse("0.1"), Decimal::parse("1e50"),
+                            400};
+    const std::string text = locationText(location);
+    EXPECT_EQ(text, "Re: -0.75\r\nIm: 0.1\r\nZoom: 1e50\r\nIterations: 400\r\n");
+    std::string unix = text;
+    std::erase(unix, '\r');
+    EXPECT_EQ(locationText(parseLocation(unix, "a.kfr")), text);
+    EXPECT_EQ(locationText(parseLocation(text, "a.kfr")), text);
+}
+
 struct MissingCase {
     const char* name;
     const char* text;

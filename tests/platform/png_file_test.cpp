@@ -1,3 +1,4 @@
+#include "engine/error.h"
 #include "platform/bitmap.h"
 #include "platform/png_file.h"
 #include "tests/support/png_pixels.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace fractal;
@@ -31,4 +34,33 @@ TEST(EncodePng, ReadsRowsThroughTheirStride) {
     ASSERT_EQ(image.width, 1);
     ASSERT_EQ(image.height, 2);
     EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x112233, 0x445566}));
+}
+
+// The location deep-zoom programs read from a picture: a tEXt chunk keyed Comment, line ends kept;
+// without a comment the file is what it always was.
+TEST(PngComment, ReadsBackAsWrittenAndIsAbsentWithoutOne) {
+    const std::uint32_t pixels[] = {0x112233, 0x445566};
+    const std::string location = "Re: -0.75\r\nIm: 0.1\r\nZoom: 1e50\r\n";
+    const std::string withComment = testing::TempDir() + "png_comment_with.png";
+    const std::string without = testing::TempDir() + "png_comment_without.png";
+    savePng(PixelRows{pixels, 2, 2, 1}, withComment, location);
+    savePng(PixelRows{pixels, 2, 2, 1}, without);
+    EXPECT_EQ(readPngComment(withComment), location);
+    EXPECT_EQ(readPngComment(without), std::nullopt);
+    EXPECT_EQ(encodePng(PixelRows{pixels, 2, 2, 1}, ""), encodePng(PixelRows{pixels, 2, 2, 1}));
+    const std::string encoded = encodePng(PixelRows{pixels, 2, 2, 1}, location);
+    EXPECT_NE(encoded.find("tEXtComment"), std::string::npos);
+    EXPECT_EQ(decodePng(encoded).pixels, (std::vector<std::uint32_t>{0x112233, 0x445566}));
+    std::remove(withComment.c_str());
+    std::remove(without.c_str());
+}
+
+TEST(PngComment, AFileThatIsNoPngIsAnError) {
+    const std::string name = testing::TempDir() + "png_comment_not.png";
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    EXPECT_THROW(readPngComment(name), Error);
+    std::remove(name.c_str());
+    EXPECT_THROW(readPngComment(name), Error);
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "colour/colouring.h"
+#include "colour/escape_counts.h"
+#include "engine/escape_point.h"
+#include "engine/render.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fractal {
+
+class Bitmap;
+
+// --colour, --palette, --density, --offset and --print-palette as given.
+struct ColourRequest {
+    bool smooth = false;
+    std::string palette; // a built-in name or a file; empty: none given
+    std::optional<double> density;
+    std::optional<double> offset;
+    bool printPalette = false;
+
+    // Whether anything but the window's colours is asked for.
+    bool any() const { return smooth || !palette.empty() || density || offset; }
+};
+
+// The colouring asked for, its palette read (platform/palette_file.h) and its cycle as given.
+Colouring colouringOf(const ColourRequest& request);
+
+// The default mode's pass, keeping each pixel's count, and its fraction when asked: smooth
+// colouring and EXR files need them.
+EscapeCounts countView(const View& view, const RenderInputs& in, const ProgressSink& progress,
+                       const RenderOptions& options, bool fractions);
+
+// The fractions of the escapes' points; 0 where a pixel never escaped.
+std::vector<float> smoothFractions(const std::vector<EscapePoint>& points);
+
+// The .kfr text of a default-mode view, each bound read as the decimal its shortest text gives,
+// for the files that carry their location.
+std::string viewLocationText(const View& view, int maxIter);
+
+// Draws every pixel of the counts in the colouring's colours.
+void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring);
+
+} // namespace fractal

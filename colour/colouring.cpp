@@ -1,0 +1,20 @@
+#include "colour/colouring.h"
+
+namespace fractal {
+
+Palette paletteOf(const Colouring& colouring) {
+    return colouring.palette ? *colouring.palette : *builtInPalette(kDefaultPalette);
+}
+
+TColor pixelColour(const Colouring& colouring, const Palette& palette, std::int64_t count,
+                   float fraction, int maxIter) {
+    if (!colouring.usesPalette())
+        return colorValue(count, maxIter);
+    if (count > maxIter)
+        return colourValue(Rgb{});
+    const double continuous =
+        static_cast<double>(count) + (colouring.smooth ? static_cast<double>(fraction) : 0.0);
+    return colourValue(paletteColour(palette, continuous));
+}
+
+} // namespace fractal
