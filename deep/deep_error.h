@@ -10,6 +10,18 @@ namespace fractal {
 // The messages deep mode raises, each in one place.
 inline constexpr const char* kNotADecimal = "not a decimal number";
 
+inline std::string tooManyDigits(std::int64_t limit) {
+    return "too many digits (limit " + std::to_string(limit) + ")";
+}
+
+inline std::string decimalTooLarge(std::int64_t maxExponent) {
+    return "too large (limit: below 1e" + std::to_string(maxExponent) + ")";
+}
+
+inline std::string decimalTooFine(std::int64_t maxExponent) {
+    return "too fine (limit: no digit below 1e-" + std::to_string(maxExponent) + ")";
+}
+
 inline std::string locationMissingLine(const std::string& fileName, const std::string& key) {
     return "location file " + fileName + " has no " + key + ": line";
 }
