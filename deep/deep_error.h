@@ -22,6 +22,11 @@ inline std::string decimalTooFine(std::int64_t maxExponent) {
     return "too fine (limit: no digit below 1e-" + std::to_string(maxExponent) + ")";
 }
 
+inline std::string tooDeep(std::int64_t maxExponent) {
+    return "the view is too deep: its numbers would need digits below 1e-" +
+           std::to_string(maxExponent);
+}
+
 inline std::string locationMissingLine(const std::string& fileName, const std::string& key) {
     return "location file " + fileName + " has no " + key + ": line";
 }
@@ -30,8 +35,21 @@ inline std::string locationUnreadable(const std::string& fileName, const std::st
     return "cannot read location file " + fileName + ": " + reason;
 }
 
-inline std::string locationBadValue(const std::string& fileName, const std::string& key) {
-    return "location file " + fileName + ": the " + key + ": line is not a number";
+// Why a location's line was refused: kNotADecimal, or a Decimal limit's message.
+inline std::string locationBadValue(const std::string& fileName, const std::string& key,
+                                    const std::string& why) {
+    return "location file " + fileName + ": the " + key + ": line is " + why;
+}
+
+inline constexpr const char* kNotPositive = "not above 0";
+inline constexpr const char* kNotACount = "not a whole number of at least 0";
+
+inline std::string countTooLarge(std::int64_t most) {
+    return "too large (limit " + std::to_string(most) + ")";
+}
+
+inline std::string locationTooLong(std::int64_t mebibytes) {
+    return "longer than " + std::to_string(mebibytes) + " MiB, more than a location holds";
 }
 
 inline std::string referenceTooLarge(std::int64_t bytes) {

@@ -25,7 +25,8 @@ struct DeepView {
 // As applyPreset: the preset of type 0 or 1 unless the view was zoomed.
 void applyPreset(DeepView& view, int type);
 
-// As the default mode's zoomTo, corners ordered, but exact: xmin + x0 (xmax - xmin) / 500.
+// As the default mode's zoomTo, corners ordered, but exact: xmin + x0 (xmax - xmin) / 500. A
+// view past the depth rule raises tooDeep, as every reader of a view would refuse it.
 void zoomTo(DeepView& view, int x0, int y0, int x1, int y1);
 
 // The exact real part of column i and imaginary part of row j: xmin + (xmax - xmin) i / W.
@@ -41,6 +42,9 @@ std::string viewText(const DeepView& view);
 
 // "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals.
 std::optional<DeepView> parseDeepView(std::string_view text);
+
+// Raises tooDeep unless every bound keeps the depth rule (Decimal::inRange).
+void requireInRange(const DeepView& view);
 
 // xmin <= xmax and ymin <= ymax, as a view given to deep mode must be.
 bool isOrdered(const DeepView& view);
