@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
+#include "deep/deep_error.h"
 #include "deep/deep_render.h"
 #include "deep/location.h"
 #include "deep/verify.h"
@@ -11,6 +12,7 @@
 #include "platform/messages.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,12 +20,13 @@ namespace fractal {
 
 namespace {
 
-bool isDecimal(const std::string& text) {
+// Why text is not a decimal deep mode reads, or nothing.
+std::optional<std::string> decimalProblem(const std::string& text) {
     try {
         Decimal::parse(text);
-        return true;
-    } catch (const Error&) {
-        return false;
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error.what();
     }
 }
 
@@ -62,10 +65,16 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
 std::string deepUsageError(const RenderJob& job) {
     const DeepRequest& deep = *job.deep;
     for (const auto& [name, text] : {std::pair{"--jx", job.jx}, std::pair{"--jy", job.jy}})
-        if (!isDecimal(text))
-            return messages::notADecimal(name, text);
+        if (const std::optional<std::string> problem = decimalProblem(text))
+            return *problem == kNotADecimal ? messages::notADecimal(name, text)
+                                            : messages::decimalRefused(name, *problem);
     if (!deep.view.empty()) {
-        const std::optional<DeepView> view = parseDeepView(deep.view);
+        std::optional<DeepView> view;
+        try {
+            view = parseDeepView(deep.view);
+        } catch (const Error& error) {
+            return messages::decimalRefused("--view", error.what());
+        }
         if (!view)
             return messages::notADecimalView(deep.view);
         if (!isOrdered(*view))

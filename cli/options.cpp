@@ -274,7 +274,12 @@ Problem readDeep(const CommandLine& line, RenderJob& job) {
 
 // A view of exact decimals in order, or the usage error naming the text.
 Problem readDecimalView(const std::string& text, DeepView& view) {
-    const std::optional<DeepView> read = parseDeepView(text);
+    std::optional<DeepView> read;
+    try {
+        read = parseDeepView(text);
+    } catch (const Error& error) {
+        return messages::decimalRefused("a view", error.what());
+    }
     if (!read)
         return messages::notADecimalView(text);
     if (!isOrdered(*read))

@@ -8,18 +8,19 @@
 namespace fractal {
 
 // The messages deep mode raises, each in one place.
-inline constexpr const char* kNotADecimal = "not a decimal number";
+// Each a predicate, which the reader puts after the number's name: "the Re: line is ...".
+inline constexpr const char* kNotADecimal = "is not a decimal number";
 
 inline std::string tooManyDigits(std::int64_t limit) {
-    return "too many digits (limit " + std::to_string(limit) + ")";
+    return "has too many digits (limit " + std::to_string(limit) + ")";
 }
 
 inline std::string decimalTooLarge(std::int64_t maxExponent) {
-    return "too large (limit: below 1e" + std::to_string(maxExponent) + ")";
+    return "is too large (limit: below 1e" + std::to_string(maxExponent) + ")";
 }
 
 inline std::string decimalTooFine(std::int64_t maxExponent) {
-    return "too fine (limit: no digit below 1e-" + std::to_string(maxExponent) + ")";
+    return "has digits too fine (limit: none below 1e-" + std::to_string(maxExponent) + ")";
 }
 
 inline std::string tooDeep(std::int64_t maxExponent) {
@@ -38,14 +39,14 @@ inline std::string locationUnreadable(const std::string& fileName, const std::st
 // Why a location's line was refused: kNotADecimal, or a Decimal limit's message.
 inline std::string locationBadValue(const std::string& fileName, const std::string& key,
                                     const std::string& why) {
-    return "location file " + fileName + ": the " + key + ": line is " + why;
+    return "location file " + fileName + ": the " + key + ": line " + why;
 }
 
-inline constexpr const char* kNotPositive = "not above 0";
-inline constexpr const char* kNotACount = "not a whole number of at least 0";
+inline constexpr const char* kNotPositive = "is not above 0";
+inline constexpr const char* kNotACount = "is not a whole number of at least 0";
 
 inline std::string countTooLarge(std::int64_t most) {
-    return "too large (limit " + std::to_string(most) + ")";
+    return "is too large (limit " + std::to_string(most) + ")";
 }
 
 inline std::string locationTooLong(std::int64_t mebibytes) {

@@ -90,7 +90,9 @@ std::optional<DeepView> parseDeepView(std::string_view text) {
             return std::nullopt;
         try {
             *bounds[k] = Decimal::parse(text.substr(0, comma));
-        } catch (const Error&) {
+        } catch (const Error& error) {
+            if (std::string_view(error.what()) != kNotADecimal)
+                throw;
             return std::nullopt;
         }
         text = k < 3 ? text.substr(comma + 1) : std::string_view{};

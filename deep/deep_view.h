@@ -40,7 +40,8 @@ mpfr_prec_t pixelPrecision(const DeepView& view, PictureSize size, int extraBits
 // The view as a --view argument, every number exact.
 std::string viewText(const DeepView& view);
 
-// "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals.
+// "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals. A
+// decimal past the depth rule raises its Decimal::parse error, which says which limit it passes.
 std::optional<DeepView> parseDeepView(std::string_view text);
 
 // Raises tooDeep unless every bound keeps the depth rule (Decimal::inRange).

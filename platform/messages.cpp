@@ -146,6 +146,10 @@ std::string notADecimalView(std::string_view text) {
     return after("Not a view of decimals xmin,xmax,ymin,ymax: ", text);
 }
 
+std::string decimalRefused(std::string_view what, std::string_view why) {
+    return "A number of " + std::string(what) + " " + std::string(why);
+}
+
 std::string notAnOrderedView(std::string_view text) {
     return after("Not a view with xmin <= xmax and ymin <= ymax: ", text);
 }

@@ -60,6 +60,9 @@ std::string notAPixelCount(std::string_view text);
 std::string kernelNotRun(std::string_view name, std::string_view available);
 std::string notADecimal(std::string_view option, std::string_view text);
 std::string notADecimalView(std::string_view text);
+// A decimal deep mode refuses to read, why being the limit it passes: the text is not given back,
+// as it may be millions of digits long.
+std::string decimalRefused(std::string_view what, std::string_view why);
 std::string notAnOrderedView(std::string_view text);
 inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
 inline constexpr const char* kPixelsDisagree = "Pixels disagree with direct iteration";

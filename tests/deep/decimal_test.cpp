@@ -89,8 +89,8 @@ TEST_P(DecimalLimits, AreCheckedOnTheDigitsAsTyped) {
     }
 }
 
-const std::string kTooLarge = "too large (limit: below 1e1000000)";
-const std::string kTooFine = "too fine (limit: no digit below 1e-1000000)";
+const std::string kTooLarge = "is too large (limit: below 1e1000000)";
+const std::string kTooFine = "has digits too fine (limit: none below 1e-1000000)";
 const std::string kMillionDigits = "0." + std::string(999999, '7') + "1";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"TenMillionZerosBeforeThePoint", "3" + std::string(10000000, '0'),
                               kTooLarge},
                     LimitCase{"TenMillionDigits", "0." + std::string(10000000, '3'),
-                              "too many digits (limit 2000000)"}),
+                              "has too many digits (limit 2000000)"}),
     testsupport::caseName);
 
 TEST(DecimalLimits, ArithmeticOnAMillionDigitsStaysNearLinear) {

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "location file place.kfr: the Zoom: line is too large (limit: below "
                     "1e1000000)"},
         MissingCase{"ReTooManyDigits", "Re: 0." + std::string(10000000, '1') + "\nIm: 0\nZoom: 1\n",
-                    "location file place.kfr: the Re: line is too many digits (limit 2000000)"}),
+                    "location file place.kfr: the Re: line has too many digits (limit 2000000)"}),
     testsupport::caseName);
 
 TEST(Location, AFileThatCannotBeReadIsNamedWithWhy) {
