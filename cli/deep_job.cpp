@@ -6,8 +6,10 @@
 #include "deep/deep_error.h"
 #include "deep/deep_render.h"
 #include "deep/location.h"
+#include "deep/pass_memory.h"
 #include "deep/verify.h"
 #include "engine/error.h"
+#include "platform/available_memory.h"
 #include "platform/bitmap.h"
 #include "platform/messages.h"
 
@@ -60,6 +62,17 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
         throw Error(messages::kPixelsDisagree);
 }
 
+// Refuses a render the estimate says cannot fit, before it takes the memory: past it, the
+// system would swap or end the process without a word.
+void checkMemory(const RenderJob& job, const DeepInputs& in) {
+    if (job.allowMemory)
+        return;
+    const std::int64_t needed =
+        deepRenderBytes(job.options.size, in.maxIter, job.deep->reference == nullptr);
+    if (const std::int64_t available = availableMemory(); needed > available)
+        throw Error(messages::deepNeedsMemory(needed, available));
+}
+
 } // namespace
 
 std::string deepUsageError(const RenderJob& job) {
@@ -101,6 +114,11 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     const PictureSize size = job.options.size;
     if (!output.empty())
         output.check(size);
+    // The default mode's message for MaxIter 0 at its preset, whichever view or file gave it,
+    // before any work: a pass would only end in it at the first pixel.
+    if (in.maxIter == 0)
+        throw Error(kInvalidOperation);
+    checkMemory(job, in);
     Bitmap picture(size);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
     {

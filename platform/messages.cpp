@@ -50,6 +50,12 @@ std::string noMemoryForPicture(PictureSize size) {
     return "Not enough memory for a picture of " + sizeText(size) + " pixels";
 }
 
+std::string deepNeedsMemory(std::int64_t bytes, std::int64_t available) {
+    const auto mebibytes = [](std::int64_t n) { return std::to_string((n + (1 << 20) - 1) >> 20); };
+    return "This deep render needs " + mebibytes(bytes) + " MiB, more than this computer has (" +
+           mebibytes(available) + " MiB available); give --allow-memory to try anyway";
+}
+
 std::string tooLargeForBmp(PictureSize size) {
     return "A picture of " + sizeText(size) + " pixels is too large for a BMP file";
 }

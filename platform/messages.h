@@ -2,6 +2,7 @@
 
 #include "engine/view.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 // Pictures.
 std::string pictureTooWide(PictureSize size, int longestRow);
 std::string noMemoryForPicture(PictureSize size);
+// A deep render refused before it starts, by its estimate.
+std::string deepNeedsMemory(std::int64_t bytes, std::int64_t available);
 std::string tooLargeForBmp(PictureSize size);
 
 // Numbers as typed.
@@ -55,7 +58,7 @@ std::string notAThreadCount(std::string_view text);
 std::string tooManyThreads(std::string_view text, int most);
 inline constexpr const char* kNoOutputFile = "No output file: give -o FILE.bmp";
 inline constexpr const char* kDeepOptionsNeedDeep =
-    "--location, --print-location and --verify need --deep";
+    "--location, --print-location, --verify and --allow-memory need --deep";
 std::string notAPixelCount(std::string_view text);
 std::string kernelNotRun(std::string_view name, std::string_view available);
 std::string notADecimal(std::string_view option, std::string_view text);
