@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// Every text the programs show a user, but for the engine's own three (engine/error.h) and the
-// help, which the command keeps with its options.
+// Every text the programs show a user, but for the engine's own three (engine/error.h), deep
+// mode's (deep/deep_error.h: deep/ raises them and may not lean on the platform) and the help,
+// which the command keeps with its options.
 namespace fractal {
 
 // The text an error is shown with: a "." is added when the last byte sorts above ".", so
