@@ -28,6 +28,10 @@ inline std::string tooDeep(std::int64_t maxExponent) {
            std::to_string(maxExponent);
 }
 
+inline std::string tooWide(std::int64_t maxExponent) {
+    return "the view is too wide: its numbers would reach 1e" + std::to_string(maxExponent);
+}
+
 inline std::string locationMissingLine(const std::string& fileName, const std::string& key) {
     return "location file " + fileName + " has no " + key + ": line";
 }

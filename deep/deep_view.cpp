@@ -100,10 +100,15 @@ std::optional<DeepView> parseDeepView(std::string_view text) {
     return view;
 }
 
+void requireInRange(const Decimal& value) {
+    if (!value.inRange())
+        throw Error(value.exponent() < -Decimal::kMaxExponent ? tooDeep(Decimal::kMaxExponent)
+                                                              : tooWide(Decimal::kMaxExponent));
+}
+
 void requireInRange(const DeepView& view) {
     for (const Decimal* bound : {&view.xmin, &view.xmax, &view.ymin, &view.ymax})
-        if (!bound->inRange())
-            throw Error(tooDeep(Decimal::kMaxExponent));
+        requireInRange(*bound);
 }
 
 bool isOrdered(const DeepView& view) {

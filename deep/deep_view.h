@@ -44,7 +44,9 @@ std::string viewText(const DeepView& view);
 // decimal past the depth rule raises its Decimal::parse error, which says which limit it passes.
 std::optional<DeepView> parseDeepView(std::string_view text);
 
-// Raises tooDeep unless every bound keeps the depth rule (Decimal::inRange).
+// Raises tooDeep, or tooWide, unless the number, or every bound, keeps the depth rule
+// (Decimal::inRange).
+void requireInRange(const Decimal& value);
 void requireInRange(const DeepView& view);
 
 // xmin <= xmax and ymin <= ymax, as a view given to deep mode must be.

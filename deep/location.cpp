@@ -146,12 +146,6 @@ Decimal zoomFor(const Decimal& halfHeight) {
     }
     return nearestDecimal(exact, kMostDigits);
 }
-
-void requireInRange(const Decimal& value) {
-    if (!value.inRange())
-        throw Error(tooDeep(Decimal::kMaxExponent));
-}
-
 } // namespace
 
 DeepView locationView(const Location& location, PictureSize size) {

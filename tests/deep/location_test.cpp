@@ -164,6 +164,12 @@ TEST(Location, AViewPastTheDepthRuleIsRefusedWhereverItIsMade) {
     Location tooDeep = deepest;
     tooDeep.zoom = Decimal::parse("3e999990");
     EXPECT_EQ(refusal([&] { locationView(tooDeep, {8, 8}); }), tooDeepMessage);
+    Location tooWide = deepest;
+    tooWide.zoom = Decimal::parse("1e-1000000");
+    EXPECT_EQ(refusal([&] {
+                  locationView(tooWide, {8, 8});
+              }),
+              "the view is too wide: its numbers would reach 1e1000000");
     DeepView dragged = *parseDeepView("0,1e-999999,0,1e-999999");
     EXPECT_EQ(refusal([&] { zoomTo(dragged, 0, 0, 1, 1); }), tooDeepMessage);
     DeepView finest = *parseDeepView("0,1e-1000000,0,1e-1000000");
