@@ -62,17 +62,6 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
         throw Error(messages::kPixelsDisagree);
 }
 
-// Refuses a render the estimate says cannot fit, before it takes the memory: past it, the
-// system would swap or end the process without a word.
-void checkMemory(const RenderJob& job, const DeepInputs& in) {
-    if (job.allowMemory)
-        return;
-    const std::int64_t needed =
-        deepRenderBytes(job.options.size, in.maxIter, job.deep->reference == nullptr);
-    if (const std::int64_t available = availableMemory(); needed > available)
-        throw Error(messages::deepNeedsMemory(needed, available));
-}
-
 } // namespace
 
 std::string deepUsageError(const RenderJob& job) {
@@ -98,6 +87,14 @@ std::string deepUsageError(const RenderJob& job) {
     return {};
 }
 
+void checkDeepMemory(const RenderJob& job, std::int64_t maxIter, bool countReference) {
+    if (job.allowMemory)
+        return;
+    const std::int64_t needed = deepRenderBytes(job.options.size, maxIter, countReference);
+    if (const std::int64_t available = availableMemory(); needed > available)
+        throw Error(messages::deepNeedsMemory(needed, available));
+}
+
 void runDeep(const RenderJob& job, const PictureOutput& output) {
     DeepInputs in;
     in.type = job.type;
@@ -118,7 +115,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     // before any work: a pass would only end in it at the first pixel.
     if (in.maxIter == 0)
         throw Error(kInvalidOperation);
-    checkMemory(job, in);
+    checkDeepMemory(job, in.maxIter, job.deep->reference == nullptr);
     Bitmap picture(size);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(size.width) * size.height);
     {
