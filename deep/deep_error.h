@@ -32,6 +32,9 @@ inline std::string tooWide(std::int64_t maxExponent) {
     return "the view is too wide: its numbers would reach 1e" + std::to_string(maxExponent);
 }
 
+inline constexpr const char* kNoHeightNoZoom =
+    "the view has no height, so no zoom: a location cannot give it";
+
 inline std::string locationMissingLine(const std::string& fileName, const std::string& key) {
     return "location file " + fileName + " has no " + key + ": line";
 }

@@ -167,7 +167,9 @@ Location viewLocation(const DeepView& view, std::int64_t iterations) {
     Location location;
     location.re = (view.xmin + view.xmax).dividedBy(2);
     location.im = (view.ymin + view.ymax).dividedBy(2);
-    location.zoom = height.sign() == 0 ? Decimal() : zoomFor(height.dividedBy(2));
+    if (height.sign() == 0) // its zoom would be infinite, and Zoom: 0 reads as no zoom
+        throw Error(kNoHeightNoZoom);
+    location.zoom = zoomFor(height.dividedBy(2));
     location.iterations = iterations;
     for (const Decimal* value : {&location.re, &location.im, &location.zoom})
         requireInRange(*value);

@@ -32,7 +32,8 @@ DeepView locationView(const Location& location, PictureSize size);
 
 // The view's centre and the shortest zoom whose locationView has the same half-height, when one
 // has it; else that of the nearest half-height one has. So the text of the location, read and
-// printed again, is the same bytes. A centre or zoom past the depth rule raises tooDeep.
+// printed again, is the same bytes. A centre or zoom past the depth rule raises tooDeep; a view
+// of no height, whose zoom would be infinite, raises kNoHeightNoZoom.
 Location viewLocation(const DeepView& view, std::int64_t iterations);
 
 // The .kfr text of a location.

@@ -174,6 +174,7 @@ TEST(Location, AViewPastTheDepthRuleIsRefusedWhereverItIsMade) {
     EXPECT_EQ(refusal([&] { zoomTo(dragged, 0, 0, 1, 1); }), tooDeepMessage);
     DeepView finest = *parseDeepView("0,1e-1000000,0,1e-1000000");
     EXPECT_EQ(refusal([&] { viewLocation(finest, 1); }), tooDeepMessage);
+    EXPECT_EQ(refusal([&] { viewLocation(*parseDeepView("0,1,0,0"), 1); }), kNoHeightNoZoom);
 }
 
 } // namespace
