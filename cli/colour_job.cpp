@@ -3,6 +3,7 @@
 #include "colour/smooth_count.h"
 #include "deep/deep_render.h"
 #include "deep/location.h"
+#include "engine/error.h"
 #include "engine/escape_point.h"
 #include "platform/bitmap.h"
 #include "platform/number_text.h"
@@ -48,8 +49,16 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
     return fractions;
 }
 
+std::string pictureLocationText(const DeepView& view, int maxIter) {
+    try {
+        return locationText(viewLocation(view, maxIter));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 std::string viewLocationText(const View& view, int maxIter) {
-    return locationText(viewLocation(*parseDeepView(viewText(view)), maxIter));
+    return pictureLocationText(*parseDeepView(viewText(view)), maxIter);
 }
 
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring) {

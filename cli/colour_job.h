@@ -2,6 +2,7 @@
 
 #include "colour/colouring.h"
 #include "colour/escape_counts.h"
+#include "deep/deep_view.h"
 #include "engine/escape_point.h"
 #include "engine/render.h"
 
@@ -39,6 +40,9 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points);
 // The .kfr text of a default-mode view, each bound read as the decimal its shortest text gives,
 // for the files that carry their location.
 std::string viewLocationText(const View& view, int maxIter);
+// The location a picture of the view carries; none where no location gives the view back (a
+// view of no height, or one at the depth limit), which leaves the picture without one.
+std::string pictureLocationText(const DeepView& view, int maxIter);
 
 // Draws every pixel of the counts in the colouring's colours.
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring);

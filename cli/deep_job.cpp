@@ -4,17 +4,21 @@
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
+#include "deep/deep_error.h"
 #include "deep/deep_render.h"
 #include "deep/escape_shade.h"
 #include "deep/location.h"
+#include "deep/pass_memory.h"
 #include "deep/verify.h"
 #include "engine/error.h"
+#include "platform/available_memory.h"
 #include "platform/bitmap.h"
 #include "platform/messages.h"
 #include "platform/palette_file.h"
 #include "platform/png_file.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,12 +26,13 @@ namespace fractal {
 
 namespace {
 
-bool isDecimal(const std::string& text) {
+// Why text is not a decimal deep mode reads, or nothing.
+std::optional<std::string> decimalProblem(const std::string& text) {
     try {
         Decimal::parse(text);
-        return true;
-    } catch (const Error&) {
-        return false;
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error.what();
     }
 }
 
@@ -100,10 +105,16 @@ Location readLocationOrPicture(const std::string& fileName) {
 std::string deepUsageError(const RenderJob& job) {
     const DeepRequest& deep = *job.deep;
     for (const auto& [name, text] : {std::pair{"--jx", job.jx}, std::pair{"--jy", job.jy}})
-        if (!isDecimal(text))
-            return messages::notADecimal(name, text);
+        if (const std::optional<std::string> problem = decimalProblem(text))
+            return *problem == kNotADecimal ? messages::notADecimal(name, text)
+                                            : messages::decimalRefused(name, *problem);
     if (!deep.view.empty()) {
-        const std::optional<DeepView> view = parseDeepView(deep.view);
+        std::optional<DeepView> view;
+        try {
+            view = parseDeepView(deep.view);
+        } catch (const Error& error) {
+            return messages::decimalRefused("--view", error.what());
+        }
         if (!view)
             return messages::notAView(deep.view);
         if (!isOrdered(*view))
@@ -112,6 +123,14 @@ std::string deepUsageError(const RenderJob& job) {
             return messages::kViewOrLocation;
     }
     return {};
+}
+
+void checkDeepMemory(const RenderJob& job, std::int64_t maxIter, bool countReference) {
+    if (job.allowMemory)
+        return;
+    const std::int64_t needed = deepRenderBytes(job.options.size, maxIter, countReference);
+    if (const std::int64_t available = availableMemory(); needed > available)
+        throw Error(messages::deepNeedsMemory(needed, available));
 }
 
 void runDeep(const RenderJob& job, const PictureOutput& output) {
@@ -133,6 +152,11 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     const PictureSize size = job.options.size;
     if (!output.empty())
         output.check(size);
+    // The default mode's message for MaxIter 0 at its preset, whichever view or file gave it,
+    // before any work: a pass would only end in it at the first pixel.
+    if (in.maxIter == 0)
+        throw Error(kInvalidOperation);
+    checkDeepMemory(job, in.maxIter, job.deep->reference == nullptr);
     Bitmap picture(size);
     DeepStatistics pass;
     const EscapeCounts escapes = countDeep(
@@ -145,7 +169,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (colouring.usesPalette())
         drawCounts(picture, escapes, colouring);
     if (!output.empty())
-        output.write(picture, escapes, locationText(viewLocation(view, in.maxIter)));
+        output.write(picture, escapes, pictureLocationText(view, in.maxIter));
     if (job.deep->verifySamples > 0)
         verifyPicture(view, in, job, escapes.counts, pass, output.textStream());
     if (pass.unprovenPixels > 0)

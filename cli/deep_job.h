@@ -37,6 +37,12 @@ class UnprovenPixels : public Error {
     using Error::Error;
 };
 
+// Refuses, before it takes the memory, a deep render of the job's size and this MaxIter that the
+// estimate (deepRenderBytes) says needs more than the computer has, unless --allow-memory: past
+// it, the system would swap or end the process without a word. runDeep checks each render so,
+// counting the orbit unless the job brings one.
+void checkDeepMemory(const RenderJob& job, std::int64_t maxIter, bool countReference);
+
 // Prints what is asked, renders, writes and checks the picture; a disagreement found by the
 // check, then unproven pixels, are errors after the picture is written.
 void runDeep(const RenderJob& job, const PictureOutput& output);

@@ -68,6 +68,7 @@ std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
     in.maxIter = frameMaxIter(film, film.frameCount - 1);
     in.jx = Decimal::parse(job.jx);
     in.jy = Decimal::parse(job.jy);
+    checkDeepMemory(job, in.maxIter, true); // before the orbit takes it, as a picture's
     return referenceOrbitFor(film.target, in, job.options.size, tick);
 }
 

@@ -36,6 +36,7 @@ enum OptionId {
     kLocation,
     kPrintLocation,
     kVerify,
+    kAllowMemory,
     kFilm,
     kTo,
     kFrom,
@@ -69,6 +70,7 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"", "location", true},
     {"", "print-location", false},
     {"", "verify", true},
+    {"", "allow-memory", false},
     {"", "film", true},
     {"", "to", true},
     {"", "from", true},
@@ -132,6 +134,9 @@ Options:
                                 ball arithmetic at twice the precision that
                                 proved each and report how many agree; exit 1
                                 if one disagrees.
+  --allow-memory                Deep mode: render even when the estimate of
+                                the memory the picture and its reference orbit
+                                need is more than this computer has available.
   --film <frames>               Render a zoom of this many frames, from --from
                                 down to --to or --view, each frame to the -o
                                 name with its number put in for %d or %05d;
@@ -284,10 +289,12 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
 
 // Deep mode: its view and origin kept as typed, to be read exactly, and what it prints and checks.
 Problem readDeep(const CommandLine& line, RenderJob& job) {
+    job.allowMemory = line.isSet(kAllowMemory);
     if (line.isSet(kFilm)) // a film decides frame by frame
         return std::nullopt;
     if (!line.isSet(kDeep)) {
-        if (line.isSet(kLocation) || line.isSet(kPrintLocation) || line.isSet(kVerify))
+        if (line.isSet(kLocation) || line.isSet(kPrintLocation) || line.isSet(kVerify) ||
+            line.isSet(kAllowMemory))
             return messages::kDeepOptionsNeedDeep;
         return std::nullopt;
     }
@@ -310,7 +317,12 @@ Problem readDeep(const CommandLine& line, RenderJob& job) {
 
 // A view of exact decimals in order, or the usage error naming the text.
 Problem readDecimalView(const std::string& text, DeepView& view) {
-    const std::optional<DeepView> read = parseDeepView(text);
+    std::optional<DeepView> read;
+    try {
+        read = parseDeepView(text);
+    } catch (const Error& error) {
+        return messages::decimalRefused("a view", error.what());
+    }
     if (!read)
         return messages::notADecimalView(text);
     if (!isOrdered(*read))

@@ -26,6 +26,7 @@ struct RenderJob {
     std::string output;              // the file name's bytes; empty when the view is only printed
     std::optional<DeepRequest> deep; // --deep: exact decimals, any depth
     std::optional<FilmRequest> film; // --film: a zoom, frame by frame
+    bool allowMemory = false;        // --allow-memory: deep renders past the memory estimate
     ProgressSink progress;           // a film's frame reports here instead of on a bar of its own
     ColourRequest colour;            // --colour, --palette: the window's colours unless asked
 };

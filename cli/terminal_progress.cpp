@@ -32,13 +32,22 @@ TerminalProgress::~TerminalProgress() {
 void TerminalProgress::update(int percent) {
     if (forwardTo_)
         forwardTo_(percent);
-    if (!enabled_ || percent == shown_)
+    if (!enabled_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    // At 0% a pass may spend minutes on its reference orbit: the time so far, each second, shows
+    // that it goes on.
+    if (percent == shown_ && (percent != 0 || now - drawn_ < std::chrono::seconds(1)))
         return;
     shown_ = percent;
+    drawn_ = now;
     char bar[kBarWidth + 1];
     fillBar(bar, percent);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-    if (percent > 0 && percent < 100) {
+    const std::chrono::duration<double> elapsed = now - start_;
+    if (percent == 0 && elapsed.count() >= 1) {
+        const auto so = static_cast<long>(elapsed.count());
+        std::fprintf(stream_, "\r[%s] %3d%%  %ld:%02ld so far", bar, percent, so / 60, so % 60);
+    } else if (percent > 0 && percent < 100) {
         const auto left = static_cast<long>(elapsed.count() * (100 - percent) / percent);
         std::fprintf(stream_, "\r[%s] %3d%%  %ld:%02ld left ", bar, percent, left / 60, left % 60);
     } else {

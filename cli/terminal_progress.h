@@ -8,7 +8,8 @@
 
 namespace fractal {
 
-// A one-line progress bar with the time left, on a terminal; silent when the stream is not one.
+// A one-line progress bar with the time left, on a terminal, from the first update on; silent
+// when the stream is not one.
 class TerminalProgress {
   public:
     // Given forwardTo, the bar stays silent and hands each percent on: a film's frame shows on
@@ -26,6 +27,7 @@ class TerminalProgress {
     bool enabled_;
     int shown_ = -1;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point drawn_ = start_;
 };
 
 // One line for a whole film on a terminal: frames done of those to render, the time left at the

@@ -2,6 +2,7 @@
 
 #include "deep/deep_error.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -23,7 +24,8 @@ mpz_class powerOfTen(std::int64_t exponent) {
     return power;
 }
 
-// The exponent after 'e', kept within a range where adding the digits' shift cannot overflow.
+// The exponent after 'e'. One far past the limits is kept just past them, where the range check
+// that follows names the fault, and adding the digits' shift cannot overflow.
 std::int64_t readExponent(std::string_view text) {
     std::size_t at = 0;
     bool negative = false;
@@ -31,15 +33,32 @@ std::int64_t readExponent(std::string_view text) {
         negative = text[at++] == '-';
     if (at == text.size())
         throw Error(kNotADecimal);
+    constexpr std::int64_t kFarOut = 4 * Decimal::kMaxExponent;
     std::int64_t value = 0;
     for (; at < text.size(); ++at) {
         if (!isDigit(text[at]))
             throw Error(kNotADecimal);
-        value = value * 10 + (text[at] - '0');
-        if (value > 4 * Decimal::kMaxExponent)
-            throw Error(kNotADecimal);
+        value = std::min(kFarOut, value * 10 + (text[at] - '0'));
     }
     return negative ? -value : value;
+}
+
+// The digits of a number as typed: without leading zeros, the trailing ones counted into the
+// exponent, so that a run of zeros costs one pass over the text, never arithmetic.
+struct TypedDigits {
+    std::string_view digits; // no leading or trailing zero; empty for 0
+    std::int64_t exponent;   // of the last digit
+};
+
+// The limits of Decimal::inRange, on the digits as typed, before any arithmetic on them.
+void checkRange(const TypedDigits& typed) {
+    const auto length = static_cast<std::int64_t>(typed.digits.size());
+    if (length > 2 * Decimal::kMaxExponent)
+        throw Error(tooManyDigits(2 * Decimal::kMaxExponent));
+    if (typed.exponent + length > Decimal::kMaxExponent)
+        throw Error(decimalTooLarge(Decimal::kMaxExponent));
+    if (typed.exponent < -Decimal::kMaxExponent)
+        throw Error(decimalTooFine(Decimal::kMaxExponent));
 }
 
 } // namespace
@@ -58,10 +77,32 @@ void Decimal::normalize() {
         exponent_ = 0;
         return;
     }
-    while (mpz_divisible_ui_p(mantissa_.get_mpz_t(), 10)) {
-        mantissa_ /= 10;
-        ++exponent_;
-    }
+    const mp_bitcnt_t twos = mpz_scan1(mantissa_.get_mpz_t(), 0);
+    if (twos == 0 || !mpz_divisible_ui_p(mantissa_.get_mpz_t(), 5))
+        return;
+    // The fives counted by GMP's removal, which divides by repeated squares: a run of a million
+    // zeros costs a few multiplications of the whole number, not a million divisions.
+    mpz_class odd;
+    mpz_tdiv_q_2exp(odd.get_mpz_t(), mantissa_.get_mpz_t(), twos);
+    mpz_class rest;
+    const mp_bitcnt_t fives =
+        mpz_remove(rest.get_mpz_t(), odd.get_mpz_t(), mpz_class(5).get_mpz_t());
+    const auto zeros = static_cast<std::int64_t>(std::min(twos, fives));
+    mpz_divexact(mantissa_.get_mpz_t(), mantissa_.get_mpz_t(), powerOfTen(zeros).get_mpz_t());
+    exponent_ += zeros;
+}
+
+bool Decimal::inRange() const {
+    if (mantissa_ == 0)
+        return true;
+    if (exponent_ < -kMaxExponent)
+        return false;
+    // sizeinbase counts the digits, or one more: the exact count only matters at the very limit.
+    const auto length = static_cast<std::int64_t>(mpz_sizeinbase(mantissa_.get_mpz_t(), 10));
+    if (exponent_ + length - 1 > kMaxExponent)
+        return false;
+    return exponent_ + length <= kMaxExponent ||
+           mpz_cmpabs(mantissa_.get_mpz_t(), powerOfTen(kMaxExponent - exponent_).get_mpz_t()) < 0;
 }
 
 Decimal Decimal::parse(std::string_view text) {
@@ -69,18 +110,13 @@ Decimal Decimal::parse(std::string_view text) {
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
-    std::string digits;
-    std::int64_t fractionDigits = 0;
-    bool seenPoint = false;
-    for (; at < text.size() && (isDigit(text[at]) || (text[at] == '.' && !seenPoint)); ++at) {
-        if (text[at] == '.') {
-            seenPoint = true;
-        } else {
-            digits += text[at];
-            fractionDigits += seenPoint;
-        }
-    }
-    if (digits.empty())
+    const std::size_t start = at;
+    std::size_t point = std::string_view::npos;
+    for (; at < text.size() && (isDigit(text[at]) || (text[at] == '.' && point == text.npos)); ++at)
+        if (text[at] == '.')
+            point = at;
+    const std::string_view number = text.substr(start, at - start);
+    if (number.size() == (point == text.npos ? 0u : 1u))
         throw Error(kNotADecimal);
     std::int64_t exponent = 0;
     if (at < text.size()) {
@@ -88,15 +124,23 @@ Decimal Decimal::parse(std::string_view text) {
             throw Error(kNotADecimal);
         exponent = readExponent(text.substr(at + 1));
     }
-    // Leading zeros say nothing; without them the digit count bounds the size of the number.
-    const std::size_t firstNonZero = digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos)
+    std::string digits;
+    const std::size_t pointAt = point == text.npos ? number.size() : point - start;
+    digits.reserve(number.size());
+    digits.append(number.substr(0, pointAt));
+    if (pointAt < number.size())
+        digits.append(number.substr(pointAt + 1));
+    exponent -= static_cast<std::int64_t>(digits.size() - pointAt); // the fraction's digits
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
         return Decimal();
-    digits.erase(0, firstNonZero);
-    Decimal value(mpz_class(digits, 10), exponent - fractionDigits);
-    const auto length = static_cast<std::int64_t>(mpz_sizeinbase(value.mantissa_.get_mpz_t(), 10));
-    if (value.exponent_ < -kMaxExponent || value.exponent_ + length > kMaxExponent)
-        throw Error(kNotADecimal);
+    const std::size_t last = digits.find_last_not_of('0');
+    const TypedDigits typed{std::string_view(digits).substr(first, last + 1 - first),
+                            exponent + static_cast<std::int64_t>(digits.size() - 1 - last)};
+    checkRange(typed);
+    Decimal value;
+    value.mantissa_ = mpz_class(std::string(typed.digits), 10);
+    value.exponent_ = typed.exponent;
     if (negative)
         value.mantissa_ = -value.mantissa_;
     return value;
@@ -209,9 +253,9 @@ Decimal roundedToPower(const mpq_class& value, long exponent) {
     mpz_class rounded = scaled.get_num() * 2 + scaled.get_den();
     mpz_fdiv_q(rounded.get_mpz_t(), rounded.get_mpz_t(),
                mpz_class(scaled.get_den() * 2).get_mpz_t());
-    std::string text = sgn(value) < 0 ? "-" : "";
-    text.append(rounded.get_str()).append("e").append(std::to_string(exponent));
-    return Decimal::parse(text);
+    if (sgn(value) < 0)
+        rounded = -rounded;
+    return Decimal(rounded, exponent);
 }
 
 } // namespace fractal

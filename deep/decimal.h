@@ -18,8 +18,12 @@ class Decimal {
     Decimal() = default;
     explicit Decimal(long value);
 
+    // mantissa * 10^exponent, whatever its size: arithmetic may pass the limits, readers may not.
+    Decimal(mpz_class mantissa, std::int64_t exponent);
+
     // Digits with an optional sign, decimal point and exponent ("-1.5e-300", ".5", "7.").
-    // Anything else, or an exponent past kMaxExponent, raises kNotADecimal.
+    // Anything else raises kNotADecimal; a number not inRange says which limit it passes, before
+    // any arithmetic on its digits.
     static Decimal parse(std::string_view text);
 
     // The shortest text parse reads back as the same number: positional notation while that
@@ -44,11 +48,12 @@ class Decimal {
     friend bool operator>(const Decimal& a, const Decimal& b) { return compare(a, b) > 0; }
     friend bool operator<=(const Decimal& a, const Decimal& b) { return compare(a, b) <= 0; }
 
-    // Decimal exponents further out than this are refused: deeper views would not fit in memory.
+    // The one depth rule, for every number deep mode reads or prints: below 10^kMaxExponent in
+    // size, with no digit finer than 10^-kMaxExponent. Deeper views would not fit in memory.
     static constexpr std::int64_t kMaxExponent = 1000000;
+    bool inRange() const;
 
   private:
-    Decimal(mpz_class mantissa, std::int64_t exponent);
     static int compare(const Decimal& a, const Decimal& b);
     // Trailing zeros of the mantissa move into the exponent, so that equal numbers compare equal.
     void normalize();

@@ -1,6 +1,7 @@
 #include "deep/deep_view.h"
 
 #include "deep/big_float.h"
+#include "deep/deep_error.h"
 #include "engine/error.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ void zoomTo(DeepView& view, int x0, int y0, int x1, int y1) {
     next.ymin = view.ymin + (dy * y0).dividedBy(kHeight);
     next.ymax = view.ymin + (dy * y1).dividedBy(kHeight);
     next.zoomed = true;
+    requireInRange(next);
     view = next;
 }
 
@@ -102,12 +104,25 @@ std::optional<DeepView> parseDeepView(std::string_view text) {
             return std::nullopt;
         try {
             *bounds[k] = Decimal::parse(text.substr(0, comma));
-        } catch (const Error&) {
+        } catch (const Error& error) {
+            if (std::string_view(error.what()) != kNotADecimal)
+                throw;
             return std::nullopt;
         }
         text = k < 3 ? text.substr(comma + 1) : std::string_view{};
     }
     return view;
+}
+
+void requireInRange(const Decimal& value) {
+    if (!value.inRange())
+        throw Error(value.exponent() < -Decimal::kMaxExponent ? tooDeep(Decimal::kMaxExponent)
+                                                              : tooWide(Decimal::kMaxExponent));
+}
+
+void requireInRange(const DeepView& view) {
+    for (const Decimal* bound : {&view.xmin, &view.xmax, &view.ymin, &view.ymax})
+        requireInRange(*bound);
 }
 
 bool isOrdered(const DeepView& view) {

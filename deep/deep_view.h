@@ -25,7 +25,8 @@ struct DeepView {
 // As applyPreset: the preset of type 0 or 1 unless the view was zoomed.
 void applyPreset(DeepView& view, int type);
 
-// As the default mode's zoomTo, corners ordered, but exact: xmin + x0 (xmax - xmin) / 500.
+// As the default mode's zoomTo, corners ordered, but exact: xmin + x0 (xmax - xmin) / 500. A
+// view past the depth rule raises tooDeep, as every reader of a view would refuse it.
 void zoomTo(DeepView& view, int x0, int y0, int x1, int y1);
 
 // At corners between pixels, exactly: xmin + x0 (xmax - xmin) / (500 denominator). The
@@ -43,8 +44,14 @@ mpfr_prec_t pixelPrecision(const DeepView& view, PictureSize size, int extraBits
 // The view as a --view argument, every number exact.
 std::string viewText(const DeepView& view);
 
-// "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals.
+// "xmin,xmax,ymin,ymax", each an exact decimal; nothing when the text is not four decimals. A
+// decimal past the depth rule raises its Decimal::parse error, which says which limit it passes.
 std::optional<DeepView> parseDeepView(std::string_view text);
+
+// Raises tooDeep, or tooWide, unless the number, or every bound, keeps the depth rule
+// (Decimal::inRange).
+void requireInRange(const Decimal& value);
+void requireInRange(const DeepView& view);
 
 // xmin <= xmax and ymin <= ymax, as a view given to deep mode must be.
 bool isOrdered(const DeepView& view);

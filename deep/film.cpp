@@ -55,8 +55,8 @@ long leadingExponent(const Decimal& size) {
 
 // One axis of frame k: low and size as the rule in film.h says, then held between the target's
 // axis and the start's, which rounding to kFilmDigits digits could cross where the target
-// touches an edge of the start or is nearly as large. The roundings only fail for a decimal past
-// Decimal's exponents.
+// touches an edge of the start or is nearly as large. A frame whose edges pass the one depth rule
+// (Decimal::inRange) fails alone.
 Axis frameAxis(const Axis& start, const Axis& target, int k, int n) {
     const mpq_class startSize = start.size().rational();
     const mpq_class ratio = target.size().rational() / startSize;
@@ -74,7 +74,10 @@ Axis frameAxis(const Axis& start, const Axis& target, int k, int n) {
     size = std::clamp(size, target.size(), start.size());
     low = std::clamp(low, std::max(start.low, target.high - size),
                      std::min(target.low, start.high - size));
-    return {low, low + size};
+    const Decimal high = low + size;
+    if (!low.inRange() || !high.inRange())
+        throw Error(kFrameTooDeep);
+    return {low, high};
 }
 
 } // namespace

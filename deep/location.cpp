@@ -3,10 +3,11 @@
 #include "deep/deep_error.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace fractal {
 
@@ -40,8 +41,8 @@ Decimal requiredDecimal(std::string_view text, const std::string& fileName, cons
         throw Error(locationMissingLine(fileName, key));
     try {
         return Decimal::parse(*value);
-    } catch (const Error&) {
-        throw Error(locationBadValue(fileName, key));
+    } catch (const Error& error) {
+        throw Error(locationBadValue(fileName, key, error.what()));
     }
 }
 
@@ -49,14 +50,19 @@ std::optional<std::int64_t> iterations(std::string_view text, const std::string&
     const std::optional<std::string_view> value = lineValue(text, "Iterations");
     if (!value)
         return std::nullopt;
-    try {
-        const mpq_class count = Decimal::parse(*value).rational();
-        if (count.get_den() == 1 && sgn(count) >= 0 && count <= std::numeric_limits<int>::max())
-            return count.get_num().get_si();
-    } catch (const Error&) {
-    }
-    throw Error(locationBadValue(fileName, "Iterations"));
+    const Decimal count = requiredDecimal(text, fileName, "Iterations");
+    constexpr int kMost = std::numeric_limits<int>::max();
+    if (count.sign() < 0 || count.exponent() < 0)
+        throw Error(locationBadValue(fileName, "Iterations", kNotACount));
+    // The exponent first, so that 1e999999 is not multiplied out.
+    if (count.exponent() > 9 || count.rational() > kMost)
+        throw Error(locationBadValue(fileName, "Iterations", countTooLarge(kMost)));
+    return count.rational().get_num().get_si();
 }
+
+// A location file holds a few short lines; one far longer is not one, and a device that never
+// ends (/dev/zero) must not be read for ever.
+constexpr std::streamsize kMostLocationBytes = std::streamsize{16} << 20;
 
 } // namespace
 
@@ -64,53 +70,109 @@ Location parseLocation(std::string_view text, const std::string& fileName) {
     Location location{requiredDecimal(text, fileName, "Re"), requiredDecimal(text, fileName, "Im"),
                       requiredDecimal(text, fileName, "Zoom"), iterations(text, fileName)};
     if (location.zoom.sign() <= 0)
-        throw Error(locationBadValue(fileName, "Zoom"));
+        throw Error(locationBadValue(fileName, "Zoom", kNotPositive));
     return location;
 }
 
 Location readLocation(const std::string& fileName) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(fileName, ignored))
+        throw Error(locationUnreadable(fileName, std::strerror(EISDIR)));
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         throw Error(locationUnreadable(fileName, std::strerror(errno)));
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(file.gcount()));
+        if (static_cast<std::streamsize>(text.size()) > kMostLocationBytes)
+            throw Error(locationUnreadable(fileName, locationTooLong(kMostLocationBytes >> 20)));
+    }
     if (file.bad())
         throw Error(locationUnreadable(fileName, std::strerror(errno)));
-    return parseLocation(text.str(), fileName);
+    return parseLocation(text, fileName);
 }
+
+namespace {
+
+// floor(log10 |value|) for a non-zero value, exactly: the digit counts narrow it to a few
+// candidates, and comparisons with powers of ten pick one, so that every value of a rounding
+// cell is rounded on the same grid.
+long decimalMagnitude(const mpq_class& value) {
+    const auto digitsOf = [](const mpz_class& n) {
+        return static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 10));
+    };
+    const mpz_class numerator = abs(value.get_num());
+    long magnitude = digitsOf(numerator) - digitsOf(value.get_den()) + 1;
+    const auto below = [&](long exponent) { // |value| < 10^exponent
+        mpz_class power;
+        mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::labs(exponent)));
+        return exponent >= 0 ? numerator < value.get_den() * power
+                             : numerator * power < value.get_den();
+    };
+    while (below(magnitude))
+        --magnitude;
+    return magnitude;
+}
+
+} // namespace
 
 Decimal nearestDecimal(const mpq_class& value, int significantDigits) {
     if (sgn(value) == 0)
         return Decimal();
-    const auto digitsOf = [](const mpz_class& n) {
-        return static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 10));
-    };
-    // |value| is about 10^magnitude: its last kept digit is significantDigits below that.
-    const long magnitude = digitsOf(abs(value.get_num())) - digitsOf(value.get_den());
-    return roundedToPower(value, magnitude - significantDigits);
+    return roundedToPower(value, decimalMagnitude(value) + 1 - significantDigits);
 }
 
+namespace {
+
+// A location's half-height: 2 / zoom to kLocationDigits.
+Decimal halfHeightOf(const Decimal& zoom) {
+    return nearestDecimal(mpq_class(2) / zoom.rational(), kLocationDigits);
+}
+
+// The shortest zoom that gives back a half-height a zoom can give, the one nearest to 2 /
+// halfHeight: so the location printed from any view reads back as a view that prints the same
+// location, byte for byte. Rounding 2 / reachable to more and more digits comes closer to it
+// than half a unit of reachable's last digit, so the loop ends; the bound only guards it.
+Decimal zoomFor(const Decimal& halfHeight) {
+    const Decimal reachable =
+        halfHeightOf(nearestDecimal(2 / halfHeight.rational(), kLocationDigits));
+    const mpq_class exact = 2 / reachable.rational();
+    constexpr int kMostDigits = 4 * kLocationDigits;
+    for (int digits = 1; digits < kMostDigits; ++digits) {
+        Decimal zoom = nearestDecimal(exact, digits);
+        if (halfHeightOf(zoom) == reachable)
+            return zoom;
+    }
+    return nearestDecimal(exact, kMostDigits);
+}
+} // namespace
+
 DeepView locationView(const Location& location, PictureSize size) {
-    const mpq_class halfHeight = mpq_class(2) / location.zoom.rational();
-    const Decimal halfHeightDecimal = nearestDecimal(halfHeight, kLocationDigits);
+    const Decimal halfHeight = halfHeightOf(location.zoom);
     const Decimal halfWidth =
-        nearestDecimal(halfHeightDecimal.rational() * size.width / size.height, kLocationDigits);
+        nearestDecimal(halfHeight.rational() * size.width / size.height, kLocationDigits);
     DeepView view;
     view.xmin = location.re - halfWidth;
     view.xmax = location.re + halfWidth;
-    view.ymin = location.im - halfHeightDecimal;
-    view.ymax = location.im + halfHeightDecimal;
+    view.ymin = location.im - halfHeight;
+    view.ymax = location.im + halfHeight;
     view.zoomed = true;
+    requireInRange(view);
     return view;
 }
 
 Location viewLocation(const DeepView& view, std::int64_t iterations) {
-    const mpq_class height = (view.ymax - view.ymin).rational();
+    const Decimal height = view.ymax - view.ymin;
     Location location;
     location.re = (view.xmin + view.xmax).dividedBy(2);
     location.im = (view.ymin + view.ymax).dividedBy(2);
-    location.zoom = sgn(height) == 0 ? Decimal() : nearestDecimal(4 / height, kLocationDigits);
+    if (height.sign() == 0) // its zoom would be infinite, and Zoom: 0 reads as no zoom
+        throw Error(kNoHeightNoZoom);
+    location.zoom = zoomFor(height.dividedBy(2));
     location.iterations = iterations;
+    for (const Decimal* value : {&location.re, &location.im, &location.zoom})
+        requireInRange(*value);
     return location;
 }
 

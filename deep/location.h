@@ -26,10 +26,14 @@ Location readLocation(const std::string& fileName);
 
 // The view of a location for a picture of this size: the half-height 2 / zoom and the
 // half-width in the picture's proportion, each rounded to kLocationDigits significant digits,
-// so that the view's numbers are exact decimals around the exact centre.
+// so that the view's numbers are exact decimals around the exact centre. A view past the depth
+// rule (Decimal::inRange) raises tooDeep.
 DeepView locationView(const Location& location, PictureSize size);
 
-// The view's centre and zoom, the zoom rounded to kLocationDigits significant digits.
+// The view's centre and the shortest zoom whose locationView has the same half-height, when one
+// has it; else that of the nearest half-height one has. So the text of the location, read and
+// printed again, is the same bytes. A centre or zoom past the depth rule raises tooDeep; a view
+// of no height, whose zoom would be infinite, raises kNoHeightNoZoom.
 Location viewLocation(const DeepView& view, std::int64_t iterations);
 
 // The .kfr text of a location, each line ended by CR LF; parseLocation reads either ending.

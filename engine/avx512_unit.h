@@ -32,7 +32,9 @@ struct Avx512Unit : Registers<64> {
         return Bits(_mm512_set1_epi64(value));
     }
 
-    // In the order of Order: IEEE's, a NaN unordered (true only to NotEqual), and signed.
+    // In the order of Order: IEEE's, a NaN unordered (true only to NotEqual), and signed. Each is
+    // read into a constant before the call: unoptimised, the intrinsics are macros whose
+    // immediate must be a constant the compiler sees, not an element read from the array.
     static constexpr int kDoublePredicates[] = {_CMP_LT_OQ, _CMP_LE_OQ, _CMP_GT_OQ,
                                                 _CMP_GE_OQ, _CMP_EQ_OQ, _CMP_NEQ_UQ};
     static constexpr int kIntegerPredicates[] = {_MM_CMPINT_LT,  _MM_CMPINT_LE, _MM_CMPINT_NLE,
@@ -40,13 +42,14 @@ struct Avx512Unit : Registers<64> {
 
     template <Order kOrder>
     [[gnu::target("avx512f,avx512dq")]] static Mask compare(Real a, Real b) {
-        return _mm512_cmp_pd_mask(a, b, kDoublePredicates[static_cast<int>(kOrder)]);
+        constexpr int kPredicate = kDoublePredicates[static_cast<int>(kOrder)];
+        return _mm512_cmp_pd_mask(a, b, kPredicate);
     }
 
     template <Order kOrder>
     [[gnu::target("avx512f,avx512dq")]] static Mask compare(Bits a, Bits b) {
-        return _mm512_cmp_epi64_mask(__m512i(a), __m512i(b),
-                                     kIntegerPredicates[static_cast<int>(kOrder)]);
+        constexpr int kPredicate = kIntegerPredicates[static_cast<int>(kOrder)];
+        return _mm512_cmp_epi64_mask(__m512i(a), __m512i(b), kPredicate);
     }
 
     [[gnu::target("avx512f,avx512dq")]] static Real select(Mask where, Real then, Real otherwise) {

@@ -76,6 +76,12 @@ std::string noMemoryForPicture(PictureSize size) {
     return "Not enough memory for a picture of " + sizeText(size) + " pixels";
 }
 
+std::string deepNeedsMemory(std::int64_t bytes, std::int64_t available) {
+    const auto mebibytes = [](std::int64_t n) { return std::to_string((n + (1 << 20) - 1) >> 20); };
+    return "This deep render needs " + mebibytes(bytes) + " MiB, more than this computer has (" +
+           mebibytes(available) + " MiB available); give --allow-memory to try anyway";
+}
+
 std::string tooLargeForBmp(PictureSize size) {
     return "A picture of " + sizeText(size) + " pixels is too large for a BMP file";
 }
@@ -194,6 +200,10 @@ std::string notADecimal(std::string_view option, std::string_view text) {
 
 std::string notADecimalView(std::string_view text) {
     return after("Not a view of decimals xmin,xmax,ymin,ymax: ", text);
+}
+
+std::string decimalRefused(std::string_view what, std::string_view why) {
+    return "A number of " + std::string(what) + " " + std::string(why);
 }
 
 std::string notAnOrderedView(std::string_view text) {

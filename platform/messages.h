@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// Every text the programs show a user, but for the engine's own three (engine/error.h) and the
-// help, which each program keeps with its options.
+// Every text the programs show a user, but for the engine's own three (engine/error.h), deep
+// mode's (deep/deep_error.h: deep/ raises them and may not lean on the platform) and the help,
+// which each program keeps with its options.
 namespace fractal {
 
 // The text an error is shown with: a "." is added when the last byte sorts above ".", so
@@ -38,6 +39,8 @@ std::string noLocationInPicture(std::string_view name);
 // Pictures.
 std::string pictureTooWide(PictureSize size, int longestRow);
 std::string noMemoryForPicture(PictureSize size);
+// A deep render refused before it starts, by its estimate.
+std::string deepNeedsMemory(std::int64_t bytes, std::int64_t available);
 std::string tooLargeForBmp(PictureSize size);
 
 // Numbers as typed.
@@ -79,11 +82,14 @@ std::string unknownColouring(std::string_view text);
 std::string notADensity(std::string_view text);
 std::string notAnOffset(std::string_view text);
 inline constexpr const char* kDeepOptionsNeedDeep =
-    "--location, --print-location and --verify need --deep";
+    "--location, --print-location, --verify and --allow-memory need --deep";
 std::string notAPixelCount(std::string_view text);
 std::string kernelNotRun(std::string_view name, std::string_view available);
 std::string notADecimal(std::string_view option, std::string_view text);
 std::string notADecimalView(std::string_view text);
+// A decimal deep mode refuses to read, why being the limit it passes: the text is not given back,
+// as it may be millions of digits long.
+std::string decimalRefused(std::string_view what, std::string_view why);
 std::string notAnOrderedView(std::string_view text);
 inline constexpr const char* kViewOrLocation = "Give either --view or --location, not both";
 inline constexpr const char* kPixelsDisagree = "Pixels disagree with the check in ball arithmetic";

@@ -58,16 +58,72 @@ TEST_P(DecimalRejects, WhatIsNotADecimal) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Decimals, DecimalRejects,
+                         testing::Values(RejectCase{"Empty", ""}, RejectCase{"SignAlone", "-"},
+                                         RejectCase{"PointAlone", "."},
+                                         RejectCase{"TwoPoints", "1.2.3"},
+                                         RejectCase{"ExponentWithoutDigits", "1e"},
+                                         RejectCase{"Letters", "0x10"}, RejectCase{"Space", "1 "},
+                                         RejectCase{"Comma", "1,5"}, RejectCase{"Infinity", "inf"}),
+                         testsupport::caseName);
+
+// The depth rule at its edges, on texts as long as the limits allow: every one is read or refused
+// after one pass over its digits, a million of them in well under a second.
+struct LimitCase {
+    const char* name;
+    std::string input;
+    std::string refusal; // empty: read, and printed back as read
+};
+
+class DecimalLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(DecimalLimits, AreCheckedOnTheDigitsAsTyped) {
+    const LimitCase& c = GetParam();
+    try {
+        const Decimal value = Decimal::parse(c.input);
+        EXPECT_EQ(c.refusal, "") << "read " << c.name;
+        EXPECT_TRUE(value.inRange());
+        EXPECT_EQ(Decimal::parse(value.text()), value);
+    } catch (const Error& error) {
+        EXPECT_EQ(error.what(), c.refusal);
+    }
+}
+
+const std::string kTooLarge = "is too large (limit: below 1e1000000)";
+const std::string kTooFine = "has digits too fine (limit: none below 1e-1000000)";
+const std::string kMillionDigits = "0." + std::string(999999, '7') + "1";
+
 INSTANTIATE_TEST_SUITE_P(
-    Decimals, DecimalRejects,
-    testing::Values(RejectCase{"Empty", ""}, RejectCase{"SignAlone", "-"},
-                    RejectCase{"PointAlone", "."}, RejectCase{"TwoPoints", "1.2.3"},
-                    RejectCase{"ExponentWithoutDigits", "1e"}, RejectCase{"Letters", "0x10"},
-                    RejectCase{"Space", "1 "}, RejectCase{"Comma", "1,5"},
-                    RejectCase{"Infinity", "inf"},
-                    RejectCase{"ExponentBeyondTheLimit", "1e-1000001"},
-                    RejectCase{"ExponentOverflowing", "1e99999999999999999999"}),
+    Decimals, DecimalLimits,
+    testing::Values(LimitCase{"LargestPowerOfTen", "1e999999", ""},
+                    LimitCase{"NinesBelowTheLimit", "9e999999", ""},
+                    LimitCase{"TheLimitItself", "1e1000000", kTooLarge},
+                    LimitCase{"TheLimitWithZerosTyped", "10.00e999999", kTooLarge},
+                    LimitCase{"FinestDigit", "-1e-1000000", ""},
+                    LimitCase{"FinerThanTheLimit", "1.5e-1000000", kTooFine},
+                    LimitCase{"ExponentOverflowing", "1e99999999999999999999", kTooLarge},
+                    LimitCase{"NegativeExponentOverflowing", "1e-99999999999999999999", kTooFine},
+                    LimitCase{"MillionDigitFraction", kMillionDigits, ""},
+                    LimitCase{"TenMillionTrailingZeros", "0.3" + std::string(10000000, '0'), ""},
+                    LimitCase{"TenMillionZerosBeforeThePoint", "3" + std::string(10000000, '0'),
+                              kTooLarge},
+                    LimitCase{"TenMillionDigits", "0." + std::string(10000000, '3'),
+                              "has too many digits (limit 2000000)"}),
     testsupport::caseName);
+
+TEST(DecimalLimits, ArithmeticOnAMillionDigitsStaysNearLinear) {
+    // Sums that end in a million zeros, and a product by a power of ten: each normalises by
+    // counting the zeros once (one at a time, this took minutes).
+    const Decimal big = Decimal::parse("1e-999999");
+    const Decimal sum =
+        Decimal::parse(kMillionDigits) + Decimal::parse("0." + std::string(999999, '2') + "9");
+    EXPECT_EQ(sum, Decimal(1));
+    EXPECT_EQ((big * 1000).dividedBy(1000), big);
+    EXPECT_EQ(Decimal(mpz_class("1" + std::string(1000000, '0')), -1000000), Decimal(1));
+    EXPECT_FALSE(Decimal(mpz_class(1), -1000001).inRange());
+    EXPECT_FALSE(Decimal(mpz_class(1), 1000000).inRange());
+    EXPECT_TRUE(Decimal(mpz_class(-9), 999999).inRange());
+}
 
 TEST(DecimalArithmetic, SumsDifferencesAndProductsAreExact) {
     const Decimal a = Decimal::parse("0.1"), b = Decimal::parse("0.2");

@@ -1,4 +1,5 @@
 #include "tests/support/public_locations.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -171,8 +174,8 @@ TEST_F(DeepCommand, OutOfMemoryOnAWorkerEndsWithTheMessageAndKeepsTheOldPicture)
     write("1e50.kfr", testsupport::kfrText(testsupport::kPublicLocations[0]));
     write("deep.bmp", "an older picture");
     const Outcome outcome =
-        run("--deep --size 256x144 --threads 2 --location '" + path("1e50.kfr").string() +
-                "' -o '" + path("deep.bmp").string() + "'",
+        run("--deep --allow-memory --size 256x144 --threads 2 --location '" +
+                path("1e50.kfr").string() + "' -o '" + path("deep.bmp").string() + "'",
             "prlimit --as=" + std::to_string(100 << 20) + " ");
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "fractal-render: Out of memory.\n");
@@ -212,5 +215,115 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"LocationWithoutDeep", "--location FILE", 2, "need --deep"},
                     UsageCase{"LocationWithoutIm", "--deep --location FILE", 1, "has no Im: line"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Input an attacker or a careless hand would give: each is answered at once, with what is wrong
+// and the limit it passes, or read as it should be; none hangs, none is "not a number".
+struct HostileCase {
+    const char* name;
+    std::string (*location)(); // the text of place.kfr, or nothing
+    const char* arguments;     // PLACE stands for place.kfr, DIR for the test's folder
+    int exitCode;
+    std::string expected; // a piece of the standard output when exitCode is 0, else of the error
+};
+
+std::string millionDigitCentre() {
+    std::string re = "Re: -0.";
+    for (int k = 0; k < 999991; ++k)
+        re += static_cast<char>('1' + k % 9);
+    return re + "\nIm: 0.1\nZoom: 1e20\n";
+}
+
+class DeepCommandHostile : public DeepCommand, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(DeepCommandHostile, IsAnsweredAtOnceAndSaysWhatIsWrong) {
+    const HostileCase& c = GetParam();
+    if (c.location)
+        write("place.kfr", c.location());
+    std::string arguments = c.arguments;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"PLACE", path("place.kfr")}, {"DIR", dir.string()}})
+        if (const auto at = arguments.find(key); at != std::string::npos)
+            arguments.replace(at, key.size(), "'" + value + "'");
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    const std::string& text = c.exitCode == 0 ? outcome.out : outcome.err;
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deep, DeepCommandHostile,
+    testing::Values(
+        HostileCase{"MillionDigitCentre", millionDigitCentre,
+                    "--deep --size 8x8 --print-location --location PLACE", 0,
+                    "Re: -0.123456789123"},
+        HostileCase{"TenMillionTrailingZeros",
+                    [] { return "Re: 0.3" + std::string(10000000, '0') + "\nIm: 0\nZoom: 2\n"; },
+                    "--deep --size 8x8 --print-location --location PLACE", 0, "Re: 0.3\r\n"},
+        HostileCase{"ZoomPastTheLimit",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1e1000000\n"); },
+                    "--deep --location PLACE --print-location", 1,
+                    "the Zoom: line is too large (limit: below 1e1000000)"},
+        HostileCase{"ZoomWhoseViewPassesTheLimit",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 3e999990\n"); },
+                    "--deep --location PLACE --print-view", 1,
+                    "the view is too deep: its numbers would need digits below 1e-1000000"},
+        HostileCase{"ZoomNearTheLimitPrintsItsView",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1e999990\n"); },
+                    "--deep --location PLACE --print-view", 0,
+                    "-2.5e-999990,2.5e-999990,-2e-999990,2e-999990\n"},
+        HostileCase{"NinesJustBelowTheLimit", nullptr, "--deep --view 0,9e999999,0,1 --print-view",
+                    0, "0,9e999999,0,1\n"},
+        HostileCase{"ViewFinerThanTheLimit", nullptr,
+                    "--deep --view 0,1.5e-1000000,0,1 --print-view", 2,
+                    "A number of --view has digits too fine (limit: none below 1e-1000000)"},
+        HostileCase{"ZoomPastTheLimitByDrags", nullptr,
+                    "--deep --view 0,1e-999999,0,1e-999999 --zoom 0,0,1,1 --print-view", 1,
+                    "the view is too deep"},
+        HostileCase{"LocationIsAFolder", nullptr, "--deep --location DIR --print-location", 1,
+                    ": Is a directory"},
+        HostileCase{"IterationsTooLarge",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1\nIterations: 1e12\n"); },
+                    "--deep --location PLACE --print-location", 1,
+                    "the Iterations: line is too large (limit 2147483647)"},
+        HostileCase{"IterationsZeroAsMaxIterZero",
+                    [] { return std::string("Re: -0.75\nIm: 0.1\nZoom: 1e10\nIterations: 0\n"); },
+                    "--deep --size 8x8 --location PLACE -o /dev/null", 1,
+                    "Invalid floating point operation."},
+        HostileCase{"MaxIterZero", nullptr,
+                    "--deep --size 8x8 --view 1,2,1,2 --maxiter 0 -o /dev/null", 1,
+                    "Invalid floating point operation."},
+        HostileCase{"ZoomPrintedAsTyped", [] { return std::string("Re: 0\nIm: 0\nZoom: 89\n"); },
+                    "--deep --location PLACE --print-location", 0, "Zoom: 89\r\n"},
+        HostileCase{"ZoomThatAlternated",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 608000000\n"); },
+                    "--deep --location PLACE --print-location", 0, "Zoom: 608000000\r\n"},
+        HostileCase{"MoreMemoryThanAnyComputer", nullptr,
+                    "--deep --size 8x8 --maxiter 2147483647 -o /dev/null", 1,
+                    "This deep render needs 917521 MiB, more than this computer has"},
+        HostileCase{
+            "FilmOrbitPastTheMemory",
+            [] { return std::string("Re: 0\nIm: 0\nZoom: 1e10\nIterations: 2147483647\n"); },
+            "--film 2 --deep --size 8x8 --to PLACE -o DIR/f%d.bmp", 1,
+            "needs 917521 MiB, more than this computer has"},
+        HostileCase{"AllowMemoryNeedsDeep", nullptr, "--allow-memory -o /dev/null", 2,
+                    "--allow-memory need --deep"}),
+    testsupport::caseName);
+
+// The estimate against an address-space limit, which the sanitizers' shadow memory would break.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(DeepCommand, AnAddressSpaceLimitRefusesTheRenderUnlessMemoryIsAllowed) {
+    // The estimate counts an orbit of MaxIter steps; this one escapes at once and needs little.
+    const std::string render = std::string(FRACTAL_RENDER) +
+                               " --deep --threads 1 --size 8x8 --maxiter 2000000 --view 1,2,1,2 "
+                               "-o /dev/null";
+    const auto status = [&](const std::string& more) {
+        const std::string command = "ulimit -v 600000; " + render + more + " 2>/dev/null";
+        const int result = std::system(command.c_str());
+        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    };
+    EXPECT_EQ(status(""), 1);
+    EXPECT_EQ(status(" --allow-memory"), 0);
+}
+#endif
 
 } // namespace

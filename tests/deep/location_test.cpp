@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <utility>
+
 using namespace fractal;
 
 namespace {
@@ -55,8 +59,8 @@ TEST(Location, ATextEndsItsLinesWithCrLfAndReadsEitherEnding) {
 
 struct MissingCase {
     const char* name;
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
 };
 
 class LocationErrors : public testing::TestWithParam<MissingCase> {};
@@ -66,7 +70,7 @@ TEST_P(LocationErrors, NameTheFileAndTheLine) {
         parseLocation(GetParam().text, "place.kfr");
         FAIL();
     } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), GetParam().message);
+        EXPECT_EQ(error.what(), GetParam().message);
     }
 }
 
@@ -77,21 +81,112 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"NoIm", "Re: 0\nZoom: 1\n", "Location file place.kfr has no Im: line"},
         MissingCase{"NoZoom", "Re: 0\nIm: 0\n", "Location file place.kfr has no Zoom: line"},
         MissingCase{"ReNotANumber", "Re: x\nIm: 0\nZoom: 1\n",
-                    "Location file place.kfr: the Re: line is not a number"},
+                    "Location file place.kfr: the Re: line is not a decimal number"},
         MissingCase{"ZoomNotPositive", "Re: 0\nIm: 0\nZoom: 0\n",
-                    "Location file place.kfr: the Zoom: line is not a number"},
+                    "Location file place.kfr: the Zoom: line is not above 0"},
         MissingCase{"IterationsNotACount", "Re: 0\nIm: 0\nZoom: 1\nIterations: 2.5\n",
-                    "Location file place.kfr: the Iterations: line is not a number"}),
+                    "Location file place.kfr: the Iterations: line is not a whole number of at "
+                    "least 0"},
+        MissingCase{"IterationsNegative", "Re: 0\nIm: 0\nZoom: 1\nIterations: -1\n",
+                    "Location file place.kfr: the Iterations: line is not a whole number of at "
+                    "least 0"},
+        MissingCase{"IterationsTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e12\n",
+                    "Location file place.kfr: the Iterations: line is too large (limit "
+                    "2147483647)"},
+        MissingCase{"IterationsFarTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e999999\n",
+                    "Location file place.kfr: the Iterations: line is too large (limit "
+                    "2147483647)"},
+        MissingCase{"ZoomTooLarge", "Re: 0\nIm: 0\nZoom: 1e1000000\n",
+                    "Location file place.kfr: the Zoom: line is too large (limit: below "
+                    "1e1000000)"},
+        MissingCase{"ReTooManyDigits", "Re: 0." + std::string(10000000, '1') + "\nIm: 0\nZoom: 1\n",
+                    "Location file place.kfr: the Re: line has too many digits (limit 2000000)"}),
     testsupport::caseName);
 
-TEST(Location, AMissingFileIsNamed) {
-    try {
-        readLocation("/nonexistent/place.kfr");
-        FAIL();
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot read location file /nonexistent/place.kfr: No such file or directory");
+TEST(Location, AFileThatCannotBeReadIsNamedWithWhy) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/place.kfr",
+         "Cannot read location file /nonexistent/place.kfr: No such file or directory"},
+        {"/", "Cannot read location file /: Is a directory"},
+        {"/dev/zero", "Cannot read location file /dev/zero: longer than 16 MiB, more than a "
+                      "location holds"}};
+    for (const auto& [name, message] : cases) {
+        try {
+            readLocation(name);
+            ADD_FAILURE() << name;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.what(), message);
+        }
     }
+}
+
+// Print, read, print again: the same bytes, for zooms of every length and size, at powers of ten
+// and just short of them, where rounding to 24 digits changes its grid; from views of locations
+// and from views typed with more digits than a location keeps.
+TEST(Location, PrintingReachesItsFixedPointAtOnce) {
+    std::mt19937_64 random(20270102);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const PictureSize sizes[] = {{500, 400}, {8, 8}, {1024, 576}, {7, 3000}};
+    for (int run = 0; run < 400; ++run) {
+        const int exponent = static_cast<int>(random() % 2000) - 600;
+        std::string zoom =
+            run % 4 == 0 ? "1e" + std::to_string(exponent)
+            : run % 4 == 1
+                ? "9.99999999999999999999999" + digits(3) + "e" + std::to_string(exponent)
+                : "1." + digits(1 + random() % 40) + "e" + std::to_string(exponent);
+        if (run == 0)
+            zoom = "89";
+        if (run == 1)
+            zoom = "608000000";
+        const PictureSize size = sizes[run % 4];
+        const Location start{Decimal::parse("-0.75" + digits(30)), Decimal::parse("0.1"),
+                             Decimal::parse(zoom), 100};
+        DeepView view = locationView(start, size);
+        if (run % 3 == 2) // a view no location gives: its height has many more digits
+            view.ymax = view.ymax + Decimal(mpz_class(1), -exponent - 40);
+        const std::string printed = locationText(viewLocation(view, 100));
+        const Location reread = parseLocation(printed, "p.kfr");
+        EXPECT_EQ(locationText(viewLocation(locationView(reread, size), 100)), printed)
+            << "Zoom: " << zoom << " at " << size.width << "x" << size.height;
+    }
+}
+
+// What the depth rule refuses, every reader and printer alike: a view that --view would refuse is
+// never made, so never printed.
+TEST(Location, AViewPastTheDepthRuleIsRefusedWhereverItIsMade) {
+    const std::string tooDeepMessage = tooDeep(Decimal::kMaxExponent);
+    const auto refusal = [](const auto& make) {
+        try {
+            make();
+        } catch (const Error& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    const Location deepest{Decimal(), Decimal(), Decimal::parse("1e999990"), std::nullopt};
+    const DeepView view = locationView(deepest, {8, 8});
+    EXPECT_EQ(viewText(*parseDeepView(viewText(view))), viewText(view));
+    EXPECT_EQ(locationText(parseLocation(locationText(viewLocation(view, 1)), "d.kfr")),
+              locationText(viewLocation(view, 1)));
+    Location tooDeep = deepest;
+    tooDeep.zoom = Decimal::parse("3e999990");
+    EXPECT_EQ(refusal([&] { locationView(tooDeep, {8, 8}); }), tooDeepMessage);
+    Location tooWide = deepest;
+    tooWide.zoom = Decimal::parse("1e-1000000");
+    EXPECT_EQ(refusal([&] {
+                  locationView(tooWide, {8, 8});
+              }),
+              "the view is too wide: its numbers would reach 1e1000000");
+    DeepView dragged = *parseDeepView("0,1e-999999,0,1e-999999");
+    EXPECT_EQ(refusal([&] { zoomTo(dragged, 0, 0, 1, 1); }), tooDeepMessage);
+    DeepView finest = *parseDeepView("0,1e-1000000,0,1e-1000000");
+    EXPECT_EQ(refusal([&] { viewLocation(finest, 1); }), tooDeepMessage);
+    EXPECT_EQ(refusal([&] { viewLocation(*parseDeepView("0,1,0,0"), 1); }), kNoHeightNoZoom);
 }
 
 } // namespace

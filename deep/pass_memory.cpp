@@ -1,0 +1,13 @@
+#include "deep/pass_memory.h"
+
+#include <algorithm>
+
+namespace fractal {
+
+std::int64_t deepRenderBytes(PictureSize size, std::int64_t maxIter, bool countReference) {
+    const std::int64_t pixels = std::int64_t{std::max(size.width, 0)} * std::max(size.height, 0);
+    const std::int64_t steps = countReference ? std::max<std::int64_t>(maxIter, 0) + 2 : 0;
+    return kDeepBaseBytes + pixels * kDeepBytesPerPixel + steps * kDeepBytesPerReferenceStep;
+}
+
+} // namespace fractal
