@@ -104,12 +104,13 @@ DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {
     return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
 }
 
-// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
+// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's only
+// below 2^-2^60.
 double underflow(double) {
     return 0x1p-1070;
 }
 FloatExp underflow(FloatExp) {
-    return 0;
+    return FloatExp::underflowBound();
 }
 // Dekker's product loses its low parts to the subnormals as well.
 DoubleDouble underflow(DoubleDouble) {

@@ -204,8 +204,9 @@ double underflowOf(double) {
 double underflowOf(DoubleDouble) {
     return kUnderflow;
 }
+// FloatExp flushes to 0 only below 2^-2^60.
 FloatExp underflowOf(FloatExp) {
-    return 0;
+    return FloatExp::underflowBound();
 }
 
 } // namespace
@@ -442,6 +443,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
 }
 
 PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset) const {
+    // A reference of one point, whose start already errs past its limit (a Julia view far out),
+    // has no step to take: a rebase would land where it ends.
+    if (reference_.size() < 2)
+        return {};
     const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
                                             : Constant<FloatExp>{offset.x, offset.y, offset.error,
                                                                  abs(offset.x) + abs(offset.y)};
