@@ -97,7 +97,7 @@ double magnitudeOf(double x, double y) {
     return magnitudeUp(x, y);
 }
 FloatExp magnitudeOf(FloatExp x, FloatExp y) {
-    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+    return magnitudeUp(x, y);
 }
 // |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|.
 DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {

@@ -96,6 +96,24 @@ struct FloatExp {
         const std::int64_t odd = a.exponent & 1;
         return normalized(std::sqrt(odd ? a.mantissa * 2 : a.mantissa), (a.exponent - odd) / 2);
     }
+    // a 2^shift, exactly within the range.
+    friend FloatExp ldexp(FloatExp a, std::int64_t shift) {
+        if (a.mantissa == 0 || !std::isfinite(a.mantissa))
+            return a;
+        return inRange(a.mantissa,
+                       std::clamp(a.exponent + shift, -2 * kMaxExponent, 2 * kMaxExponent));
+    }
+    // |(x, y)| from above: the squares, their sum and the root round four times, less than 2^-51
+    // in all. Scaled to the larger component, so that no square flushes to 0 but one that is
+    // nothing beside the other.
+    friend FloatExp magnitudeUp(FloatExp x, FloatExp y) {
+        const std::int64_t scale = x.mantissa == 0   ? y.exponent
+                                   : y.mantissa == 0 ? x.exponent
+                                                     : std::max(x.exponent, y.exponent);
+        x = ldexp(x, -scale);
+        y = ldexp(y, -scale);
+        return ldexp(sqrt(x * x + y * y), scale) * FloatExp(1 + 0x1p-50);
+    }
     friend FloatExp abs(FloatExp a) {
         a.mantissa = std::fabs(a.mantissa);
         return a;

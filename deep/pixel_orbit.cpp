@@ -30,10 +30,6 @@ constexpr double kBoundRoundUp = 1 + 0x1p-44;
 // In doubles each operation may also lose up to 2^-1075 to underflow.
 constexpr double kUnderflow = 0x1p-1060;
 
-FloatExp magnitudeUp(FloatExp x, FloatExp y) {
-    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
-}
-
 // In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
