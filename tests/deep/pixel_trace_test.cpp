@@ -240,6 +240,14 @@ class ExactReference {
     }
 
     const Complex& at(std::size_t n) const { return orbit_[n]; }
+    const Complex& origin() const { return origin_; }
+    bool julia() const { return julia_; }
+    // sqrt(4) or sqrt(4 + |c|)
+    BigFloat radius() const {
+        BigFloat r(precision_);
+        mpfr_sqrt(r.get(), escapeSquared_.get(), MPFR_RNDN);
+        return r;
+    }
     // Exactly outside the escape bound: |z|^2 > 4, or for Julia |z - c|^2 > 4 + |c|.
     bool escaped(const Complex& z) const {
         BigFloat x(precision_), y(precision_), r(precision_);
@@ -350,6 +358,7 @@ class ExactTrace : public PixelTrace {
         if (seen.event != Event::Escaped && seen.event != Event::Unsure && pending_) {
             // The last escape test decided that z stays.
             EXPECT_FALSE(exact_.escaped(exactZ(*pending_))) << at << ": stays, but z escapes";
+            EXPECT_TRUE(pendingMayStay_) << at << ": stays, within the bound of the escape radius";
             pending_.reset();
         }
         switch (seen.event) {
@@ -363,11 +372,13 @@ class ExactTrace : public PixelTrace {
             checkStep(seen, at);
             stepExactly(seen.mBefore, seen.m);
             pending_ = seen.m;
+            pendingMayStay_ = decidable(seen.after, seen.m) < 0;
             break;
         case Event::Skip:
             checkSkip(seen, at);
             stepExactly(seen.mBefore, seen.m);
             pending_ = seen.m;
+            pendingMayStay_ = decidable(seen.after, seen.m) < 0;
             break;
         case Event::Rebase:
             checkRebase(seen, at);
@@ -383,6 +394,8 @@ class ExactTrace : public PixelTrace {
         case Event::Escaped:
             EXPECT_TRUE(pending_ && *pending_ == seen.m) << at;
             EXPECT_TRUE(exact_.escaped(exactZ(seen.m))) << at << ": escapes, but z stays";
+            EXPECT_GT(decidable(seen.after, seen.m), 0)
+                << at << ": escapes, within the bound of the escape radius";
             pending_.reset();
             break;
         case Event::Unsure:
@@ -394,6 +407,37 @@ class ExactTrace : public PixelTrace {
         }
         contains(seen.after, at);
     }
+
+    // Whether the escape test may decide from the rounded z = Z̃ + δ̃ as the steps take it, and
+    // the stated terms of its distance from the exact z: E, the reference point's error, and
+    // the roundings of δ̃ to a double and of the sum, 2^-52 (|z̃| + |δ̃|) + 2^-1000. 1 when z lies
+    // outside the escape radius for certain, -1 inside, 0 when the terms cannot tell.
+    template <typename T> int decidable(const PixelDifference<T>& d, std::size_t m) const {
+        const NearPoint& next = pass_.reference().near(m);
+        const double fx = toDouble(d.x), fy = toDouble(d.y);
+        const double x = next.x + fx, y = next.y + fy;
+        const Directed near(precision_, MPFR_RNDN);
+        BigFloat terms = near.add(near.of(d.error), near.of(next.error));
+        BigFloat sums = near.add(near.sum(x, y), near.sum(fx, fy));
+        assign(terms,
+               near.add(terms, near.add(near.mul(near.of(0x1p-52), sums), near.of(0x1p-1000))));
+        BigFloat dx = near.of(x), dy = near.of(y), r(precision_);
+        if (exact_.julia()) {
+            mpfr_sub(dx.get(), dx.get(), exact_.origin().x.get(), MPFR_RNDN);
+            mpfr_sub(dy.get(), dy.get(), exact_.origin().y.get(), MPFR_RNDN);
+        }
+        mpfr_hypot(r.get(), dx.get(), dy.get(), MPFR_RNDN);
+        const BigFloat radius = exact_.radius();
+        BigFloat low(precision_), high(precision_);
+        mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
+        mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
+        if (mpfr_greater_p(low.get(), radius.get()))
+            return 1;
+        return mpfr_lessequal_p(high.get(), radius.get()) ? -1 : 0;
+    }
+    static double toDouble(double value) { return value; }
+    static double toDouble(FloatExp value) { return value.toDouble(); }
+    static double toDouble(DoubleDouble value) { return value.toDouble(); }
 
     Complex exactZ(std::size_t m) const {
         Complex z(precision_);
@@ -615,6 +659,7 @@ class ExactTrace : public PixelTrace {
     Complex constant_; // δc exactly; 0 for Julia
     Complex pixelStart_{precision_};
     std::optional<std::size_t> pending_; // the step whose escape test said z stays
+    bool pendingMayStay_ = false;        // and whether its terms allowed it to
     std::array<std::array<std::int64_t, kEvents>, kArithmetics>& shown_;
     std::string name_;
     double worst_ = 0;
