@@ -11,6 +11,7 @@
 #include "deep/location.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "tests/support/period_three_nucleus.h"
 #include "tests/support/seahorse_julia.h"
 #include "tests/support/table_cases.h"
 
@@ -164,13 +165,21 @@ struct Scene {
     int stride = 1; // every so many columns and rows
     // (arithmetic, event) pairs the scene must show at least once, or it would test little
     std::vector<std::pair<int, Event>> shows;
+    // The reference's precision, if not the pass's: a low one makes its drift the largest term.
+    mpfr_prec_t referencePrecision = 0;
+    // Each offset's error stated this much larger, relative to it, than its rounding: the exact
+    // pixel still lies within it, and a large E puts escape tests near the bound.
+    double claimedError = 0;
 };
 
 // The render's reference, tables and offsets, as a pass makes them.
 class Pass {
   public:
     explicit Pass(const Scene& scene)
-        : scene_(scene), reference_(referenceOrbitFor(scene.view, scene.in, scene.size)) {
+        : scene_(scene), reference_(scene.referencePrecision
+                                        ? std::make_shared<const ReferenceOrbit>(
+                                              scene.view, scene.in, scene.referencePrecision)
+                                        : referenceOrbitFor(scene.view, scene.in, scene.size)) {
         for (int i = 0; i < scene.size.width; ++i)
             columns_.push_back(
                 axisOffset(columnX(scene.view, i, scene.size), reference_->startX()));
@@ -197,9 +206,12 @@ class Pass {
     const ReferenceOrbit& reference() const { return *reference_; }
     const BlaTables& tables() const { return *tables_; }
     PixelOffset offset(int i, int j) const {
-        return {
+        PixelOffset offset{
             columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
             columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
+        offset.error =
+            offset.error + (abs(offset.x) + abs(offset.y)) * FloatExp(scene_.claimedError);
+        return offset;
     }
 
   private:
@@ -725,42 +737,6 @@ DeepView square(const char* x, const char* y, const char* zoom, PictureSize size
                         size);
 }
 
-// The decimal of x to 400 digits, past every view's depth here.
-std::string decimal(const BigFloat& x) {
-    mpfr_exp_t exponent = 0;
-    char* digits = mpfr_get_str(nullptr, &exponent, 10, 400, x.get(), MPFR_RNDN);
-    std::string text(digits);
-    mpfr_free_str(digits);
-    // "-123" with exponent 1 is -0.123e1
-    const std::size_t sign = text[0] == '-' ? 1 : 0;
-    text.insert(sign, "0.");
-    text.append("e");
-    text.append(std::to_string(exponent));
-    return text;
-}
-
-// The period-3 nucleus on the real axis, by Newton's method: an orbit from there returns to 0
-// every third step, ever closer, and the drift of the reference's own rounding is all of it.
-std::string nucleus3() {
-    constexpr mpfr_prec_t kBits = 1500;
-    BigFloat c(kBits, mpq_class(-17549, 10000)), z(kBits), dz(kBits), t(kBits);
-    for (int k = 0; k < 14; ++k) {
-        mpfr_set_zero(z.get(), 1);
-        mpfr_set_zero(dz.get(), 1);
-        for (int n = 0; n < 3; ++n) {
-            // dz <- 2 z dz + 1, z <- z² + c
-            mpfr_mul(dz.get(), dz.get(), z.get(), MPFR_RNDN);
-            mpfr_mul_2ui(dz.get(), dz.get(), 1, MPFR_RNDN);
-            mpfr_add_ui(dz.get(), dz.get(), 1, MPFR_RNDN);
-            mpfr_sqr(z.get(), z.get(), MPFR_RNDN);
-            mpfr_add(z.get(), z.get(), c.get(), MPFR_RNDN);
-        }
-        mpfr_div(t.get(), z.get(), dz.get(), MPFR_RNDN);
-        mpfr_sub(c.get(), c.get(), t.get(), MPFR_RNDN);
-    }
-    return decimal(c);
-}
-
 // A point of the Julia set of i whose first step lands on 0: (1 - i) / sqrt 2, its real part.
 std::string halfRootTwo(bool negative = false) {
     BigFloat x(1500);
@@ -768,7 +744,7 @@ std::string halfRootTwo(bool negative = false) {
     mpfr_rec_sqrt(x.get(), x.get(), MPFR_RNDN);
     if (negative)
         mpfr_neg(x.get(), x.get(), MPFR_RNDN);
-    return decimal(x);
+    return testsupport::decimal(x);
 }
 
 // A square view centred beside the point (x, y), by offset in both axes.
@@ -782,6 +758,15 @@ DeepView beside(const std::string& x, const std::string& y, const char* offset, 
 Scene scene(const char* name, DeepView view, DeepInputs in, PictureSize size, int stride,
             std::vector<std::pair<int, Event>> shows) {
     return {name, std::move(view), std::move(in), size, stride, std::move(shows)};
+}
+
+Scene withReferencePrecision(Scene scene, mpfr_prec_t precision) {
+    scene.referencePrecision = precision;
+    return scene;
+}
+Scene withClaimedError(Scene scene, double claimed) {
+    scene.claimedError = claimed;
+    return scene;
 }
 
 std::vector<Scene> scenes() {
@@ -804,17 +789,36 @@ std::vector<Scene> scenes() {
                {kFloatExp, E::Step},
                {kDoubles, E::Switch},
                {kDoubles, E::Escaped}}),
+        // Pixels whose bound is stated far above their rounding: their escape tests fall within
+        // it, where only the bound decides.
+        withClaimedError(scene("JuliaClaimedLoose", misiurewicz(20, small), inputs(kJulia, 1000),
+                               small, 1, {{kDoubles, E::Unsure}, {kDoubles, E::Escaped}}),
+                         0x1p-8),
+        withClaimedError(scene("MandelbrotClaimedLoose", misiurewicz(20, small),
+                               inputs(kMandelbrot, 1000), small, 1,
+                               {{kDoubles, E::Unsure}, {kDoubles, E::Escaped}}),
+                         0x1p-8),
+        // A reference of 54 bits beside c = 1, where z_2 = c² + c passes 2 by 3 (c - 1): its
+        // drift of about 2^-47 is the largest term of those escape tests.
+        withReferencePrecision(scene("LowPrecisionReference",
+                                     square("1.00000000000000088817841970012523233890533447265625",
+                                            "0", "2e15", small),
+                                     inputs(kMandelbrot, 10), small, 1,
+                                     {{kDoubles, E::Unsure}, {kDoubles, E::Step}}),
+                               54),
         scene("Julia1e300", misiurewicz(300, small), inputs(kJulia, 3000), small, 3,
               {{kFloatExp, E::Skip}, {kDoubles, E::Switch}, {kDoubles, E::Escaped}}),
         // Orbits that return near 0: at the nucleus itself, where the reference's own drift is
         // all of its Z_3, and beside it, where pixels pass nearer 0 than the reference does and
         // rebase, in doubles and far below them.
-        scene("Nucleus3", square(nucleus3().c_str(), "0", "1e60", small), inputs(kMandelbrot, 2000),
-              small, 2, {{kDoubles, E::Stayed}}),
-        scene("BesideNucleus3", beside(nucleus3(), "0", "3e-61", "1e60", small),
+        scene("Nucleus3", square(testsupport::periodThreeNucleus().c_str(), "0", "1e60", small),
+              inputs(kMandelbrot, 2000), small, 2, {{kDoubles, E::Stayed}}),
+        scene("BesideNucleus3",
+              beside(testsupport::periodThreeNucleus(), "0", "3e-61", "1e60", small),
               inputs(kMandelbrot, 2000), small, 2,
               {{kDoubles, E::Rebase}, {kDoubles, E::Skip}, {kDoubles, E::Stayed}}),
-        scene("BesideNucleus3Deep", beside(nucleus3(), "0", "3e-301", "1e300", small),
+        scene("BesideNucleus3Deep",
+              beside(testsupport::periodThreeNucleus(), "0", "3e-301", "1e300", small),
               inputs(kMandelbrot, 2000), small, 2, {{kFloatExp, E::Rebase}, {kFloatExp, E::Skip}}),
         // A Julia point whose first step lands on 0, beside it far below the doubles.
         scene("JuliaThroughZero",
