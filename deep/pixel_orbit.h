@@ -94,7 +94,8 @@ class PixelTrace {
 // what keeps its rounding errors small, without guessing at glitches.
 //
 // Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
-// point and the exact reference orbit (within each point's stated error w); see steps(). A
+// point and the exact reference orbit (within each point's stated error w): deep/README.md
+// states that invariant and derives each term of E and each constant once. A
 // step's escape test counts only when the exact |z| lies on one side of the bound for certain;
 // otherwise the pixel has no count here and is iterated directly.
 class PixelOrbit {
