@@ -36,8 +36,9 @@ double productRoundingOf(DoubleDouble) {
 bool finite(double value) {
     return std::isfinite(value);
 }
+// Past FloatExp's range a pixel's products could pass the integers: such a node is refused.
 bool finite(FloatExp value) {
-    return isfinite(value);
+    return isfinite(value) && value.inRange();
 }
 // Dekker's product overflows in its split before its high part does.
 bool finite(DoubleDouble value) {
@@ -104,13 +105,12 @@ DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {
     return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
 }
 
-// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's only
-// below 2^-2^60.
+// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
 double underflow(double) {
     return 0x1p-1070;
 }
 FloatExp underflow(FloatExp) {
-    return FloatExp::underflowBound();
+    return 0;
 }
 // Dekker's product loses its low parts to the subnormals as well.
 DoubleDouble underflow(DoubleDouble) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,12 +9,14 @@ namespace fractal {
 // A double mantissa with an exponent of its own, mantissa * 2^exponent, for the differences of
 // deep views that lie far below the smallest double. The mantissa is 0 or has 0.5 <= |m| < 1.
 // Each operation rounds the mantissa once, as a double operation would: relative error at most
-// 2^-53. A sum drops an addend smaller than 2^-1000 of the other, which is within that error too.
+// 2^-53, and no underflow. A sum drops an addend smaller than 2^-1000 of the other, which is
+// within that error too.
 //
-// Exponents stay within +-kMaxExponent, so that no sum of two of them overflows: a result above
-// saturates to an infinite mantissa (an upper bound stays one), a result below flushes to 0,
-// losing less than underflowBound(); infinite and NaN mantissas carry exponent 0 and compare as
-// doubles do.
+// Exponents add without a check, which the steps cannot afford: operands within +-kMaxExponent
+// keep a few products of them far inside the integers. Whoever multiplies keeps them there
+// (inRange): the pixel steps flush a difference below 2^-2^60 to 0 within underflowBound(), and
+// a table refuses a node past it. Infinite and NaN mantissas, which only doubles bring in, carry
+// exponent 0; a NaN compares neither below nor above anything.
 struct FloatExp {
     double mantissa = 0;
     std::int64_t exponent = 0;
@@ -25,27 +26,28 @@ struct FloatExp {
     FloatExp() = default;
     FloatExp(double value) { *this = normalized(value, 0); }
 
-    // Any exponent: one past the range saturates.
     static FloatExp normalized(double mantissa, std::int64_t exponent) {
         const auto bits = std::bit_cast<std::uint64_t>(mantissa);
         const auto field = static_cast<std::int64_t>((bits >> 52) & 0x7ff);
-        if (field == 0x7ff)
-            return raw(mantissa, 0); // infinite or NaN
-        // Past 2^62 the result is out of range whatever the mantissa's own exponent adds.
-        exponent = std::clamp(exponent, -4 * kMaxExponent, 4 * kMaxExponent);
-        if (field == 0) {
-            // Zero or subnormal: the library's frexp handles the rare case.
+        FloatExp result;
+        if (field == 0 || field == 0x7ff) {
+            // Zero, subnormal, infinite or NaN: the library's frexp handles the rare case.
             int shift = 0;
-            const double fraction = std::frexp(mantissa, &shift);
-            return mantissa == 0 ? raw(mantissa, 0) : inRange(fraction, exponent + shift);
+            result.mantissa = std::frexp(mantissa, &shift);
+            result.exponent = mantissa == 0 || !std::isfinite(mantissa) ? 0 : exponent + shift;
+            return result;
         }
-        return inRange(std::bit_cast<double>((bits & ~(std::uint64_t{0x7ff} << 52)) |
-                                             (std::uint64_t{1022} << 52)),
-                       exponent + field - 1022);
+        result.mantissa = std::bit_cast<double>((bits & ~(std::uint64_t{0x7ff} << 52)) |
+                                                (std::uint64_t{1022} << 52));
+        result.exponent = exponent + field - 1022;
+        return result;
     }
 
-    // More than every flush to 0 of a few thousand operations loses, absolutely.
-    static FloatExp underflowBound() { return raw(0.5, -kMaxExponent + 13); }
+    // A flush to 0 of a number within the range loses less: 2^-(2^60 - 12).
+    static FloatExp underflowBound() { return normalized(0.5, -kMaxExponent + 13); }
+
+    // |exponent| <= kMaxExponent, or 0, infinite or NaN.
+    bool inRange() const { return exponent >= -kMaxExponent && exponent <= kMaxExponent; }
 
     // The nearest double: 0 below the smallest, infinite above the largest.
     double toDouble() const {
@@ -60,17 +62,15 @@ struct FloatExp {
         return std::ldexp(mantissa, static_cast<int>(exponent));
     }
 
-    // |value| >= 2^exponent, false for 0; true for infinite and NaN.
+    // |value| >= 2^exponent, false for 0.
     bool isAbove(std::int64_t exponentBound) const {
-        return !std::isfinite(mantissa) || (mantissa != 0 && exponent > exponentBound);
+        return mantissa != 0 && exponent > exponentBound;
     }
 
     friend FloatExp operator*(FloatExp a, FloatExp b) {
         return normalized(a.mantissa * b.mantissa, a.exponent + b.exponent);
     }
     friend FloatExp operator+(FloatExp a, FloatExp b) {
-        if (!std::isfinite(a.mantissa) || !std::isfinite(b.mantissa))
-            return raw(a.mantissa + b.mantissa, 0);
         if (b.mantissa == 0)
             return a;
         if (a.mantissa == 0)
@@ -96,23 +96,9 @@ struct FloatExp {
         const std::int64_t odd = a.exponent & 1;
         return normalized(std::sqrt(odd ? a.mantissa * 2 : a.mantissa), (a.exponent - odd) / 2);
     }
-    // a 2^shift, exactly within the range.
-    friend FloatExp ldexp(FloatExp a, std::int64_t shift) {
-        if (a.mantissa == 0 || !std::isfinite(a.mantissa))
-            return a;
-        return inRange(a.mantissa,
-                       std::clamp(a.exponent + shift, -2 * kMaxExponent, 2 * kMaxExponent));
-    }
-    // |(x, y)| from above: the squares, their sum and the root round four times, less than 2^-51
-    // in all. Scaled to the larger component, so that no square flushes to 0 but one that is
-    // nothing beside the other.
+    // |(x, y)| from above: the squares, their sum and the root round four times, less than 2^-51.
     friend FloatExp magnitudeUp(FloatExp x, FloatExp y) {
-        const std::int64_t scale = x.mantissa == 0   ? y.exponent
-                                   : y.mantissa == 0 ? x.exponent
-                                                     : std::max(x.exponent, y.exponent);
-        x = ldexp(x, -scale);
-        y = ldexp(y, -scale);
-        return ldexp(sqrt(x * x + y * y), scale) * FloatExp(1 + 0x1p-50);
+        return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
     }
     friend FloatExp abs(FloatExp a) {
         a.mantissa = std::fabs(a.mantissa);
@@ -121,20 +107,6 @@ struct FloatExp {
     friend bool isfinite(FloatExp a) { return std::isfinite(a.mantissa); }
 
   private:
-    static FloatExp raw(double mantissa, std::int64_t exponent) {
-        FloatExp result;
-        result.mantissa = mantissa;
-        result.exponent = exponent;
-        return result;
-    }
-    static FloatExp inRange(double mantissa, std::int64_t exponent) {
-        if (exponent > kMaxExponent)
-            return raw(mantissa * INFINITY, 0);
-        if (exponent < -kMaxExponent)
-            return raw(mantissa * 0.0, 0);
-        return raw(mantissa, exponent);
-    }
-
     // 2^shift for -1000 <= shift <= 0, exactly.
     static double scale(std::int64_t shift) {
         return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
@@ -142,16 +114,18 @@ struct FloatExp {
 
     // Negative for a < b; 0 for equal or unordered (a NaN), so that neither < nor > holds.
     static int compare(FloatExp a, FloatExp b) {
-        if (std::isnan(a.mantissa) || std::isnan(b.mantissa))
-            return 0;
-        if (std::isinf(a.mantissa) || std::isinf(b.mantissa))
-            return (a.mantissa > b.mantissa) - (a.mantissa < b.mantissa);
         const int signA = (a.mantissa > 0) - (a.mantissa < 0);
         const int signB = (b.mantissa > 0) - (b.mantissa < 0);
-        if (signA != signB || signA == 0)
+        if (signA != signB || signA == 0) {
+            if (std::isnan(a.mantissa) || std::isnan(b.mantissa))
+                return 0;
             return signA - signB;
-        if (a.exponent != b.exponent)
+        }
+        if (a.exponent != b.exponent) {
+            if (std::isinf(a.mantissa) || std::isinf(b.mantissa))
+                return (a.mantissa > b.mantissa) - (a.mantissa < b.mantissa);
             return (a.exponent > b.exponent) == (signA > 0) ? 1 : -1;
+        }
         return (a.mantissa > b.mantissa) - (a.mantissa < b.mantissa);
     }
 };

@@ -1,3 +1,3 @@
-#file deep/float_exp.h
-# A flush to 0 that the steps do not add.
-s/static FloatExp underflowBound() { return raw(0.5, -kMaxExponent + 13); }/static FloatExp underflowBound() { return raw(0, 0); }/
+#file deep/pixel_orbit.cpp
+# A difference flushed to 0 without E taking what the flush loses.
+s/^    d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;$/    d.error = d.error;/

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::int64_t kMax = FloatExp::kMaxExponent;
 
-// A 53-bit MPFR number with MPFR's widest exponents, which hold every FloatExp and the results
-// past its range.
+// A 53-bit MPFR number with MPFR's widest exponents, 2^62: they hold every FloatExp in its range
+// and a product of two.
 class Exact {
   public:
     Exact() {
@@ -43,26 +43,38 @@ std::string text(FloatExp x) {
     return std::to_string(x.mantissa) + " * 2^" + std::to_string(x.exponent);
 }
 
-// The FloatExp holding the correctly rounded result: equal within the range; past it infinite
-// above and 0 below, with the result's sign.
-void expectRounded(FloatExp result, const Exact& exact, const std::string& what) {
+// The FloatExp holding the correctly rounded result. Where the result passed MPFR's exponents
+// (overflow from finite operands, or underflow from nonzero ones), FloatExp holds it past them
+// or has saturated: infinite above, 0 below, with the result's sign.
+void expectRounded(FloatExp result, const Exact& exact, bool overflow, bool underflow,
+                   const std::string& what) {
     if (mpfr_nan_p(exact.get())) {
         EXPECT_TRUE(std::isnan(result.mantissa)) << what << ": " << text(result);
         return;
     }
-    const int sign = mpfr_sgn(exact.get());
     const bool negative = mpfr_signbit(exact.get()) != 0;
-    if (mpfr_inf_p(exact.get()) || (sign != 0 && mpfr_get_exp(exact.get()) > kMax)) {
+    if (overflow) {
+        EXPECT_TRUE(std::isinf(result.mantissa) || result.exponent > kMax)
+            << what << ": " << text(result);
+        EXPECT_EQ(std::signbit(result.mantissa), negative) << what;
+        EXPECT_EQ(result.toDouble(), negative ? -INFINITY : INFINITY) << what;
+        return;
+    }
+    if (underflow) {
+        EXPECT_TRUE(result.mantissa == 0 || result.exponent < -kMax)
+            << what << ": " << text(result);
+        EXPECT_EQ(result.toDouble(), 0) << what;
+        return;
+    }
+    if (mpfr_inf_p(exact.get())) {
         EXPECT_TRUE(std::isinf(result.mantissa)) << what << ": " << text(result);
         EXPECT_EQ(std::signbit(result.mantissa), negative) << what;
         EXPECT_EQ(result.exponent, 0) << what;
         return;
     }
-    if (sign == 0 || mpfr_get_exp(exact.get()) < -kMax) {
+    if (mpfr_zero_p(exact.get())) {
         EXPECT_EQ(result.mantissa, 0) << what << ": " << text(result);
         EXPECT_EQ(result.exponent, 0) << what;
-        // A flush loses less than the bound every step adds for it.
-        EXPECT_LT(mpfr_cmpabs(exact.get(), Exact(FloatExp::underflowBound()).get()), 0) << what;
         return;
     }
     long exponent = 0;
@@ -100,13 +112,13 @@ TEST(FloatExpArithmetic, EveryOperationRoundsAsMpfrDoesAndSaturatesPastTheRange)
     for (const FloatExp& a : values) {
         Exact absolute;
         mpfr_abs(absolute.get(), Exact(a).get(), MPFR_RNDN);
-        expectRounded(abs(a), absolute, "abs " + text(a));
+        expectRounded(abs(a), absolute, false, false, "abs " + text(a));
         Exact negated;
         mpfr_neg(negated.get(), Exact(a).get(), MPFR_RNDN);
-        expectRounded(-a, negated, "negation " + text(a));
+        expectRounded(-a, negated, false, false, "negation " + text(a));
         Exact root;
         mpfr_sqrt(root.get(), Exact(abs(a)).get(), MPFR_RNDN);
-        expectRounded(sqrt(abs(a)), root, "sqrt " + text(a));
+        expectRounded(sqrt(abs(a)), root, false, false, "sqrt " + text(a));
         EXPECT_EQ(isfinite(a), mpfr_number_p(Exact(a).get()) != 0) << text(a);
         for (const std::int64_t bound :
              {std::int64_t{-400}, std::int64_t{0}, a.exponent - 1, a.exponent}) {
@@ -117,13 +129,19 @@ TEST(FloatExpArithmetic, EveryOperationRoundsAsMpfrDoesAndSaturatesPastTheRange)
         }
         for (const FloatExp& b : values) {
             const std::string pair = text(a) + ", " + text(b);
+            const Exact ea(a), eb(b);
             Exact product, sum, difference;
-            mpfr_mul(product.get(), Exact(a).get(), Exact(b).get(), MPFR_RNDN);
-            mpfr_add(sum.get(), Exact(a).get(), Exact(b).get(), MPFR_RNDN);
-            mpfr_sub(difference.get(), Exact(a).get(), Exact(b).get(), MPFR_RNDN);
-            expectRounded(a * b, product, "product " + pair);
-            expectRounded(a + b, sum, "sum " + pair);
-            expectRounded(a - b, difference, "difference " + pair);
+            // Each with MPFR's own report of passing its exponents.
+            const auto check = [&](FloatExp result, Exact& exact, auto operation,
+                                   const std::string& what) {
+                mpfr_clear_flags();
+                operation(exact.get(), ea.get(), eb.get(), MPFR_RNDN);
+                expectRounded(result, exact, mpfr_overflow_p() != 0, mpfr_underflow_p() != 0,
+                              what + " " + pair);
+            };
+            check(a * b, product, mpfr_mul, "product");
+            check(a + b, sum, mpfr_add, "sum");
+            check(a - b, difference, mpfr_sub, "difference");
             const int order = mpfr_cmp(Exact(a).get(), Exact(b).get());
             EXPECT_EQ(a < b, order < 0) << pair;
             EXPECT_EQ(a > b, order > 0) << pair;
@@ -157,30 +175,33 @@ TEST(FloatExpArithmetic, ToAndFromDoublesRoundsToTheNearestDouble) {
     EXPECT_TRUE(std::isnan(FloatExp(NAN).toDouble()));
 }
 
-// Past the range: an upper bound that keeps growing stays infinite, one that keeps shrinking
-// reaches 0 only through flushes the bound's underflow term covers, and neither wraps.
-TEST(FloatExpArithmetic, RepeatedSquaringSaturatesRatherThanWrapping) {
-    FloatExp large = FloatExp::normalized(0.75, 1000), small = FloatExp::normalized(0.75, -1000);
-    for (int k = 0; k < 70; ++k) {
-        large = large * large;
-        small = small * small;
-        EXPECT_FALSE(large < FloatExp(1)) << k;
-        EXPECT_FALSE(FloatExp(1) < small) << k;
-    }
-    EXPECT_TRUE(std::isinf(large.mantissa));
-    EXPECT_GT(large.mantissa, 0);
-    EXPECT_EQ(small.mantissa, 0);
-    EXPECT_TRUE(FloatExp::normalized(0.5, kMax) < large);
-    EXPECT_TRUE(FloatExp::normalized(0.5, kMax + 1).mantissa == INFINITY);
-    EXPECT_EQ(FloatExp::normalized(0.5, INT64_MAX).mantissa, INFINITY);
-    EXPECT_EQ(FloatExp::normalized(-0.5, INT64_MIN).mantissa, 0);
-    // A NaN is unordered, so that no bound compares as settled.
-    const FloatExp nan(NAN);
+// Within the range every product of a few operands is exact in its exponent, and says when it
+// has left the range, for the steps to flush; a NaN is unordered, an infinity above all.
+TEST(FloatExpArithmetic, ProductsPastTheRangeSayItAndInfinitiesAndNaNsCompareAsDoubles) {
+    const FloatExp edge = FloatExp::normalized(0.75, kMax),
+                   tiny = FloatExp::normalized(0.75, -kMax);
+    EXPECT_TRUE(edge.inRange());
+    EXPECT_TRUE(tiny.inRange());
+    const FloatExp square = edge * edge, small = tiny * tiny * tiny;
+    EXPECT_FALSE(square.inRange());
+    EXPECT_FALSE(small.inRange());
+    EXPECT_EQ(square.exponent, 2 * kMax);
+    EXPECT_EQ(small.exponent, -3 * kMax - 1); // 0.75³ = 0.84375 / 2
+    EXPECT_EQ(square.mantissa, 0.5625);
+    EXPECT_TRUE(FloatExp(0).inRange());
+    // What a flush of a number past the range loses lies below the bound the steps add for it.
+    EXPECT_TRUE(small < FloatExp::underflowBound());
+    EXPECT_TRUE(FloatExp::normalized(0.99, -kMax - 1) < FloatExp::underflowBound());
+    const FloatExp nan(NAN), infinity(INFINITY), large = FloatExp::normalized(0.5, 5000);
     EXPECT_FALSE(nan < FloatExp(1));
     EXPECT_FALSE(nan > FloatExp(1));
     EXPECT_FALSE(FloatExp(1) < nan);
-    EXPECT_FALSE(isfinite(large + FloatExp::normalized(0.5, kMax)));
-    EXPECT_EQ((FloatExp::normalized(0.5, 5000) + large).mantissa, INFINITY);
+    EXPECT_FALSE(FloatExp(0) < nan);
+    EXPECT_TRUE(large < infinity);
+    EXPECT_TRUE(-infinity < -large);
+    EXPECT_FALSE(infinity < large);
+    EXPECT_EQ(infinity.exponent, 0);
+    EXPECT_FALSE(isfinite(infinity * large));
 }
 
 } // namespace

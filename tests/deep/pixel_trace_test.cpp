@@ -534,8 +534,10 @@ class ExactTrace : public PixelTrace {
     }
 
     template <typename T> BigFloat underflow(const Directed& r, T) const {
+        // FloatExp loses nothing to underflow within a step; its flushes between steps add
+        // their own bound.
         if constexpr (std::is_same_v<T, FloatExp>)
-            return r.of(FloatExp::underflowBound());
+            return r.of(0.0);
         else
             return r.of(0x1p-1060);
     }
