@@ -194,26 +194,6 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
            (1 + 0x1p-50);
 }
 
-// FloatExp's exponents stay within its range, so that the next step's products cannot pass the
-// integers: a component of δ below it flushes to 0, and E or |z| below it rises to the flush's
-// bound, both within underflowBound(). Above it E has already ended the steps, and δ switched
-// to doubles.
-void keepInRange(PixelDifference<FloatExp>& d) {
-    const auto outside = [](FloatExp v) {
-        return static_cast<std::uint64_t>(v.exponent + FloatExp::kMaxExponent) >
-               static_cast<std::uint64_t>(2 * FloatExp::kMaxExponent);
-    };
-    if (!(outside(d.x) | outside(d.y) | outside(d.error) | outside(d.fullMagnitude))) [[likely]]
-        return;
-    const FloatExp flush = FloatExp::underflowBound();
-    for (FloatExp* part : {&d.x, &d.y})
-        if (part->exponent < -FloatExp::kMaxExponent)
-            *part = 0;
-    d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;
-    if (d.fullMagnitude.exponent < -FloatExp::kMaxExponent)
-        d.fullMagnitude = flush;
-}
-
 // The untraced steps: every event vanishes.
 struct NoTrace {};
 
@@ -225,6 +205,30 @@ void show(Trace& trace, PixelTrace::Event event, const PixelDifference<T>& befor
           std::size_t m, std::int64_t count, const BlaNodeIn<T>* node = nullptr) {
     if constexpr (kTraced<Trace>)
         trace.seen(PixelTrace::Seen<T>{event, before, after, c, mBefore, m, count, node});
+}
+
+// FloatExp's exponents stay within its range, so that the next step's products cannot pass the
+// integers: a component of δ below it flushes to 0, and E or |z| below it rises to the flush's
+// bound, both within underflowBound(). Above it E has already ended the steps, and δ switched
+// to doubles.
+template <typename Trace>
+void keepInRange(PixelDifference<FloatExp>& d, const PixelConstant<FloatExp>& c, std::size_t m,
+                 std::int64_t count, Trace& trace) {
+    const auto outside = [](FloatExp v) {
+        return static_cast<std::uint64_t>(v.exponent + FloatExp::kMaxExponent) >
+               static_cast<std::uint64_t>(2 * FloatExp::kMaxExponent);
+    };
+    if (!(outside(d.x) | outside(d.y) | outside(d.error) | outside(d.fullMagnitude))) [[likely]]
+        return;
+    [[maybe_unused]] const PixelDifference<FloatExp> before = d;
+    const FloatExp flush = FloatExp::underflowBound();
+    for (FloatExp* part : {&d.x, &d.y})
+        if (part->exponent < -FloatExp::kMaxExponent)
+            *part = 0;
+    d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;
+    if (d.fullMagnitude.exponent < -FloatExp::kMaxExponent)
+        d.fullMagnitude = flush;
+    show(trace, PixelTrace::Event::Flush, before, d, c, m, m, count);
 }
 
 double underflowOf(double) {
@@ -445,7 +449,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             const auto z = zOf(reference_, m, T());
             if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
                 rebase(d, c, m, count, trace);
-            keepInRange(d);
+            keepInRange(d, c, m, count, trace);
             if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                 ++count;
                 return finish(Outcome::SwitchArithmetic);

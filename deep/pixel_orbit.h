@@ -65,6 +65,7 @@ class PixelTrace {
         Escaped, // the escape test counts at m: the pixel escapes
         Unsure,  // the escape test cannot decide at m, or the bound has grown too large
         Stayed,  // MaxIter reached
+        Flush,   // FloatExp: a part of δ below its range taken as 0
     };
     template <typename T> struct Seen {
         Event event;

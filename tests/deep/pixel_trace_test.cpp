@@ -45,7 +45,7 @@ constexpr int arithmeticOf(DoubleDouble) {
     return kDoubleDouble;
 }
 constexpr const char* kArithmeticNames[] = {"doubles", "FloatExp", "double-double"};
-constexpr int kEvents = static_cast<int>(Event::Stayed) + 1;
+constexpr int kEvents = static_cast<int>(Event::Flush) + 1;
 
 // The rounding of a step's terms, the rounding of a sum's result, and the underflow a step adds,
 // in each arithmetic (deep/README.md).
@@ -413,6 +413,9 @@ class ExactTrace : public PixelTrace {
         case Event::Unsure:
             pending_.reset();
             break;
+        case Event::Flush:
+            checkFlush(seen, at);
+            break;
         case Event::Switch:
         case Event::Stayed:
             break;
@@ -607,6 +610,20 @@ class ExactTrace : public PixelTrace {
         const Directed down(precision_, MPFR_RNDD);
         expectTerms(terms(MPFR_RNDD), terms(MPFR_RNDU), down.of(seen.after.error),
                     at + " skip of " + std::to_string(seen.m - seen.mBefore));
+    }
+
+    // E' >= E + |δ̃ - δ̃'|: what the flush took, or E rises to the flush's bound.
+    template <typename T> void checkFlush(const Seen<T>& seen, const std::string& at) {
+        const Directed down(precision_, MPFR_RNDD);
+        Complex before(precision_);
+        // named, since mpfr_set is a macro that reads its source twice
+        const BigFloat x = down.of(seen.before.x), y = down.of(seen.before.y);
+        mpfr_set(before.x.get(), x.get(), MPFR_RNDN);
+        mpfr_set(before.y.get(), y.get(), MPFR_RNDN);
+        const BigFloat lost = distance(before, seen.after.x, seen.after.y, precision_);
+        const BigFloat least = down.add(down.of(seen.before.error), lost);
+        EXPECT_GE(mpfr_cmp(down.of(seen.after.error).get(), least.get()), 0)
+            << at << ": a flush without its loss";
     }
 
     // Z̃_m, or Z̃_m - Z̃_0, as a rebase adds it, and its error.
