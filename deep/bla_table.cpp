@@ -36,8 +36,9 @@ double productRoundingOf(DoubleDouble) {
 bool finite(double value) {
     return std::isfinite(value);
 }
+// Past FloatExp's range a pixel's products could pass the integers: such a node is refused.
 bool finite(FloatExp value) {
-    return isfinite(value);
+    return isfinite(value) && value.inRange();
 }
 // Dekker's product overflows in its split before its high part does.
 bool finite(DoubleDouble value) {
@@ -97,7 +98,7 @@ double magnitudeOf(double x, double y) {
     return magnitudeUp(x, y);
 }
 FloatExp magnitudeOf(FloatExp x, FloatExp y) {
-    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
+    return magnitudeUp(x, y);
 }
 // |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|.
 DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {

@@ -30,10 +30,6 @@ constexpr double kBoundRoundUp = 1 + 0x1p-44;
 // In doubles each operation may also lose up to 2^-1075 to underflow.
 constexpr double kUnderflow = 0x1p-1060;
 
-FloatExp magnitudeUp(FloatExp x, FloatExp y) {
-    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
-}
-
 // In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
 double magnitudeUp(double x, double y) {
     return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
@@ -198,12 +194,50 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
            (1 + 0x1p-50);
 }
 
+// The untraced steps: every event vanishes.
+struct NoTrace {};
+
+template <typename Trace> constexpr bool kTraced = !std::is_same_v<Trace, NoTrace>;
+
+template <typename T, typename Trace>
+void show(Trace& trace, PixelTrace::Event event, const PixelDifference<T>& before,
+          const PixelDifference<T>& after, const PixelConstant<T>& c, std::size_t mBefore,
+          std::size_t m, std::int64_t count, const BlaNodeIn<T>* node = nullptr) {
+    if constexpr (kTraced<Trace>)
+        trace.seen(PixelTrace::Seen<T>{event, before, after, c, mBefore, m, count, node});
+}
+
+// FloatExp's exponents stay within its range, so that the next step's products cannot pass the
+// integers: a component of δ below it flushes to 0, and E or |z| below it rises to the flush's
+// bound, both within underflowBound(). Above it E has already ended the steps, and δ switched
+// to doubles.
+template <typename Trace>
+void keepInRange(PixelDifference<FloatExp>& d, const PixelConstant<FloatExp>& c, std::size_t m,
+                 std::int64_t count, Trace& trace) {
+    const auto outside = [](FloatExp v) {
+        return static_cast<std::uint64_t>(v.exponent + FloatExp::kMaxExponent) >
+               static_cast<std::uint64_t>(2 * FloatExp::kMaxExponent);
+    };
+    if (!(outside(d.x) | outside(d.y) | outside(d.error) | outside(d.fullMagnitude))) [[likely]]
+        return;
+    [[maybe_unused]] const PixelDifference<FloatExp> before = d;
+    const FloatExp flush = FloatExp::underflowBound();
+    for (FloatExp* part : {&d.x, &d.y})
+        if (part->exponent < -FloatExp::kMaxExponent)
+            *part = 0;
+    d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;
+    if (d.fullMagnitude.exponent < -FloatExp::kMaxExponent)
+        d.fullMagnitude = flush;
+    show(trace, PixelTrace::Event::Flush, before, d, c, m, m, count);
+}
+
 double underflowOf(double) {
     return kUnderflow;
 }
 double underflowOf(DoubleDouble) {
     return kUnderflow;
 }
+// FloatExp has no underflow within a step; keepInRange accounts for its flushes.
 FloatExp underflowOf(FloatExp) {
     return 0;
 }
@@ -252,22 +286,10 @@ PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
     return Decision::Unsure;
 }
 
-template <typename T> struct PixelOrbit::Difference {
-    T x;
-    T y;
-    Bound<T> error;
-    Bound<T> fullMagnitude; // at least |Z̃_m + δ|, the pixel's z as the step takes it
-};
-
-// δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
-template <typename T> struct PixelOrbit::Constant {
-    T x;
-    T y;
-    Bound<T> error;
-    Bound<T> sum; // at least |x| + |y|
-};
-
-template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) const {
+template <typename T, typename Trace>
+void PixelOrbit::rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
+                        Trace& trace) const {
+    [[maybe_unused]] const Difference<T> before = d;
     // z = Z_m + δ is the new difference from Z_0: 0 for Mandelbrot, the start for Julia.
     const auto base = baseOf(reference_, m, julia_, T());
     const Bound<T> rounding = sumRounding(T(base.x), T(base.y), d.x, d.y);
@@ -277,6 +299,7 @@ template <typename T> void PixelOrbit::rebase(Difference<T>& d, std::size_t& m) 
     d.error = (d.error + baseErrorOf(reference_, m, julia_, T()) +
                magnitudeUp(d.x, d.y) * B(resultRoundingOf(T())) + rounding + underflowOf(T())) *
               B(kBoundRoundUp);
+    show(trace, PixelTrace::Event::Rebase, before, d, c, m, 0, count);
     m = 0;
     d.fullMagnitude = fullMagnitude(d, 0);
 }
@@ -289,9 +312,9 @@ PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size
            underflowOf(T());
 }
 
-template <typename T>
+template <typename T, typename Trace>
 bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance,
-                      std::size_t& m, std::int64_t& count) const {
+                      std::size_t& m, std::int64_t& count, Trace& trace) const {
     const BlaTableIn<T>* table;
     if constexpr (std::is_same_v<T, DoubleDouble>)
         table = &bla_->preciseTable(reference_);
@@ -326,6 +349,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     const B rounding = B(stepRoundingOf(T())) * (aSum * dSum + bSum * c.sum + cSum * dSum * dSum);
     // Both δ lie within s + E of 0.
     const B lipschitz = upward(node->lipschitz) + upward(node->lipschitzSlope) * (s + d.error);
+    [[maybe_unused]] const Difference<T> before = d;
     d.error = (lipschitz * d.error + upward(node->gamma) +
                s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
                bSum * c.error + rounding + underflowOf(T())) *
@@ -334,6 +358,8 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     d.y = ny;
     m += static_cast<std::size_t>(steps);
     count += steps - 1; // the steps before the last provably stay; the last is tested as any
+    show(trace, PixelTrace::Event::Skip, before, d, c, m - static_cast<std::size_t>(steps), m,
+         count, node);
     return true;
 }
 
@@ -341,15 +367,21 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
 //   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
 // so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
 // terms taken with |x| + |y| for the modulus (see kStepRounding).
-template <typename T>
+template <typename T, typename Trace>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c,
                                       SkipTolerance tolerance, std::size_t& mState,
-                                      std::int64_t& countState) const {
+                                      std::int64_t& countState, Trace& trace) const {
     // Copies the compiler may keep in registers, handed back at the end.
     Difference<T> d = state;
     std::size_t m = mState;
     std::int64_t count = countState;
     const auto finish = [&](Outcome outcome) {
+        if (outcome != Outcome::SwitchArithmetic) {
+            const auto event = outcome == Outcome::Escaped  ? PixelTrace::Event::Escaped
+                               : outcome == Outcome::Stayed ? PixelTrace::Event::Stayed
+                                                            : PixelTrace::Event::Unsure;
+            show(trace, event, d, d, c, m, m, count);
+        }
         state = d;
         mState = m;
         countState = count;
@@ -365,10 +397,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     std::int64_t nextSkipTry = 0, skipWait = 1;
     for (; count <= maxIter_; ++count) {
         if (m == last)
-            rebase(d, m);
+            rebase(d, c, m, count, trace);
         bool skipped = false;
         if (bla_ && count >= nextSkipTry) {
-            skipped = skip(d, c, tolerance, m, count);
+            skipped = skip(d, c, tolerance, m, count, trace);
             // δ mostly grows: after a failed look, the next ones wait longer.
             if (skipped)
                 skipWait = 1;
@@ -387,12 +419,14 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             const B zSum = sumUp(zx, zy);
             const B dSum = sumUp(d.x, d.y);
             const B twiceW = twice * w;
+            [[maybe_unused]] const Difference<T> before = d;
             d.error = (d.error * (twice * d.fullMagnitude + twiceW + d.error) +
                        dSum * (twiceW + rounding * (twice * zSum + dSum)) + constantError) *
                       B(kBoundRoundUp);
             d.x = nx;
             d.y = ny;
             ++m;
+            show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
         }
 
         const NearPoint& next = reference_.near(m);
@@ -414,7 +448,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             d.fullMagnitude = fullMagnitude(d, m);
             const auto z = zOf(reference_, m, T());
             if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
-                rebase(d, m);
+                rebase(d, c, m, count, trace);
+            keepInRange(d, c, m, count, trace);
             if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
                 ++count;
                 return finish(Outcome::SwitchArithmetic);
@@ -426,7 +461,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
                 magnitude += 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
             d.fullMagnitude = magnitude * (1 + 0x1p-50) + 0x1p-500;
             if (x * x + y * y < fx * fx + fy * fy)
-                rebase(d, m);
+                rebase(d, c, m, count, trace);
             if constexpr (std::is_same_v<T, double>) {
                 if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
                     ++count;
@@ -441,7 +476,19 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     return finish(Outcome::Stayed);
 }
 
-PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset) const {
+PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset, PixelTrace* trace) const {
+    if (trace)
+        return countWith(offset, *trace);
+    NoTrace none;
+    return countWith(offset, none);
+}
+
+template <typename Trace>
+PixelOrbit::Count PixelOrbit::countWith(const PixelOffset& offset, Trace& trace) const {
+    // A reference of one point, whose start already errs past its limit (a Julia view far out),
+    // has no step to take: a rebase would land where it ends.
+    if (reference_.size() < 2)
+        return {};
     const Constant<FloatExp> small = julia_ ? Constant<FloatExp>{}
                                             : Constant<FloatExp>{offset.x, offset.y, offset.error,
                                                                  abs(offset.x) + abs(offset.y)};
@@ -452,30 +499,37 @@ PixelOrbit::Count PixelOrbit::count(const PixelOffset& offset) const {
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
                               julia_ ? offset.error : FloatExp(), FloatExp()};
     tiny.fullMagnitude = fullMagnitude(tiny, 0);
+    show(trace, PixelTrace::Event::Start, tiny, tiny, small, 0, 0, 0);
     Difference<double> normal{};
     std::size_t m = 0;
     std::int64_t count = 0;
     for (bool inDoubles = false;; inDoubles = !inDoubles) {
         Outcome outcome;
         if (inDoubles) {
-            outcome = steps(normal, large, kNearTolerance, m, count);
+            outcome = steps(normal, large, kNearTolerance, m, count, trace);
             tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, tiny, tiny, small, m, m, count);
         } else {
-            outcome = steps(tiny, small, kNearTolerance, m, count);
+            outcome = steps(tiny, small, kNearTolerance, m, count, trace);
             normal = {tiny.x.toDouble(), tiny.y.toDouble(),
                       (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
                       tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, normal, normal, large, m, m, count);
         }
         if (outcome == Outcome::Escaped)
             return {count};
         if (outcome == Outcome::Stayed)
             return {count}; // maxIter + 1, or 0 for a negative maxIter that takes no step
         if (outcome == Outcome::Unsure)
-            return {preciseCount(offset), true};
+            return {preciseCount(offset, trace), true};
     }
 }
 
-std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) const {
+template <typename Trace>
+std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset,
+                                                     Trace& trace) const {
     const double x = offset.x.toDouble(), y = offset.y.toDouble();
     if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
         return std::nullopt;
@@ -490,9 +544,10 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset) 
         if (julia_)
             d = {x0, y0, error, 0};
         d.fullMagnitude = fullMagnitude(d, 0);
+        show(trace, PixelTrace::Event::Start, d, d, c, 0, 0, 0);
         std::size_t m = 0;
         std::int64_t count = 0;
-        const Outcome outcome = steps(d, c, tolerance, m, count);
+        const Outcome outcome = steps(d, c, tolerance, m, count, trace);
         if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
             return count;
     }

@@ -2,6 +2,7 @@
 
 #include "deep/bla_table.h"
 #include "deep/deep_inputs.h"
+#include "deep/double_double.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
@@ -30,21 +31,74 @@ struct AxisOffset {
 };
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 
+// The arithmetic of a pixel's bound: the steps' own, but doubles for the double-double steps,
+// where the bound needs no more than doubles hold.
+template <typename T>
+using PixelBound = std::conditional_t<std::is_same_v<T, DoubleDouble>, double, T>;
+
+// δ̃ and the bound E on its distance from the exact δ, in the arithmetic of the steps.
+template <typename T> struct PixelDifference {
+    T x;
+    T y;
+    PixelBound<T> error;
+    PixelBound<T> fullMagnitude; // at least |Z̃_m + δ̃|, the pixel's z as the step takes it
+};
+
+// δc (Mandelbrot) with its error and size, in the arithmetic of the steps.
+template <typename T> struct PixelConstant {
+    T x;
+    T y;
+    PixelBound<T> error;
+    PixelBound<T> sum; // at least |x| + |y|
+};
+
+// Sees every change of a pixel's state, for the tests that follow δ exactly beside it. The steps
+// are compiled once with a trace and once without, so an untraced count pays nothing for it.
+class PixelTrace {
+  public:
+    enum class Event {
+        Start,   // before the first step in this arithmetic, from the pixel's offset
+        Step,    // one step from mBefore
+        Skip,    // a node's steps from mBefore
+        Rebase,  // back to the start from mBefore
+        Switch,  // the same difference taken into this arithmetic
+        Escaped, // the escape test counts at m: the pixel escapes
+        Unsure,  // the escape test cannot decide at m, or the bound has grown too large
+        Stayed,  // MaxIter reached
+        Flush,   // FloatExp: a part of δ below its range taken as 0
+    };
+    template <typename T> struct Seen {
+        Event event;
+        const PixelDifference<T>& before; // the after of the last event, for Step, Skip, Rebase
+        const PixelDifference<T>& after;
+        const PixelConstant<T>& constant;
+        std::size_t mBefore;
+        std::size_t m;
+        std::int64_t count;
+        const BlaNodeIn<T>* node; // Skip only
+    };
+    virtual ~PixelTrace() = default;
+    virtual void seen(const Seen<double>& seen) = 0;
+    virtual void seen(const Seen<FloatExp>& seen) = 0;
+    virtual void seen(const Seen<DoubleDouble>& seen) = 0;
+};
+
 // A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
 // δ' = 2 Z_m δ + δ² + δc (Mandelbrot; Julia has no δc). δ is a FloatExp while it lies far below
 // the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
 // same step body serves both. A pixel whose bound outgrows doubles is taken again in
-// double-double arithmetic, from a double-double reference, before it is left to direct
-// iteration.
+// double-double arithmetic, from a double-double reference, before it is left to the proof in
+// ball arithmetic (deep/proven_iteration).
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
 // what keeps its rounding errors small, without guessing at glitches.
 //
 // Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
-// point and the exact reference orbit (within each point's stated error w); see steps(). A
+// point and the exact reference orbit (within each point's stated error w): deep/README.md
+// states that invariant and derives each term of E and each constant once. A
 // step's escape test counts only when the exact |z| lies on one side of the bound for certain;
-// otherwise the pixel has no count here and is iterated directly.
+// otherwise the pixel has no count here and is proven in ball arithmetic.
 class PixelOrbit {
   public:
     // With tables of approximations, the steps skip where they allow.
@@ -57,14 +111,12 @@ class PixelOrbit {
         std::optional<std::int64_t> value;
         bool precise = false;
     };
-    Count count(const PixelOffset& offset) const;
+    // With a trace, every change of the pixel's state is shown to it.
+    Count count(const PixelOffset& offset, PixelTrace* trace = nullptr) const;
 
-    template <typename T> struct Difference;
-    template <typename T> struct Constant;
-    // The arithmetic of a bound: the steps' own, but doubles for the double-double steps, where
-    // the bound needs no more than doubles hold.
-    template <typename T>
-    using Bound = std::conditional_t<std::is_same_v<T, DoubleDouble>, double, T>;
+    template <typename T> using Difference = PixelDifference<T>;
+    template <typename T> using Constant = PixelConstant<T>;
+    template <typename T> using Bound = PixelBound<T>;
     enum class Outcome { Escaped, Stayed, Unsure, SwitchArithmetic };
 
   private:
@@ -72,15 +124,19 @@ class PixelOrbit {
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
     template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
-    template <typename T>
+    template <typename Trace> Count countWith(const PixelOffset& offset, Trace& trace) const;
+    template <typename T, typename Trace>
     Outcome steps(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
-                  std::int64_t& count) const;
-    template <typename T> void rebase(Difference<T>& d, std::size_t& m) const;
+                  std::int64_t& count, Trace& trace) const;
+    template <typename T, typename Trace>
+    void rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
+                Trace& trace) const;
 
-    template <typename T>
+    template <typename T, typename Trace>
     bool skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
-              std::int64_t& count) const;
-    std::optional<std::int64_t> preciseCount(const PixelOffset& offset) const;
+              std::int64_t& count, Trace& trace) const;
+    template <typename Trace>
+    std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
 
     const ReferenceOrbit& reference_;
     const BlaTables* bla_;

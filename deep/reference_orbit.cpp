@@ -38,11 +38,6 @@ FloatExp floatExpRounding(FloatExp x, FloatExp y) {
     return (abs(x) + abs(y)) * FloatExp(0x1p-52);
 }
 
-// An upper bound of sqrt(x^2 + y^2) for components rounded to 53 bits.
-FloatExp magnitudeUp(FloatExp x, FloatExp y) {
-    return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
-}
-
 std::int64_t physicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);

@@ -3,6 +3,7 @@
 #include "deep/deep_view.h"
 #include "deep/location.h"
 #include "deep/reference_orbit.h"
+#include "tests/support/period_three_nucleus.h"
 #include "tests/support/public_locations.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,206 @@ TEST(BlaTables, ShortNodesKeepTheirBoundAtTheirRadiusInTheWorstDirections) {
         const BlaTableIn<FloatExp> tiny(p.reference, p.in,
                                         FloatExp::normalized(mantissa, exponent));
         EXPECT_GT(worstRestAtRadius(p, tiny, FloatExp::normalized(0.5, -3000), "FloatExp"), 0.99);
+    }
+}
+
+// Each term of a node against the terms the comment of BlaTableIn derives from its halves,
+// evaluated exactly: a node may exceed them by its margins for its own roundings, no more, and
+// never fall short, so that a term dropped or left unrounded shows where the nodes' rest at
+// their radius would hide it.
+class NodeTerms {
+  public:
+    explicit NodeTerms(mpfr_rnd_t rounding) : rounding_(rounding) {}
+
+    BigFloat of(double value) const {
+        BigFloat r(kExact);
+        mpfr_set_d(r.get(), value, rounding_);
+        return r;
+    }
+    BigFloat add(const BigFloat& a, const BigFloat& b) const {
+        BigFloat r(kExact);
+        mpfr_add(r.get(), a.get(), b.get(), rounding_);
+        return r;
+    }
+    BigFloat mul(const BigFloat& a, const BigFloat& b) const {
+        BigFloat r(kExact);
+        mpfr_mul(r.get(), a.get(), b.get(), rounding_);
+        return r;
+    }
+    BigFloat add(const BigFloat& a, double b) const { return add(a, of(b)); }
+    BigFloat mul(const BigFloat& a, double b) const { return mul(a, of(b)); }
+    BigFloat mul(double a, const BigFloat& b) const { return mul(of(a), b); }
+    BigFloat mul(double a, double b) const { return mul(of(a), of(b)); }
+    BigFloat modulus(double x, double y) const {
+        BigFloat r(kExact);
+        mpfr_hypot(r.get(), of(x).get(), of(y).get(), rounding_);
+        if (rounding_ == MPFR_RNDU) // the table's own modulus: rounded up, with a floor
+            return add(mul(r, 1 + 0x1p-50), 0x1p-1000);
+        return r;
+    }
+    BigFloat sum(double x, double y) const { return add(of(std::fabs(x)), of(std::fabs(y))); }
+
+  private:
+    mpfr_rnd_t rounding_;
+};
+
+// A single step as the table makes it: A = 2 Z̃, B = 1 (Julia 0), C = 1, α = 2 w, L = |A| + 2 w.
+BlaNodeIn<double> singleStep(const Picture& p, std::size_t m) {
+    constexpr double kUp = 1 + 0x1p-40, kDown = 1 - 0x1p-40;
+    const NearPoint& z = p.reference.near(m);
+    BlaNodeIn<double> node;
+    node.ax = 2 * z.x;
+    node.ay = 2 * z.y;
+    node.bx = isJulia(p) ? 0 : 1;
+    node.cx = 1;
+    const double a = std::sqrt(node.ax * node.ax + node.ay * node.ay) * (1 + 0x1p-50) + 0x1p-1000;
+    node.radius = 0x1p-10 * a * kDown;
+    node.alpha = 2 * z.error * kUp;
+    node.lipschitz = (a + 2 * z.error) * kUp;
+    node.lipschitzSlope = 2;
+    return node;
+}
+
+struct Terms {
+    BigFloat gamma{kExact}, alpha{kExact}, beta{kExact}, kappa{kExact};
+    BigFloat lipschitz{kExact}, lipschitzSlope{kExact};
+};
+
+void set(BigFloat& target, const BigFloat& value) {
+    mpfr_set(target.get(), value.get(), MPFR_RNDN);
+}
+
+// The merge of first then second, for the node's own radius.
+Terms mergedTerms(const BlaNodeIn<double>& first, const BlaNodeIn<double>& second, double radius,
+                  double offsetBound, mpfr_rnd_t rounding) {
+    const NodeTerms t(rounding);
+    const BigFloat a1 = t.modulus(first.ax, first.ay), b1 = t.modulus(first.bx, first.by),
+                   e1 = t.modulus(first.cx, first.cy), c2 = t.modulus(second.cx, second.cy);
+    const BigFloat q = t.mul(b1, offsetBound);
+    const double r1 = first.radius;
+    BigFloat slope = t.add(t.add(a1, t.mul(e1, r1)), first.alpha);
+    set(slope, t.add(t.add(slope, t.mul(first.beta, r1)), t.mul(t.mul(first.kappa, r1), r1)));
+    const BigFloat start = t.add(q, first.gamma);
+    const BigFloat reach = t.add(start, t.mul(slope, radius));
+    const BigFloat l2 = t.add(t.of(second.lipschitz), t.mul(second.lipschitzSlope, reach));
+    const BigFloat a = t.add(a1, t.mul(e1, radius));
+    const BigFloat sa1 = t.sum(first.ax, first.ay), sa2 = t.sum(second.ax, second.ay),
+                   sb1 = t.sum(first.bx, first.by), sb2 = t.sum(second.bx, second.by),
+                   sc1 = t.sum(first.cx, first.cy), sc2 = t.sum(second.cx, second.cy);
+    const double u = 0x1p-1070, rho = 0x1p-51;
+    const BigFloat aRounding = t.add(t.mul(rho, t.mul(sa2, sa1)), u);
+    const BigFloat bRounding = t.add(t.mul(rho, t.add(t.mul(sa2, sb1), sb2)), u);
+    const BigFloat cRounding =
+        t.add(t.mul(2 * rho, t.add(t.mul(sa2, sc1), t.mul(sc2, t.mul(sa1, sa1)))), u);
+    const BigFloat qq = t.mul(q, q);
+    Terms n;
+    set(n.gamma, t.add(t.add(t.mul(l2, t.of(first.gamma)), second.gamma), t.mul(second.alpha, q)));
+    set(n.gamma, t.add(t.add(n.gamma, t.mul(second.beta, qq)), t.mul(second.kappa, t.mul(qq, q))));
+    set(n.gamma, t.add(t.add(t.add(n.gamma, t.mul(c2, qq)), t.mul(bRounding, offsetBound)), u));
+    set(n.alpha, t.add(t.mul(l2, t.of(first.alpha)), t.mul(second.alpha, a)));
+    set(n.alpha, t.add(n.alpha, t.mul(t.mul(2 * second.beta, q), a)));
+    set(n.alpha, t.add(n.alpha, t.mul(t.mul(3 * second.kappa, qq), a)));
+    set(n.alpha, t.add(t.add(t.add(n.alpha, t.mul(t.mul(t.mul(2.0, c2), a1), q)), aRounding), u));
+    const BigFloat aa = t.mul(a, a);
+    set(n.beta, t.add(t.mul(l2, t.of(first.beta)), t.mul(second.beta, aa)));
+    set(n.beta, t.add(n.beta, t.mul(t.mul(3 * second.kappa, q), aa)));
+    set(n.beta, t.add(t.add(t.add(n.beta, t.mul(t.mul(t.mul(2.0, c2), q), e1)), cRounding), u));
+    const BigFloat square = t.add(t.mul(t.mul(2.0, a1), e1), t.mul(t.mul(e1, e1), radius));
+    set(n.kappa, t.add(t.mul(l2, t.of(first.kappa)), t.mul(second.kappa, t.mul(aa, a))));
+    set(n.kappa, t.add(t.add(n.kappa, t.mul(c2, square)), u));
+    const BigFloat outer = t.add(t.of(second.lipschitz), t.mul(second.lipschitzSlope, start));
+    set(n.lipschitz, t.mul(outer, first.lipschitz));
+    const BigFloat inner = t.add(t.of(first.lipschitz), t.mul(first.lipschitzSlope, radius));
+    set(n.lipschitzSlope, t.add(t.mul(outer, first.lipschitzSlope),
+                                t.mul(t.mul(second.lipschitzSlope, slope), inner)));
+    return n;
+}
+
+// The doubles' subnormals round absolutely: a few of their steps of 2^-1074 either way.
+void expectTerm(double value, const BigFloat& low, const BigFloat& high, const char* term,
+                std::size_t m, std::int64_t length) {
+    BigFloat least(kExact), most(kExact);
+    mpfr_sub_d(least.get(), low.get(), 0x1p-1072, MPFR_RNDD);
+    mpfr_mul_d(most.get(), high.get(), 1 + 0x1p-30, MPFR_RNDU);
+    mpfr_add_d(most.get(), most.get(), 0x1p-1060, MPFR_RNDU);
+    EXPECT_LE(mpfr_cmp_d(least.get(), value), 0)
+        << term << " under its terms at m " << m << ", " << length << " steps: " << value
+        << " under " << mpfr_get_d(low.get(), MPFR_RNDD);
+    EXPECT_GE(mpfr_cmp_d(most.get(), value), 0)
+        << term << " loose over its terms at m " << m << ", " << length << " steps: " << value
+        << " over " << mpfr_get_d(high.get(), MPFR_RNDU);
+}
+
+// The node of exactly this length from step m, if it applies at all.
+const BlaNodeIn<double>* nodeOf(const BlaTableIn<double>& table, std::size_t m,
+                                std::int64_t length) {
+    std::int64_t steps = 0;
+    // |δ| far inside every radius, and a tolerance no rest reaches
+    const BlaNodeIn<double>* node = table.find(m, 1e-250, length, {1e300, 1e300}, steps);
+    return node && steps == length ? node : nullptr;
+}
+
+int checkMerges(const Picture& p, const BlaTableIn<double>& table) {
+    int checked = 0;
+    const double offsetBound = table.offsetBound();
+    for (std::size_t length = 2; length <= 512; length *= 2)
+        for (std::size_t m = 1; m + length < p.reference.size() && m < 40 * length; m += length) {
+            const auto steps = static_cast<std::int64_t>(length);
+            const BlaNodeIn<double>* node = nodeOf(table, m, steps);
+            if (!node)
+                continue;
+            const std::size_t half = length / 2;
+            BlaNodeIn<double> first, second;
+            if (length == 2) {
+                first = singleStep(p, m);
+                second = singleStep(p, m + 1);
+                // A single step: its rest 2 w δ and Lipschitz bound |2 Z̃| + 2 w.
+                const NodeTerms exact(MPFR_RNDD);
+                const BigFloat w2 = exact.mul(2.0, p.reference.near(m).error);
+                EXPECT_GE(first.alpha, mpfr_get_d(w2.get(), MPFR_RNDU));
+                EXPECT_GE(
+                    first.lipschitz,
+                    mpfr_get_d(exact.add(exact.modulus(first.ax, first.ay), w2).get(), MPFR_RNDU));
+            } else {
+                const BlaNodeIn<double>* a = nodeOf(table, m, steps / 2);
+                const BlaNodeIn<double>* b = nodeOf(table, m + half, steps / 2);
+                if (!a || !b)
+                    continue;
+                first = *a;
+                second = *b;
+            }
+            const Terms low = mergedTerms(first, second, node->radius, offsetBound, MPFR_RNDD);
+            const Terms high = mergedTerms(first, second, node->radius, offsetBound, MPFR_RNDU);
+            expectTerm(node->gamma, low.gamma, high.gamma, "gamma", m, steps);
+            expectTerm(node->alpha, low.alpha, high.alpha, "alpha", m, steps);
+            expectTerm(node->beta, low.beta, high.beta, "beta", m, steps);
+            expectTerm(node->kappa, low.kappa, high.kappa, "kappa", m, steps);
+            expectTerm(node->lipschitz, low.lipschitz, high.lipschitz, "lipschitz", m, steps);
+            expectTerm(node->lipschitzSlope, low.lipschitzSlope, high.lipschitzSlope,
+                       "lipschitzSlope", m, steps);
+            ++checked;
+        }
+    return checked;
+}
+
+// At the period-3 nucleus, whose orbit returns to 0 ever closer: there the reference's error is
+// as large as Z itself, and every term that carries it counts.
+Picture nucleus() {
+    const PictureSize size{64, 36};
+    DeepInputs in;
+    in.maxIter = 300;
+    return picture(locationView({Decimal::parse(testsupport::periodThreeNucleus()),
+                                 Decimal::parse("0"), Decimal::parse("1e40"), std::nullopt},
+                                size),
+                   in, size);
+}
+
+TEST(BlaTables, EveryTermOfANodeIsTheMergeOfItsHalves) {
+    // Deep, where the rest is all rounding, and shallow, where |δc| reaches the radius.
+    for (const Picture& p :
+         {picture(), misiurewicz(kMandelbrot, 6), misiurewicz(kJulia, 20), nucleus()}) {
+        const BlaTableIn<double> near(p.reference, p.in, p.offsetBound.get_d());
+        EXPECT_GE(checkMerges(p, near), 10);
     }
 }
 

@@ -288,6 +288,59 @@ TEST(DeepReference, AnyOrbitInsideTheViewGivesTheSameCounts) {
     }
 }
 
+// Far from the origin the rounding of the Julia start alone passes the reference's error limit:
+// its orbit ends after one point, and no pixel can step from it. Each is iterated directly.
+TEST(DeepReference, AnOrbitEndingAtItsStartLeavesEveryPixelToDirectIteration) {
+    struct Far {
+        const char *xmin, *xmax, *ymin, *ymax;
+        PictureSize size;
+    };
+    for (const Far& far : {Far{"-40000", "40000", "-100000", "0", {64, 64}},
+                           Far{"4999", "5001", "-1", "1", {2, 2}}}) {
+        DeepView view;
+        view.xmin = Decimal::parse(far.xmin);
+        view.xmax = Decimal::parse(far.xmax);
+        view.ymin = Decimal::parse(far.ymin);
+        view.ymax = Decimal::parse(far.ymax);
+        DeepInputs in;
+        in.type = kJulia;
+        in.maxIter = 30;
+        DeepStatistics statistics;
+        const std::vector<std::int64_t> counts = countsOf(view, in, far.size, 1, &statistics);
+        EXPECT_EQ(statistics.referenceLength, 1) << far.xmin;
+        EXPECT_EQ(statistics.ballPixels, far.size.width * far.size.height) << far.xmin;
+        const VerifyReport report = verifyDeep(
+            view, in, far.size, far.size.width * far.size.height,
+            [&](int i, int j) { return counts[i * far.size.height + j]; }, statistics.ballProofs);
+        EXPECT_EQ(report.disagree, 0) << far.xmin << " " << verifyText(report);
+    }
+}
+
+// Near 0 the Julia set of -1 draws orbits into its cycle 0, -1 at once: every other step squares
+// δ, whose exponent doubles until it passes the range of FloatExp's own. δ then flushes to 0,
+// within the bound, rather than wrapping; the pixels still settle without direct iteration.
+TEST(DeepBound, DifferencesThatShrinkPastFloatExpsRangeFlushWithinTheBound) {
+    DeepView view;
+    view.xmin = Decimal::parse("-1e-300");
+    view.xmax = Decimal::parse("1e-300");
+    view.ymin = Decimal::parse("-1e-300");
+    view.ymax = Decimal::parse("1e-300");
+    DeepInputs in;
+    in.type = kJulia;
+    in.maxIter = 3000;
+    in.jx = Decimal::parse("-1");
+    in.jy = Decimal::parse("0");
+    const PictureSize size{8, 8};
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, size, 0, &statistics);
+    EXPECT_EQ(statistics.ballPixels, 0);
+    EXPECT_EQ(std::set<std::int64_t>(counts.begin(), counts.end()), std::set<std::int64_t>{3001});
+    const VerifyReport report = verifyDeep(
+        view, in, size, 16, [&](int i, int j) { return counts[i * size.height + j]; },
+        statistics.ballProofs);
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+}
+
 // -2 stays on the bound itself, |z|^2 = 4 at every step: no rounded difference can tell, so the
 // pass must leave the pixel to the ball tier rather than guess.
 TEST(DeepBound, APixelExactlyOnTheEscapeBoundStays) {
