@@ -3,12 +3,14 @@
 #include "controls/error_box.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "platform/usable_cores.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <clocale>
@@ -54,6 +56,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/fractal.png")));
     fractal::setDecimalSeparator(QLocale::system().decimalPoint().at(0).unicode());
     fractal::installAccessibility();
+    // Qt's own pool (smooth scaling of the picture) counts the machine's cores, as ours once did.
+    QThreadPool::globalInstance()->setMaxThreadCount(fractal::usableCores());
 
     fractal::MainWindow window;
     window.show();
