@@ -134,7 +134,7 @@ class XServer : public testing::Test {
         window = findWindow("^Fractal$");
         ASSERT_FALSE(window.isEmpty());
         int still = 0;
-        for (const QDeadlineTimer deadline(10000); still < 3 && !deadline.hasExpired();) {
+        for (const QDeadlineTimer deadline(kLimit); still < 3 && !deadline.hasExpired();) {
             QThread::msleep(100);
             const QPoint now = clientOrigin(window);
             const bool settling = frameExtents(window).size() != 4 || now != origin;
