@@ -250,8 +250,11 @@ class XServer : public testing::Test {
         }
         click(512 + 44, 8 + 12); // Render
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
-        ASSERT_TRUE(waitFor([&] { return screenshot().pixel(barStart()) == filledBar(); }))
-            << "the bar did not advance";
+        // The bar stays full from the last render until the pass's first position empties it.
+        ASSERT_TRUE(waitFor([&] {
+            const QImage shot = screenshot();
+            return shot.pixel(barStart()) == filledBar() && shot.pixel(barEnd()) != filledBar();
+        })) << "the bar did not advance";
     }
 
     QPoint barStart() const { return origin + QPoint(6 + 10, 416 + 8); }
