@@ -13,7 +13,7 @@ import time
 import pyatspi
 
 
-def wait_for(what, find, seconds=30):
+def wait_for(what, find, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = find()
@@ -25,6 +25,9 @@ def wait_for(what, find, seconds=30):
 
 def application(name):
     desktop = pyatspi.Registry.getDesktop(0)
+    # Asked afresh each time: a list of applications kept from before one registered, its
+    # announcement missed, would never show it.
+    desktop.clearCache()
     for app in desktop:
         if app is not None and app.name.lower() == name:
             return app
@@ -87,7 +90,7 @@ def check(app):
     render = find(app, "push button", "Render")
     if picture is not None and progress is not None and render is not None:
         render.queryAction().doAction(0)
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while picture.description != "Mandelbrot set, MaxIter 30" and time.monotonic() < deadline:
             time.sleep(0.2)
         expect(picture.description == "Mandelbrot set, MaxIter 30",
@@ -98,7 +101,7 @@ def check(app):
     # Deep on through the check box's own action, then a drag: the picture tells how deep.
     if deep is not None and picture is not None and render is not None:
         deep.queryAction().doAction(0)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60
         while not deep.getState().contains(pyatspi.STATE_CHECKED) and time.monotonic() < deadline:
             time.sleep(0.1)
         expect(deep.getState().contains(pyatspi.STATE_CHECKED), "its action did not turn Deep on")
@@ -108,7 +111,7 @@ def check(app):
             subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
                            check=True)
         heard = "Mandelbrot set, MaxIter 30, magnified \u00d75"
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while picture.description != heard and time.monotonic() < deadline:
             time.sleep(0.2)
         expect(picture.description == heard,

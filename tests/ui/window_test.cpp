@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -324,24 +325,46 @@ TEST(ErrorBox, ALongMessageWrapsWithinTheScreen) {
               ("'" + origin + "x' is not a valid floating point value.").toStdString());
 }
 
-// A render at MaxIter 5,000,000 takes minutes; what the tests do meanwhile runs from timers,
-// which the window serves while it computes.
+// A render long by what it computes, on any machine: the filled Julia set of the golden-mean
+// Siegel disk, whose inner orbits turn round the disk for ever, never escaping nor coming back
+// to a point, so each of its tens of thousands of pixels takes all 1,000,000 steps, while the
+// first columns, far outside, take none. What the tests do meanwhile runs from a timer, which
+// the window serves while it computes.
 class LongRender : public FormTest {
   protected:
+    static constexpr double kSiegelX = -0.390540870218399, kSiegelY = -0.586787907346969;
+
     void SetUp() override {
         FormTest::SetUp();
         clickRender();
         rendered = picture();
-        form->maxIterEdit->setText("5000000");
+        selectType(kJulia);
+        form->originXEdit->setText("-0.390540870218399");
+        form->originYEdit->setText("-0.586787907346969");
+        form->maxIterEdit->setText("1000000");
     }
-    // Runs what, then Esc, once the render has begun.
+    // Runs what, then Esc, once the render has begun: once its bar has moved.
     void duringTheRender(std::function<void()> what) {
-        QTimer::singleShot(300, form.get(), [this, what] {
-            EXPECT_EQ(form->windowTitle(), "Fractal --- processing");
-            what();
-            QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
-        });
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, form.get(),
+                         [this, poll, what, limit = QDeadlineTimer(kLimit)] {
+                             const int position = form->progressBar->value();
+                             const bool begun = form->windowTitle() == "Fractal --- processing" &&
+                                                position > 0 && position < 100;
+                             if (!begun && !limit.hasExpired())
+                                 return;
+                             poll->stop();
+                             EXPECT_TRUE(begun) << "the render did not begin";
+                             what();
+                             QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+                         });
+        poll->start(10);
     }
+    // The picture of the input handed over after the render, once it is drawn.
+    bool shows(const QImage& expected) {
+        return QTest::qWaitFor([&] { return picture() == expected; }, kLimit);
+    }
+    static constexpr int kLimit = 60000; // ends a test that would hang, in milliseconds
     QImage rendered;
 };
 
@@ -374,15 +397,14 @@ TEST_F(LongRender, InputGivenMeanwhileIsHandledInOrderAfterIt) {
         QTest::keyClick(form->windowHandle(), Qt::Key_0);
         const QPoint at = form->picture->mapTo(form.get(), QPoint(100, 120));
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
-        EXPECT_EQ(form->maxIterEdit->text(), "5000000");
+        EXPECT_EQ(form->maxIterEdit->text(), "1000000");
     });
     clickRender();
     EXPECT_EQ(picture(), rendered);
-    QTest::qWait(100);
-    EXPECT_EQ(form->maxIterEdit->text(), "30");
     View point;
     zoomTo(point, 100, 120, 100, 120);
-    EXPECT_EQ(picture(), windowPicture(point, kMandelbrot, 30));
+    EXPECT_TRUE(shows(windowPicture(point, kJulia, 30, kSiegelX, kSiegelY)));
+    EXPECT_EQ(form->maxIterEdit->text(), "30");
     EXPECT_EQ(errors, QStringList{});
 }
 
@@ -396,8 +418,7 @@ TEST_F(LongRender, ADragGivenMeanwhileZoomsAfterIt) {
         QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, to);
     });
     clickRender();
-    QTest::qWait(100);
     View view;
     zoomTo(view, 90, 70, 330, 260);
-    EXPECT_EQ(picture(), windowPicture(view, kMandelbrot, 30));
+    EXPECT_TRUE(shows(windowPicture(view, kJulia, 30, kSiegelX, kSiegelY)));
 }

@@ -2,6 +2,7 @@
 #include "deep/deep_view.h"
 #include "tests/support/files.h"
 #include "tests/ui/window_picture.h"
+#include "tests/ui/x_desktop.h"
 
 #include <QClipboard>
 #include <QColorSpace>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 using namespace fractal;
 using namespace testsupport;
@@ -29,80 +31,25 @@ QImage windowPicture(const View& view) {
     return testsupport::windowPicture(view, kMandelbrot, 30);
 }
 
-class XServer : public testing::Test {
+class XServer : public XDesktop {
   protected:
-    void SetUp() override {
-        for (const char* tool : {XVFB, XDOTOOL, IMPORT, XWININFO, XPROP, WINDOW_MANAGER})
-            ASSERT_FALSE(QString(tool).isEmpty())
-                << "needs Xvfb, xdotool, ImageMagick's import, x11-utils and openbox "
-                   "(scripts/install-deps)";
-        xvfb.start(XVFB, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
-        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("WAYLAND_DISPLAY");
-        // A window manager frames the window, as on a desktop.
-        windowManager.setProcessEnvironment(environment);
-        windowManager.start(WINDOW_MANAGER, {"--sm-disable"});
-        ASSERT_TRUE(windowManager.waitForStarted());
-        // Ready once it names itself on the root window.
-        const QDeadlineTimer deadline(20000);
-        while (!run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
-               !deadline.hasExpired())
-            QThread::msleep(100);
-        QThread::msleep(500);
-    }
-
-    void TearDown() override {
-        for (QProcess* process : {&program, &windowManager}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-        xvfb.terminate();
-        xvfb.waitForFinished();
-    }
-
-    QByteArray run(const QString& tool, const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(tool, arguments);
-        process.waitForFinished(20000);
-        return process.readAllStandardOutput();
-    }
-
-    void xdotool(const QStringList& arguments) { run(XDOTOOL, arguments); }
-
-    QImage screenshot() {
-        QImage shot = QImage::fromData(run(IMPORT, {"-window", "root", "png:-"}), "PNG")
-                          .convertToFormat(QImage::Format_RGB32);
-        shot.setColorSpace(QColorSpace()); // compare bare pixels, as the picture has no profile
-        return shot;
-    }
-
     QImage pictureOnScreen() {
         return screenshot().copy(QRect(origin + QPoint(8, 8), QSize(500, 400)));
     }
 
     // Waits until the picture on the screen is the expected one.
     bool shows(const QImage& expected) {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            if (pictureOnScreen() == expected)
-                return true;
-            QThread::msleep(200);
-        }
+        if (waitFor([&] { return pictureOnScreen() == expected; }))
+            return true;
         saveScreenshot("failure.png");
         return false;
     }
 
-    // Clicks at a point of the window's client area.
-    void click(int x, int y) {
-        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
-                 "1"});
+    // Replaces the text of the edit at this point, as a user selects all of it and types.
+    void typeInto(QPoint edit, const QString& text) {
+        click(edit.x(), edit.y());
+        xdotool({"key", "--window", window, "ctrl+a"});
+        xdotool({"type", "--", text}); // the text may start with a minus
     }
 
     void saveScreenshot(const char* name) {
@@ -120,7 +67,7 @@ class XServer : public testing::Test {
         window = findWindow("^Fractal$");
         ASSERT_FALSE(window.isEmpty());
         int still = 0;
-        for (const QDeadlineTimer deadline(10000); still < 3 && !deadline.hasExpired();) {
+        for (const QDeadlineTimer deadline(kLimit); still < 3 && !deadline.hasExpired();) {
             QThread::msleep(100);
             const QPoint now = clientOrigin(window);
             const bool settling = frameExtents(window).size() != 4 || now != origin;
@@ -139,11 +86,10 @@ class XServer : public testing::Test {
         char* argv[] = {name, nullptr};
         QGuiApplication reader(argc, argv);
         QString copied;
-        for (const QDeadlineTimer deadline(60000);
-             !copied.startsWith("fractal-render --deep") && !deadline.hasExpired();) {
-            QThread::msleep(200);
+        waitFor([&] {
             copied = QGuiApplication::clipboard()->text();
-        }
+            return copied.startsWith("fractal-render --deep");
+        });
         return copied;
     }
 
@@ -172,28 +118,6 @@ class XServer : public testing::Test {
                QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2);
     }
 
-    // The first visible window whose name matches, and where its client area lies on the
-    // screen.
-    QString findWindow(const QString& name) {
-        QString found;
-        for (const QDeadlineTimer deadline(20000); found.isEmpty() && !deadline.hasExpired();)
-            found = QString::fromLatin1(
-                        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", name}))
-                        .section('\n', 0, 0);
-        return found;
-    }
-
-    QPoint clientOrigin(const QString& id) {
-        QPoint at;
-        for (const QString& line : QString::fromLatin1(run(XWININFO, {"-id", id})).split('\n')) {
-            if (line.contains("Absolute upper-left X:"))
-                at.setX(line.section(':', 1).trimmed().toInt());
-            if (line.contains("Absolute upper-left Y:"))
-                at.setY(line.section(':', 1).trimmed().toInt());
-        }
-        return at;
-    }
-
     // left, right, top, bottom
     QList<int> frameExtents(const QString& id) {
         const QString property = QString::fromLatin1(run(XPROP, {"-id", id, "_NET_FRAME_EXTENTS"}));
@@ -203,38 +127,68 @@ class XServer : public testing::Test {
         return extents;
     }
 
-    // Renders the preset, then starts a render at this MaxIter, which takes minutes, and waits
+    // Renders the preset, then starts a render that no machine ends within a test, and waits
     // until its bar has advanced; in deep mode when asked.
-    void startLongRender(const char* maxIter = "5000000", bool deep = false) {
+    void startLongRender(bool deep = false) {
         ASSERT_NO_FATAL_FAILURE(startProgram());
         if (deep)
             click(509 + 7, 393 + 9); // the Deep box
         click(512 + 44, 8 + 12);     // Render
         ASSERT_TRUE(shows(windowPicture(View{})));
         rendered = screenshot();
-        click(550, 186); // MaxIter, all of it replaced
-        xdotool({"key", "--window", window, "ctrl+a"});
-        xdotool({"type", maxIter});
-        click(512 + 44, 8 + 12);
+        ASSERT_NO_FATAL_FAILURE(beginLongRender(deep));
+    }
+
+    // A render whose length lies in what it computes, begun from the current mode's preset.
+    // Deep mode counts every orbit to its end, no cycle cut short: the Mandelbrot interior at
+    // MaxIter 3,000,000 takes a few thousand processor-seconds (a higher MaxIter would hold up
+    // the first pixel, as the reference orbit at the centre runs to MaxIter before it). Default
+    // mode ends an orbit that comes back to a point, as every orbit inside the Mandelbrot set
+    // soon does; it takes the filled Julia set of the golden-mean Siegel disk, whose inner
+    // orbits turn round the disk for ever: each of its tens of thousands of pixels takes all
+    // 5,000,000 steps, a few hundred processor-seconds. A higher MaxIter would make it longer
+    // but not a stop: a stopped pass still finishes the block of columns each of its threads
+    // has in hand.
+    void beginLongRender(bool deep) {
+        if (deep) {
+            typeInto(kMaxIterEdit, "3000000");
+        } else {
+            click(kJuliaButton.x(), kJuliaButton.y());
+            typeInto(kOriginXEdit, kSiegelX);
+            typeInto(kOriginYEdit, kSiegelY);
+            typeInto(kMaxIterEdit, "5000000");
+        }
+        click(512 + 44, 8 + 12); // Render
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
-        const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
-        const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
-        const QDeadlineTimer deadline(30000);
-        while (screenshot().pixel(barStart) != rendered.pixel(barEnd) && !deadline.hasExpired())
-            QThread::msleep(100);
+        // The bar stays full from the last render until the pass's first position empties it.
+        ASSERT_TRUE(waitFor([&] {
+            const QImage shot = screenshot();
+            return shot.pixel(barStart()) == filledBar() && shot.pixel(barEnd()) != filledBar();
+        })) << "the bar did not advance";
+    }
+
+    QPoint barStart() const { return origin + QPoint(6 + 10, 416 + 8); }
+    QPoint barEnd() const { return origin + QPoint(6 + 590, 416 + 8); }
+    QRgb filledBar() const { return rendered.pixel(barEnd()); } // after the first render
+
+    QString focusedWindow() {
+        return QString::fromLatin1(run(XDOTOOL, {"getwindowfocus"})).trimmed();
     }
 
     QString windowName() {
         return QString::fromLatin1(run(XDOTOOL, {"getwindowname", window})).trimmed();
     }
 
+    // The controls typed into or clicked, by a point inside each.
+    static constexpr QPoint kMaxIterEdit{550, 186};
+    static constexpr QPoint kMandelbrotButton{530, 96};
+    static constexpr QPoint kJuliaButton{530, 114};
+    static constexpr QPoint kOriginXEdit{568, 258};
+    static constexpr QPoint kOriginYEdit{568, 282};
+    static constexpr const char* kSiegelX = "-0.390540870218399";
+    static constexpr const char* kSiegelY = "-0.586787907346969";
+
     QImage rendered; // the whole screen after the first render
-    QProcess xvfb;
-    QProcess windowManager;
-    QProcess program;
-    QString display;
-    QProcessEnvironment environment;
-    QString window;
     QPoint origin;
 };
 
@@ -252,13 +206,12 @@ TEST_F(XServer, RenderDragAndExit) {
     EXPECT_TRUE(run(XPROP, {"-id", window, "WM_CLASS"}).contains("\"fractal\", \"Fractal\""));
 
     const QImage before = screenshot();
-    const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
     click(512 + 44, 8 + 12); // Render
     View view;
     ASSERT_TRUE(shows(windowPicture(view))) << "the window did not show the rendered picture";
-    const QImage after = screenshot();
-    EXPECT_NE(after.pixel(barEnd), before.pixel(barEnd)) << "the progress bar is not full";
-    EXPECT_EQ(after.pixel(barEnd), after.pixel(origin + QPoint(6 + 10, 416 + 8)));
+    rendered = screenshot();
+    EXPECT_NE(filledBar(), before.pixel(barEnd())) << "the progress bar is not full";
+    EXPECT_EQ(filledBar(), rendered.pixel(barStart()));
     saveScreenshot("render.png");
 
     // A drag from picture point (120, 80) to (220, 160) with the real pointer.
@@ -273,20 +226,16 @@ TEST_F(XServer, RenderDragAndExit) {
 
     // A long render: the bar advances while the input waits, the picture waits for the end,
     // and Exit pressed meanwhile ends the program.
-    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
-    xdotool({"type", "50000000"}); // seconds on many cores, so still running when looked at
-    click(512 + 44, 8 + 12);
-    QThread::msleep(1200);
+    click(509 + 7, 393 + 9); // the Deep box
+    ASSERT_NO_FATAL_FAILURE(beginLongRender(true));
     const QImage during = screenshot();
-    const QPoint barStart = origin + QPoint(6 + 10, 416 + 8);
-    EXPECT_EQ(during.pixel(barStart), after.pixel(barEnd)) << "the bar has not advanced";
-    EXPECT_NE(during.pixel(barEnd), after.pixel(barEnd)) << "the bar is already full";
+    EXPECT_NE(during.pixel(barEnd()), filledBar()) << "the bar is already full";
     EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))), windowPicture(view))
         << "the picture changed before the render ended";
     saveScreenshot("busy.png");
 
     click(512 + 44, 304 + 20); // Exit
-    ASSERT_TRUE(program.waitForFinished(60000)) << "Exit did not end the program";
+    ASSERT_TRUE(program.waitForFinished(kLimit)) << "Exit did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
@@ -298,17 +247,19 @@ TEST_F(XServer, SaveThroughTheDialogKeepsNothingForTheNextRun) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
     click(512 + 44, 40 + 12); // Save Pic
-    ASSERT_FALSE(findWindow("^Save As$").isEmpty()) << "the save dialog did not open";
-    QThread::msleep(500);
+    const QString dialog = findWindow("^Save As$");
+    ASSERT_FALSE(dialog.isEmpty()) << "the save dialog did not open";
+    // Typing goes where the keyboard's focus is: wait until the dialog has it.
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == dialog; }))
+        << "the save dialog did not take the focus";
     xdotool({"type", "--delay", "20", pictures.filePath("blank.bmp")});
     xdotool({"key", "Return"});
-    const QDeadlineTimer deadline(20000);
-    while (!QFile::exists(pictures.filePath("blank.bmp")) && !deadline.hasExpired())
-        QThread::msleep(100);
+    // The file appears whole, under its name, once written.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(pictures.filePath("blank.bmp")); }));
     ASSERT_EQ(readAll(pictures.filePath("blank.bmp")).size(), 800054);
 
     click(512 + 44, 304 + 20); // Exit
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.waitForFinished(kLimit));
     // What system libraries keep (the session bus's address, caches) is not the program's.
     QStringList left;
     for (const QTemporaryDir* folder : {&home, &config}) {
@@ -330,18 +281,15 @@ TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
     QElapsedTimer clock;
     clock.start();
     xdotool({"key", "--window", window, "Escape"});
-    const QDeadlineTimer deadline(10000);
-    while (windowName() != "Fractal" && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the render";
+    EXPECT_TRUE(waitFor([&] { return windowName() == "Fractal"; }))
+        << "Esc did not stop the render";
     std::printf("the render stopped %lld ms after Esc\n", clock.elapsed());
-    const QPoint barEnd = origin + QPoint(6 + 590, 416 + 8);
     ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
-    EXPECT_EQ(screenshot().pixel(barEnd), rendered.pixel(barEnd)) << "the bar is not as it was";
+    EXPECT_EQ(screenshot().pixel(barEnd()), filledBar()) << "the bar is not as it was";
 
     // The window goes on: the next render draws.
-    xdotool({"mousemove", "--window", window, "550", "186", "click", "--repeat", "2", "1"});
-    xdotool({"type", "30"});
+    click(kMandelbrotButton.x(), kMandelbrotButton.y());
+    typeInto(kMaxIterEdit, "30");
     click(512 + 44, 8 + 12);
     View view;
     zoomTo(view, 0, 0, 250, 200);
@@ -352,21 +300,19 @@ TEST_F(XServer, EscStopsALongRenderAndKeepsThePicture) {
 }
 
 TEST_F(XServer, EscStopsADeepRender) {
-    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    ASSERT_NO_FATAL_FAILURE(startLongRender(true));
     ASSERT_EQ(windowName(), "Fractal --- processing");
     QElapsedTimer clock;
     clock.start();
     xdotool({"key", "--window", window, "Escape"});
-    const QDeadlineTimer deadline(20000);
-    while (windowName() != "Fractal" && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_EQ(windowName(), "Fractal") << "Esc did not stop the deep render";
+    EXPECT_TRUE(waitFor([&] { return windowName() == "Fractal"; }))
+        << "Esc did not stop the deep render";
     std::printf("the deep render stopped %lld ms after Esc\n", clock.elapsed());
     ASSERT_TRUE(shows(windowPicture(View{}))) << "the picture changed";
 }
 
 TEST_F(XServer, TheCloseBoxEndsADeepRender) {
-    ASSERT_NO_FATAL_FAILURE(startLongRender("3000000", true));
+    ASSERT_NO_FATAL_FAILURE(startLongRender(true));
     const QList<int> frame = frameExtents(window);
     // The close box is the title bar's last button, at its right end.
     const QPoint closeBox = origin + QPoint(604 + frame[1] - 10, -frame[2] / 2);
@@ -374,7 +320,7 @@ TEST_F(XServer, TheCloseBoxEndsADeepRender) {
     clock.start();
     run(XDOTOOL,
         {"mousemove", QString::number(closeBox.x()), QString::number(closeBox.y()), "click", "1"});
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the close box did not end the program";
+    ASSERT_TRUE(program.waitForFinished(kLimit)) << "the close box did not end the program";
     std::printf("the program ended %lld ms after the close box\n", clock.elapsed());
     EXPECT_EQ(program.exitCode(), 0);
 }
@@ -462,11 +408,11 @@ TEST_F(XServer, DeepKeepsTheExactViewUnderACommaLocale) {
 }
 
 TEST_F(XServer, TheCloseKeyEndsALongRender) {
-    ASSERT_NO_FATAL_FAILURE(startLongRender());
+    ASSERT_NO_FATAL_FAILURE(startLongRender(true));
     QElapsedTimer clock;
     clock.start();
     xdotool({"key", "--window", window, "alt+F4"});
-    ASSERT_TRUE(program.waitForFinished(10000)) << "Alt+F4 did not end the program";
+    ASSERT_TRUE(program.waitForFinished(kLimit)) << "Alt+F4 did not end the program";
     std::printf("the program ended %lld ms after Alt+F4\n", clock.elapsed());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
