@@ -48,6 +48,8 @@ bool isNeutral(const TomlValue& value, const NeutralKey& key) {
 }
 
 std::string shown(const TomlValue& value) {
+    if (value.kind == Kind::kOther) // an array or inline table, whose text is not kept
+        return "...";
     return value.kind == Kind::kString ? "\"" + value.text + "\"" : value.text;
 }
 
