@@ -23,9 +23,9 @@ struct DeepRequest {
     std::string location; // the --location file; empty for none
     bool printLocation = false;
     LocationFormat printFormat = LocationFormat::kKfr; // --print-location=f3: Fraktaler 3's
-    Unsupported unsupported = Unsupported::kRefuse;     // kIgnore with --ignore-unsupported
-    std::int64_t verifySamples = 0; // --verify N
-    bool maxIterGiven = false;      // a location's Iterations line yields to --maxiter
+    Unsupported unsupported = Unsupported::kRefuse;    // kIgnore with --ignore-unsupported
+    std::int64_t verifySamples = 0;                    // --verify N
+    bool maxIterGiven = false; // a location's Iterations line yields to --maxiter
     std::shared_ptr<const ReferenceOrbit> reference = nullptr; // a film's, shared by its frames
 };
 

@@ -64,8 +64,9 @@ inline std::string locationTooLong(std::int64_t mebibytes) {
 
 // A line that asks for a picture Fractal does not draw: "line 5, FractalType: 1 asks for a formula
 // Fractal does not draw (only 0, the Mandelbrot set)". setting is the line as the file has it.
-inline std::string unsupportedLine(const std::string& fileName, int line, const std::string& setting,
-                                   const std::string& asks, const std::string& only) {
+inline std::string unsupportedLine(const std::string& fileName, int line,
+                                   const std::string& setting, const std::string& asks,
+                                   const std::string& only) {
     return "Location file " + fileName + ": line " + std::to_string(line) + ", " + setting +
            " asks for " + asks + " Fractal does not draw (only " + only + ")";
 }

@@ -69,12 +69,10 @@ void checkSupported(const TomlEntry& entry, const std::string& fileName) {
                        entry.key == "location.zoom" || entry.key == "transform.stretch_angle";
     for (const std::string_view table : kCheckedTables)
         if (!known && (entry.key + ".").starts_with(table))
-            throw Error(unsupportedLine(fileName, entry.line,
-                                        settingText(entry.key, " = ", shown(entry.value)),
-                                        entry.key == "formula.opcodes" ? kAsksFormula
-                                                                       : kAsksUnknown,
-                                        entry.key == "formula.opcodes" ? kOnlyPowerTwo
-                                                                       : kOnlyKnownKeys));
+            throw Error(unsupportedLine(
+                fileName, entry.line, settingText(entry.key, " = ", shown(entry.value)),
+                entry.key == "formula.opcodes" ? kAsksFormula : kAsksUnknown,
+                entry.key == "formula.opcodes" ? kOnlyPowerTwo : kOnlyKnownKeys));
 }
 
 Decimal decimalOf(const TomlEntry& entry, const std::string& fileName) {

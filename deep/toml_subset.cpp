@@ -54,10 +54,10 @@ TomlValue::Kind bareKind(std::string& text) {
     const std::size_t e = body.find_first_of("eE");
     const std::string_view mantissa = body.substr(0, e);
     const std::size_t point = mantissa.find('.');
-    const bool mantissaOk = point == std::string_view::npos
-                                ? isDigits(mantissa)
-                                : isDigits(mantissa.substr(0, point)) &&
-                                      isDigits(mantissa.substr(point + 1));
+    const bool mantissaOk =
+        point == std::string_view::npos
+            ? isDigits(mantissa)
+            : isDigits(mantissa.substr(0, point)) && isDigits(mantissa.substr(point + 1));
     std::string_view exponent = e == std::string_view::npos ? "" : body.substr(e + 1);
     if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
         exponent.remove_prefix(1);

@@ -143,9 +143,9 @@ TEST_F(DeepCommand, AnUnsupportedLineIsRefusedUnlessIgnored) {
                   path("r.bmp").string() + "'")
                   .exitCode,
               0);
-    ASSERT_EQ(run(render + path("plain.kfr").string() + "' -o '" + path("p.bmp").string() + "'")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        run(render + path("plain.kfr").string() + "' -o '" + path("p.bmp").string() + "'").exitCode,
+        0);
     EXPECT_EQ(readText(path("r.bmp")), readText(path("p.bmp")));
 }
 
@@ -160,11 +160,10 @@ TEST_F(DeepCommand, AFraktaler3FilePrintsAndReadsBackByteForByte) {
     write("a.kfr", run("--deep --print-location" + view).out);
     const std::string from = "--deep --size 16x12 --location '";
     EXPECT_EQ(run(from + path("a.f3.toml").string() + "' --print-location=f3").out, f3.out);
-    ASSERT_EQ(run(from + path("a.f3.toml").string() + "' -o '" + path("t.bmp").string() + "'")
-                  .exitCode,
-              0);
-    ASSERT_EQ(run(from + path("a.kfr").string() + "' -o '" + path("k.bmp").string() + "'")
-                  .exitCode,
+    ASSERT_EQ(
+        run(from + path("a.f3.toml").string() + "' -o '" + path("t.bmp").string() + "'").exitCode,
+        0);
+    ASSERT_EQ(run(from + path("a.kfr").string() + "' -o '" + path("k.bmp").string() + "'").exitCode,
               0);
     EXPECT_EQ(readText(path("t.bmp")), readText(path("k.bmp")));
 }

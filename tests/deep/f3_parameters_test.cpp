@@ -53,8 +53,8 @@ TEST(F3Parameters, APrintedFileReadsBackByteForByte) {
             const Location reread = parseF3Parameters(printed, "p.toml");
             EXPECT_EQ(f3ParametersText(viewLocation(locationView(reread, size), place.maxIter)),
                       printed);
-            EXPECT_EQ(locationText(reread), locationText(parseLocation(
-                                                locationText(reread), "p.kfr")));
+            EXPECT_EQ(locationText(reread),
+                      locationText(parseLocation(locationText(reread), "p.kfr")));
         }
     }
 }
@@ -77,8 +77,8 @@ TEST(F3Parameters, TomlFormsFraktaler3MayReadAreRead) {
 struct ParameterCase {
     const char* name;
     const char* text;
-    const char* message;   // after "Location file p.toml: "
-    bool ignoredReads;     // whether --ignore-unsupported reads it
+    const char* message; // after "Location file p.toml: "
+    bool ignoredReads;   // whether --ignore-unsupported reads it
 };
 
 class F3ParameterErrors : public testing::TestWithParam<ParameterCase> {};
@@ -115,10 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 3, formula.opcodes = \"sqr store mul add\" asks for a formula Fractal "
                       "does not draw (only 2, z^2 + c)",
                       true},
-        ParameterCase{"InlineFormula", "formula = [{power = 3}]",
-                      "line 2, formula = ... asks for a setting Fractal does not draw (only the keys "
-                      "Fraktaler 3 writes)",
-                      true},
+        ParameterCase{
+            "InlineFormula", "formula = [{power = 3}]",
+            "line 2, formula = ... asks for a setting Fractal does not draw (only the keys "
+            "Fraktaler 3 writes)",
+            true},
         ParameterCase{"Rotate", "transform.rotate = 45.0",
                       "line 2, transform.rotate = 45.0 asks for a rotation Fractal does not draw "
                       "(only 0)",

@@ -195,8 +195,10 @@ TEST_F(Locations, AnUnreadableOneIsReportedAndTheWindowGoesOn) {
 TEST_F(Locations, OneAskingForAnotherFormulaGivesTheErrorBox) {
     clickRender();
     const QImage before = picture();
-    dispatch([&] { form->openLocation(writeLocation("Re: 0\r\nIm: 0\r\nZoom: 1\r\n"
-                                                     "FractalType: 1\r\n")); });
+    dispatch([&] {
+        form->openLocation(writeLocation("Re: 0\r\nIm: 0\r\nZoom: 1\r\n"
+                                         "FractalType: 1\r\n"));
+    });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().endsWith(
         "line 4, FractalType: 1 asks for a formula Fractal does not draw (only 0, the "
