@@ -259,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"LocationWithoutIm", "--deep --location FILE", 1, "has no Im: line"},
                     UsageCase{"UnknownLocationFormat", "--deep --print-location=xaos", 2,
                               "Not a location format (kfr or f3): xaos"},
+                    UsageCase{"FormatOnlyAfterEquals", "--deep --print-location f3", 2,
+                              "Unexpected argument: f3"},
                     UsageCase{"IgnoreWithoutALocation", "--deep --ignore-unsupported", 2,
                               "--ignore-unsupported needs --location or --to"}),
     [](const auto& info) { return std::string(info.param.name); });
