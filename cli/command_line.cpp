@@ -49,7 +49,9 @@ std::optional<int> CommandLine::find(std::string_view name, std::string_view Opt
 void CommandLine::readValue(int option, std::string_view argument, Iterator& at, Iterator end) {
     const auto assign = argument.find('=');
     if (!options_[option].takesValue) {
-        if (assign != std::string_view::npos)
+        if (assign != std::string_view::npos && options_[option].valueAfterEquals)
+            values_[option].emplace_back(argument.substr(assign + 1));
+        else if (assign != std::string_view::npos)
             error_ = messages::unexpectedValueAfter(argument.substr(0, assign));
     } else if (assign != std::string_view::npos) {
         values_[option].emplace_back(argument.substr(assign + 1));

@@ -13,6 +13,7 @@ struct OptionName {
     std::string_view shortName; // one letter, or none
     std::string_view longName;
     bool takesValue;
+    bool valueAfterEquals = false; // a switch that may take one as --name=value, and only so
 };
 
 // The command line as options with their values and other arguments, read by the usual rules:

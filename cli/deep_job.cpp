@@ -7,6 +7,7 @@
 #include "deep/deep_error.h"
 #include "deep/deep_render.h"
 #include "deep/escape_shade.h"
+#include "deep/f3_parameters.h"
 #include "deep/location.h"
 #include "deep/pass_memory.h"
 #include "deep/verify.h"
@@ -41,7 +42,7 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
     const DeepRequest& deep = *job.deep;
     DeepView view;
     if (!deep.location.empty()) {
-        const Location location = readLocationOrPicture(deep.location);
+        const Location location = readLocationOrPicture(deep.location, deep.unsupported);
         view = locationView(location, job.options.size);
         if (location.iterations && !deep.maxIterGiven)
             in.maxIter = static_cast<int>(*location.iterations);
@@ -93,13 +94,13 @@ EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJ
 
 } // namespace
 
-Location readLocationOrPicture(const std::string& fileName) {
+Location readLocationOrPicture(const std::string& fileName, Unsupported unsupported) {
     if (pictureFormat(fileName) != PictureFormat::kPng)
-        return readLocation(fileName);
+        return readLocation(fileName, unsupported);
     const std::optional<std::string> comment = readPngComment(fileName);
     if (!comment)
         throw Error(messages::noLocationInPicture(fileName));
-    return parseLocation(*comment, fileName);
+    return parseLocation(*comment, fileName, unsupported);
 }
 
 std::string deepUsageError(const RenderJob& job) {
@@ -142,8 +143,12 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     const DeepView view = deepView(job, in);
     if (job.printView)
         print(output.textStream(), viewText(view) + "\n");
-    if (job.deep->printLocation)
-        print(output.textStream(), locationText(viewLocation(view, in.maxIter)));
+    if (job.deep->printLocation) {
+        const Location location = viewLocation(view, in.maxIter);
+        print(output.textStream(), job.deep->printFormat == LocationFormat::kF3
+                                       ? f3ParametersText(location)
+                                       : locationText(location));
+    }
     const Colouring colouring = colouringOf(job.colour);
     if (job.colour.printPalette)
         print(output.textStream(), paletteText(paletteOf(colouring)));

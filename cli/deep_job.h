@@ -13,19 +13,25 @@ class PictureOutput;
 class ReferenceOrbit;
 struct RenderJob;
 
+// The files a location is printed as: Kalles Fraktaler's .kfr, Fraktaler 3's .toml.
+enum class LocationFormat { kKfr, kF3 };
+
 // What --deep and its options ask for besides the job's other fields, kept as typed: deep mode
 // reads every number itself, exactly.
 struct DeepRequest {
     std::string view;     // the --view argument; empty for the preset
     std::string location; // the --location file; empty for none
     bool printLocation = false;
-    std::int64_t verifySamples = 0; // --verify N
-    bool maxIterGiven = false;      // a location's Iterations line yields to --maxiter
+    LocationFormat printFormat = LocationFormat::kKfr; // --print-location=f3: Fraktaler 3's
+    Unsupported unsupported = Unsupported::kRefuse;    // kIgnore with --ignore-unsupported
+    std::int64_t verifySamples = 0;                    // --verify N
+    bool maxIterGiven = false; // a location's Iterations line yields to --maxiter
     std::shared_ptr<const ReferenceOrbit> reference = nullptr; // a film's, shared by its frames
 };
 
-// The location of a .kfr file, or of a PNG picture that carries it in its Comment text.
-Location readLocationOrPicture(const std::string& fileName);
+// The location of a .kfr or .toml file (readLocation), or of a PNG picture that carries it in its
+// Comment text.
+Location readLocationOrPicture(const std::string& fileName, Unsupported unsupported);
 
 // The usage error of a deep job's numbers (naming the argument), or nothing.
 std::string deepUsageError(const RenderJob& job);

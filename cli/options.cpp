@@ -35,6 +35,7 @@ enum OptionId {
     kDeep,
     kLocation,
     kPrintLocation,
+    kIgnoreUnsupported,
     kVerify,
     kAllowMemory,
     kFilm,
@@ -68,7 +69,8 @@ constexpr std::array<OptionName, kOptionCount> kOptions = {{
     {"o", "output", true},
     {"", "deep", false},
     {"", "location", true},
-    {"", "print-location", false},
+    {"", "print-location", false, true},
+    {"", "ignore-unsupported", false},
     {"", "verify", true},
     {"", "allow-memory", false},
     {"", "film", true},
@@ -126,10 +128,18 @@ Options:
                                 proves is blue: exit 3 after writing.
   --location <file.kfr>         Deep mode: start from the Re, Im and Zoom of a
                                 location file (and its Iterations, unless
-                                --maxiter is given), or of the location a PNG
-                                picture carries.
-  --print-location              Deep mode: print the final view as a location
-                                file; without -o, only print.
+                                --maxiter is given), of a Fraktaler 3 parameter
+                                file (a name ending in .toml), or of the
+                                location a PNG picture carries.
+  --print-location[=kfr|f3]     Deep mode: print the final view as a location
+                                file, Kalles Fraktaler's .kfr (kfr, the
+                                default) or a Fraktaler 3 parameter file (f3);
+                                without -o, only print.
+  --ignore-unsupported          Read a --location or --to file whose lines ask
+                                for what Fractal does not draw (another
+                                formula, a rotation, a stretch), drawing the
+                                Mandelbrot set unrotated there instead of
+                                refusing the file.
   --verify <n>                  Deep mode: after the render, check n pixels in
                                 ball arithmetic at twice the precision that
                                 proved each and report how many agree; exit 1
@@ -287,9 +297,15 @@ Problem readPass(const CommandLine& line, RenderJob& job) {
     return std::nullopt;
 }
 
+Unsupported unsupportedOf(const CommandLine& line) {
+    return line.isSet(kIgnoreUnsupported) ? Unsupported::kIgnore : Unsupported::kRefuse;
+}
+
 // Deep mode: its view and origin kept as typed, to be read exactly, and what it prints and checks.
 Problem readDeep(const CommandLine& line, RenderJob& job) {
     job.allowMemory = line.isSet(kAllowMemory);
+    if (line.isSet(kIgnoreUnsupported) && !line.isSet(kLocation) && !line.isSet(kTo))
+        return messages::kIgnoreNeedsLocation;
     if (line.isSet(kFilm)) // a film decides frame by frame
         return std::nullopt;
     if (!line.isSet(kDeep)) {
@@ -302,6 +318,11 @@ Problem readDeep(const CommandLine& line, RenderJob& job) {
     deep.view = line.value(kView);
     deep.location = line.value(kLocation);
     deep.printLocation = line.isSet(kPrintLocation);
+    const std::string format = line.value(kPrintLocation, "kfr");
+    if (format != "kfr" && format != "f3")
+        return messages::unknownLocationFormat(format);
+    deep.printFormat = format == "f3" ? LocationFormat::kF3 : LocationFormat::kKfr;
+    deep.unsupported = unsupportedOf(line);
     deep.maxIterGiven = line.isSet(kMaxIter);
     if (line.isSet(kVerify)) {
         const auto samples = readInt(line.value(kVerify));
@@ -348,7 +369,7 @@ Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film
     film.maxIterFrom = job.maxIter;
     film.maxIterTo = job.maxIter;
     if (line.isSet(kTo)) {
-        const Location location = readLocationOrPicture(line.value(kTo));
+        const Location location = readLocationOrPicture(line.value(kTo), unsupportedOf(line));
         film.target = locationView(location, job.options.size);
         if (location.iterations)
             film.maxIterTo = *location.iterations;

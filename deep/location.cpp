@@ -1,6 +1,7 @@
 #include "deep/location.h"
 
 #include "deep/deep_error.h"
+#include "deep/f3_parameters.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,13 +61,63 @@ std::optional<std::int64_t> iterations(std::string_view text, const std::string&
     return count.rational().get_num().get_si();
 }
 
+// A line that changes the formula or the geometry, and the value at which it changes nothing.
+struct NeutralLine {
+    const char* key;
+    long neutral;
+    const char* asks;
+    const char* only;
+};
+
+constexpr NeutralLine kNeutralLines[] = {
+    {"FractalType", 0, kAsksFormula, kOnlyMandelbrotType},
+    {"Power", 2, kAsksPower, kOnlyPowerTwo},
+    {"UseHybridFormula", 0, kAsksHybrid, kOnlyNone},
+    {"RotateAngle", 0, kAsksRotation, kOnlyZero},
+    {"Rotate", 0, kAsksRotation, kOnlyZero},
+    {"StretchAmount", 0, kAsksStretch, kOnlyZero},
+    {"Ratio", 360, kAsksStretch, kOnlySquarePixels},
+    {"SeedR", 0, kAsksSeed, kOnlyZero},
+    {"SeedI", 0, kAsksSeed, kOnlyZero},
+};
+
+// Every line of kNeutralLines, wherever it is and however often, holds its neutral value.
+void refuseUnsupported(std::string_view text, const std::string& fileName) {
+    for (int number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string_view key = trimmed(line.substr(0, colon));
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        for (const NeutralLine& neutral : kNeutralLines)
+            if (key == neutral.key && !readsAs(value, neutral.neutral))
+                throw Error(unsupportedLine(fileName, number,
+                                            settingText(neutral.key, ": ", std::string(value)),
+                                            neutral.asks, neutral.only));
+    }
+}
+
 // A location file holds a few short lines; one far longer is not one, and a device that never
 // ends (/dev/zero) must not be read for ever.
 constexpr std::streamsize kMostLocationBytes = std::streamsize{16} << 20;
 
 } // namespace
 
-Location parseLocation(std::string_view text, const std::string& fileName) {
+bool readsAs(std::string_view text, long value) {
+    try {
+        return Decimal::parse(text) == Decimal(value);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+Location parseLocation(std::string_view text, const std::string& fileName,
+                       Unsupported unsupported) {
+    if (unsupported == Unsupported::kRefuse)
+        refuseUnsupported(text, fileName);
     Location location{requiredDecimal(text, fileName, "Re"), requiredDecimal(text, fileName, "Im"),
                       requiredDecimal(text, fileName, "Zoom"), iterations(text, fileName)};
     if (location.zoom.sign() <= 0)
@@ -74,7 +125,7 @@ Location parseLocation(std::string_view text, const std::string& fileName) {
     return location;
 }
 
-Location readLocation(const std::string& fileName) {
+Location readLocation(const std::string& fileName, Unsupported unsupported) {
     std::error_code ignored;
     if (std::filesystem::is_directory(fileName, ignored))
         throw Error(locationUnreadable(fileName, std::strerror(EISDIR)));
@@ -90,7 +141,9 @@ Location readLocation(const std::string& fileName) {
     }
     if (file.bad())
         throw Error(locationUnreadable(fileName, std::strerror(errno)));
-    return parseLocation(text, fileName);
+    if (fileName.ends_with(".toml"))
+        return parseF3Parameters(text, fileName, unsupported);
+    return parseLocation(text, fileName, unsupported);
 }
 
 namespace {

@@ -19,10 +19,25 @@ struct Location {
     std::optional<std::int64_t> iterations;
 };
 
-// The lines "Re: ...", "Im: ...", "Zoom: ...", "Iterations: ..." of a .kfr text; others are
-// ignored. fileName only names the file in the errors.
-Location parseLocation(std::string_view text, const std::string& fileName);
-Location readLocation(const std::string& fileName);
+// What a reader does with a line that asks for a picture Fractal does not draw: another formula,
+// a rotation, a stretch. Refused by default, since drawing the Mandelbrot set unrotated there
+// instead would show some other picture without a word; ignored when the user says so.
+enum class Unsupported { kRefuse, kIgnore };
+
+// The lines "Re: ...", "Im: ...", "Zoom: ...", "Iterations: ..." of a .kfr text. Of the others,
+// those that change the formula or the geometry must hold the value that changes nothing
+// (FractalType 0, Power 2, UseHybridFormula 0, RotateAngle and the older Rotate 0,
+// StretchAmount 0, the older Ratio 360, SeedR and SeedI 0), unless ignored; StretchAngle
+// changes nothing without a stretch, and colouring lines change no count: both are ignored.
+// fileName only names the file in the errors.
+Location parseLocation(std::string_view text, const std::string& fileName,
+                       Unsupported unsupported = Unsupported::kRefuse);
+// A .kfr file, or a Fraktaler 3 parameter file when the name ends in .toml (f3_parameters.h).
+Location readLocation(const std::string& fileName, Unsupported unsupported = Unsupported::kRefuse);
+
+// Whether text is a decimal equal to value: how a line's setting is matched with the one that
+// changes nothing.
+bool readsAs(std::string_view text, long value);
 
 // The view of a location for a picture of this size: the half-height 2 / zoom and the
 // half-width in the picture's proportion, each rounded to kLocationDigits significant digits,

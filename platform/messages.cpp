@@ -194,6 +194,10 @@ std::string notAPixelCount(std::string_view text) {
     return after("Not a pixel count: ", text);
 }
 
+std::string unknownLocationFormat(std::string_view text) {
+    return after("Not a location format (kfr or f3): ", text);
+}
+
 std::string notADecimal(std::string_view option, std::string_view text) {
     return after("Not a decimal for " + std::string(option) + ": ", text);
 }

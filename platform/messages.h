@@ -84,6 +84,8 @@ std::string notAnOffset(std::string_view text);
 inline constexpr const char* kDeepOptionsNeedDeep =
     "--location, --print-location, --verify and --allow-memory need --deep";
 std::string notAPixelCount(std::string_view text);
+inline constexpr const char* kIgnoreNeedsLocation = "--ignore-unsupported needs --location or --to";
+std::string unknownLocationFormat(std::string_view text);
 std::string kernelNotRun(std::string_view name, std::string_view available);
 std::string notADecimal(std::string_view option, std::string_view text);
 std::string notADecimalView(std::string_view text);

@@ -125,6 +125,49 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
     EXPECT_TRUE(withMaxIter.ends_with("\r\nIterations: 77\r\n")) << withMaxIter;
 }
 
+// A rotated location is refused, naming the file and the line, and nothing is written; with
+// --ignore-unsupported it draws what the same location without the line draws.
+TEST_F(DeepCommand, AnUnsupportedLineIsRefusedUnlessIgnored) {
+    const std::string place = "Re: -0.75\r\nIm: 0.1\r\nZoom: 1e10\r\nIterations: 300\r\n";
+    write("plain.kfr", place);
+    write("rotated.kfr", place + "RotateAngle: 45\r\n");
+    const std::string render = "--deep --size 16x12 --location '";
+    const Outcome refused =
+        run(render + path("rotated.kfr").string() + "' -o '" + path("r.bmp").string() + "'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "fractal-render: Location file " + path("rotated.kfr").string() +
+                               ": line 5, RotateAngle: 45 asks for a rotation Fractal does not "
+                               "draw (only 0)\n");
+    EXPECT_FALSE(std::filesystem::exists(path("r.bmp")));
+    ASSERT_EQ(run(render + path("rotated.kfr").string() + "' --ignore-unsupported -o '" +
+                  path("r.bmp").string() + "'")
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        run(render + path("plain.kfr").string() + "' -o '" + path("p.bmp").string() + "'").exitCode,
+        0);
+    EXPECT_EQ(readText(path("r.bmp")), readText(path("p.bmp")));
+}
+
+// --print-location=f3 prints a Fraktaler 3 parameter file, which --location reads back to the
+// same text and the same picture as the .kfr of the view.
+TEST_F(DeepCommand, AFraktaler3FilePrintsAndReadsBackByteForByte) {
+    const std::string view = " --size 16x12 --maxiter 500 --view -0.7500001,-0.75,0.1,0.10000008";
+    const Outcome f3 = run("--deep --print-location=f3" + view);
+    ASSERT_EQ(f3.exitCode, 0) << f3.err;
+    EXPECT_EQ(f3.out.substr(0, 16), "location.real = ");
+    write("a.f3.toml", f3.out);
+    write("a.kfr", run("--deep --print-location" + view).out);
+    const std::string from = "--deep --size 16x12 --location '";
+    EXPECT_EQ(run(from + path("a.f3.toml").string() + "' --print-location=f3").out, f3.out);
+    ASSERT_EQ(
+        run(from + path("a.f3.toml").string() + "' -o '" + path("t.bmp").string() + "'").exitCode,
+        0);
+    ASSERT_EQ(run(from + path("a.kfr").string() + "' -o '" + path("k.bmp").string() + "'").exitCode,
+              0);
+    EXPECT_EQ(readText(path("t.bmp")), readText(path("k.bmp")));
+}
+
 TEST_F(DeepCommand, VerifyReportsEveryPixelAgreeingAndWritesThePicture) {
     const Outcome outcome =
         run("--deep --type julia --jx 0 --jy 1 --maxiter 3000 --size 48x32 --verify 40 --view "
@@ -213,7 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "Not a decimal for --jy: 0x1"},
                     UsageCase{"VerifyNotACount", "--deep --verify -3", 2, "Not a pixel count: -3"},
                     UsageCase{"LocationWithoutDeep", "--location FILE", 2, "need --deep"},
-                    UsageCase{"LocationWithoutIm", "--deep --location FILE", 1, "has no Im: line"}),
+                    UsageCase{"LocationWithoutIm", "--deep --location FILE", 1, "has no Im: line"},
+                    UsageCase{"UnknownLocationFormat", "--deep --print-location=xaos", 2,
+                              "Not a location format (kfr or f3): xaos"},
+                    UsageCase{"FormatOnlyAfterEquals", "--deep --print-location f3", 2,
+                              "Unexpected argument: f3"},
+                    UsageCase{"IgnoreWithoutALocation", "--deep --ignore-unsupported", 2,
+                              "--ignore-unsupported needs --location or --to"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Input an attacker or a careless hand would give: each is answered at once, with what is wrong

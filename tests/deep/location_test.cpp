@@ -1,5 +1,6 @@
 #include "deep/deep_error.h"
 #include "deep/location.h"
+#include "tests/support/public_locations.h"
 #include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,78 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"ReTooManyDigits", "Re: 0." + std::string(10000000, '1') + "\nIm: 0\nZoom: 1\n",
                     "Location file place.kfr: the Re: line has too many digits (limit 2000000)"}),
     testsupport::caseName);
+
+// Each line that asks for a picture Fractal does not draw, as Kalles Fraktaler writes it; the
+// picture would otherwise be the plain Mandelbrot set there without a word.
+struct UnsupportedCase {
+    const char* name;
+    const char* line;
+    const char* message; // after "Location file place.kfr: line 4, "
+};
+
+class UnsupportedLines : public testing::TestWithParam<UnsupportedCase> {};
+
+TEST_P(UnsupportedLines, AreRefusedNamingTheLineUnlessIgnored) {
+    const std::string text =
+        std::string("Re: -0.75\r\nIm: 0.1\r\nZoom: 1e10\r\n") + GetParam().line + "\r\n";
+    try {
+        parseLocation(text, "place.kfr");
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.what(),
+                  std::string("Location file place.kfr: line 4, ") + GetParam().message);
+    }
+    const Location ignored = parseLocation(text, "place.kfr", Unsupported::kIgnore);
+    EXPECT_EQ(ignored.zoom, Decimal::parse("1e10"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Location, UnsupportedLines,
+    testing::Values(
+        UnsupportedCase{"FractalType", "FractalType: 1",
+                        "FractalType: 1 asks for a formula Fractal does not draw (only 0, the "
+                        "Mandelbrot set)"},
+        UnsupportedCase{"Power", "Power: 3",
+                        "Power: 3 asks for a power Fractal does not draw (only 2, z^2 + c)"},
+        UnsupportedCase{"PowerNotANumber", "Power: two",
+                        "Power: two asks for a power Fractal does not draw (only 2, z^2 + c)"},
+        UnsupportedCase{"Hybrid", "UseHybridFormula: 1",
+                        "UseHybridFormula: 1 asks for a hybrid formula Fractal does not draw "
+                        "(only 0, none)"},
+        UnsupportedCase{"RotateAngle", "RotateAngle: 45",
+                        "RotateAngle: 45 asks for a rotation Fractal does not draw (only 0)"},
+        UnsupportedCase{"TinyRotateAngle", "RotateAngle: 1e-300",
+                        "RotateAngle: 1e-300 asks for a rotation Fractal does not draw (only 0)"},
+        UnsupportedCase{"OlderRotate", "Rotate: 12.500000",
+                        "Rotate: 12.500000 asks for a rotation Fractal does not draw (only 0)"},
+        UnsupportedCase{"StretchAmount", "StretchAmount: 0.25",
+                        "StretchAmount: 0.25 asks for a stretch Fractal does not draw (only 0)"},
+        // Kalles Fraktaler's own 1e1086 benchmark carries this one.
+        UnsupportedCase{"OlderRatio", "Ratio: 381.176471",
+                        "Ratio: 381.176471 asks for a stretch Fractal does not draw (only 360, "
+                        "square pixels)"},
+        UnsupportedCase{"SeedR", "SeedR: 0.5",
+                        "SeedR: 0.5 asks for an orbit that does not start at 0 Fractal does not "
+                        "draw (only 0)"},
+        UnsupportedCase{"SeedI", "SeedI: -1e-5",
+                        "SeedI: -1e-5 asks for an orbit that does not start at 0 Fractal does "
+                        "not draw (only 0)"},
+        UnsupportedCase{"LongValueIsCut", "Power: 33333333333333333333333333333333333333333333",
+                        "Power: 3333333333333333333333333333333333333333... asks for a power "
+                        "Fractal does not draw (only 2, z^2 + c)"}),
+    testsupport::caseName);
+
+// Kalles Fraktaler's 1e50 benchmark as it writes it, every line: the neutral values (Ratio
+// 360.000000, Rotate 0.000000, a StretchAngle without a stretch) and the colouring (Slopes)
+// read, as do the public locations the benchmarks use.
+TEST(Location, NeutralLinesAndColouringRead) {
+    const Location location = readLocation(DEEP_FIXTURES "/kf_1e50.kfr");
+    EXPECT_EQ(location.zoom, Decimal::parse("1e50"));
+    EXPECT_EQ(location.iterations, 263010);
+    for (const testsupport::PublicLocation& place : testsupport::kPublicLocations)
+        EXPECT_EQ(parseLocation(testsupport::kfrText(place), place.name).zoom,
+                  Decimal::parse(place.zoom));
+}
 
 TEST(Location, AFileThatCannotBeReadIsNamedWithWhy) {
     const std::pair<std::string, std::string> cases[] = {

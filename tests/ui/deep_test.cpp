@@ -192,6 +192,22 @@ TEST_F(Locations, AnUnreadableOneIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(errors.size(), 1);
 }
 
+TEST_F(Locations, OneAskingForAnotherFormulaGivesTheErrorBox) {
+    clickRender();
+    const QImage before = picture();
+    dispatch([&] {
+        form->openLocation(writeLocation("Re: 0\r\nIm: 0\r\nZoom: 1\r\n"
+                                         "FractalType: 1\r\n"));
+    });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().endsWith(
+        "line 4, FractalType: 1 asks for a formula Fractal does not draw (only 0, the "
+        "Mandelbrot set)"))
+        << errors.front().toStdString();
+    EXPECT_FALSE(form->deepBox->isChecked());
+    EXPECT_EQ(picture(), before);
+}
+
 TEST_F(Locations, CtrlLSavesTheViewOnScreen) {
     const QString file = dir.filePath("saved.kfr");
     form->chooseLocationFile = [&] { return file; };
