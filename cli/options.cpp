@@ -175,18 +175,6 @@ Options:
 
 static_assert(kMaxThreads == 1024, "the help text names the limit");
 
-// Splits at each separator; an empty text is one empty part.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 std::optional<int> readInt(std::string_view text) {
     return strToInt(fromLatin1(text));
 }

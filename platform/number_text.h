@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fractal {
 
@@ -44,6 +45,10 @@ std::string shortestText(double value);
 
 // A view as fractal-render's --view takes it: its four bounds by shortestText, comma-separated.
 std::string viewText(const View& view);
+
+// The parts between each separator, as "1,2,,3" is "1", "2", "", "3"; an empty text is one
+// empty part.
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 // Each byte as the character of that code.
 std::u16string fromLatin1(std::string_view bytes);

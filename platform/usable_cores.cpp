@@ -1,6 +1,7 @@
 #include "platform/usable_cores.h"
 
 #include "engine/worker_pool.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,17 +35,6 @@ std::optional<int> quotaCores(std::string_view quota, std::string_view period) {
         return std::nullopt;
     const std::int64_t cores = *q / *p + (*q % *p != 0);
     return static_cast<int>(std::min<std::int64_t>(cores, std::numeric_limits<int>::max()));
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
 }
 
 bool names(std::string_view list, std::string_view name) {
