@@ -392,6 +392,8 @@ bool MainWindow::computePicture(const RenderThread::Pass& pass, bool drawsAsItGo
         progressBar->setPosition(positionBefore);
         if (drawsAsItGoes && !gestureGaveWay_) {
             shownPicture()->image() = pictureBefore;
+            if (drag.dragging)
+                drawBand(); // a drag goes on over the picture it goes back to
             shownPicture()->changed();
         }
         return false;

@@ -1,3 +1,4 @@
+#include "controls/rectangle.h"
 #include "deep/deep_view.h"
 #include "deep/location.h"
 #include "platform/bmp_file.h"
@@ -314,4 +315,46 @@ TEST_F(LongDeepRender, ADragMeanwhileShowsItsBandAndReplacesTheRender) {
     EXPECT_EQ(viewText(form->deepView), viewText(expected));
     EXPECT_EQ(commandPicture(copiedCommand()), encodeBmp(picture()));
     EXPECT_EQ(errors, QStringList{});
+}
+
+TEST_F(LongDeepRender, APanMeanwhileMovesThePictureSoFarAndReplacesTheRender) {
+    const DeepView start = form->deepView;
+    const QPoint from = form->picture->mapTo(form.get(), QPoint(200, 150));
+    const QPoint to = form->picture->mapTo(form.get(), QPoint(260, 110));
+    bool moved = false;
+    renderMeanwhile([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 60000));
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, Qt::ControlModifier, from);
+        const QImage shown = picture().copy();
+        QTest::mouseMove(form->windowHandle(), to);
+        moved = rendering() && picture().copy(60, 0, 440, 360) == shown.copy(0, 40, 440, 360);
+        form->maxIterEdit->setText("200");
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, Qt::ControlModifier, to);
+    });
+    EXPECT_TRUE(moved);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !rendering() && viewText(form->deepView) != viewText(start); }, 120000));
+    DeepView expected = start;
+    zoomTo(expected, movedBy(-60, 40, 1));
+    EXPECT_EQ(viewText(form->deepView), viewText(expected));
+    EXPECT_EQ(commandPicture(copiedCommand()), encodeBmp(picture()));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Esc during a drag stops the render; the band goes on over the picture before it.
+TEST_F(LongDeepRender, EscDuringADragKeepsItsBandOverThePictureBefore) {
+    const QPoint from = form->picture->mapTo(form.get(), QPoint(100, 80));
+    const QPoint to = form->picture->mapTo(form.get(), QPoint(300, 240));
+    renderMeanwhile([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 60000));
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(form->windowHandle(), to);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    });
+    QImage banded = before.copy();
+    drawRectangle(banded, {100, 80}, {300, 240}, PenMode::NotXor);
+    EXPECT_EQ(picture(), banded);
+    form->maxIterEdit->setText("100");
+    QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, to);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->drag.dragging && !rendering(); }, 120000));
 }
