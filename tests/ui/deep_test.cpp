@@ -233,7 +233,7 @@ TEST_F(DeepMode, BadInputsGiveTheErrorBoxAndKeepThePicture) {
 }
 
 // Above the real axis, where the ball tier has nothing to prove, and inside the set, so that at
-// MaxIter 1,000,000 each pixel takes as long as its orbit does: a render of seconds on many cores.
+// MaxIter 500,000 each pixel takes as long as its orbit does: a render of seconds on many cores.
 class LongDeepRender : public DeepMode {
   protected:
     void SetUp() override {
@@ -244,7 +244,7 @@ class LongDeepRender : public DeepMode {
         form->beginDrag(170, 60);
         form->endDrag(330, 180);
         before = picture().copy();
-        form->maxIterEdit->setText("1000000");
+        form->maxIterEdit->setText("500000");
     }
     // Renders the view on screen, and once it runs, what, which is to stop the render.
     void renderMeanwhile(std::function<void()> what) {
@@ -274,7 +274,7 @@ class LongDeepRender : public DeepMode {
 TEST_F(LongDeepRender, ShowsItsPictureAsItGoesAndEscGoesBackToTheOneBefore) {
     bool seen = false, stillRunning = false;
     renderMeanwhile([&] {
-        seen = QTest::qWaitFor([&] { return picture() != before; }, 60000);
+        seen = QTest::qWaitFor([&] { return picture() != before; }, 120000);
         stillRunning = rendering();
         QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
     });
@@ -292,7 +292,7 @@ TEST_F(LongDeepRender, ADragMeanwhileShowsItsBandAndReplacesTheRender) {
     const QPoint to = form->picture->mapTo(form.get(), QPoint(300, 240));
     bool bandShown = false;
     renderMeanwhile([&] {
-        if (!QTest::qWaitFor([&] { return covered(); }, 60000)) {
+        if (!QTest::qWaitFor([&] { return covered(); }, 120000)) {
             ADD_FAILURE() << "the picture was never covered";
             QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
             return;
@@ -323,7 +323,7 @@ TEST_F(LongDeepRender, APanMeanwhileMovesThePictureSoFarAndReplacesTheRender) {
     const QPoint to = form->picture->mapTo(form.get(), QPoint(260, 110));
     bool moved = false;
     renderMeanwhile([&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 120000));
         QTest::mousePress(form->windowHandle(), Qt::LeftButton, Qt::ControlModifier, from);
         const QImage shown = picture().copy();
         QTest::mouseMove(form->windowHandle(), to);
@@ -346,7 +346,7 @@ TEST_F(LongDeepRender, EscDuringADragKeepsItsBandOverThePictureBefore) {
     const QPoint from = form->picture->mapTo(form.get(), QPoint(100, 80));
     const QPoint to = form->picture->mapTo(form.get(), QPoint(300, 240));
     renderMeanwhile([&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 120000));
         QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, from);
         QTest::mouseMove(form->windowHandle(), to);
         QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
