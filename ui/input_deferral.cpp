@@ -205,20 +205,20 @@ bool InputDeferral::meantForExit(QObject* watched, QEvent* event) const {
 bool InputDeferral::dragGoesOn(QObject* watched, QEvent* event) {
     if (!dragGivesWay_ || !overPicture_)
         return false;
-    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const auto mouse = [event] { return static_cast<const QMouseEvent*>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (dragging_ || !waiting().empty() || mouse->button() != Qt::LeftButton ||
-            mouse->buttons() != Qt::LeftButton ||
-            !overPicture_(watched, mouse->position().toPoint()))
+        if (dragging_ || !waiting().empty() || mouse()->button() != Qt::LeftButton ||
+            mouse()->buttons() != Qt::LeftButton ||
+            !overPicture_(watched, mouse()->position().toPoint()))
             return false;
         dragging_ = watched;
         return true;
     case QEvent::MouseMove:
         // Moves without a button say nothing a later turn needs, and would hold up a drag.
-        return dragging_ == watched || mouse->buttons() == Qt::NoButton;
+        return dragging_ == watched || mouse()->buttons() == Qt::NoButton;
     case QEvent::MouseButtonRelease:
-        if (dragging_ != watched || mouse->button() != Qt::LeftButton)
+        if (dragging_ != watched || mouse()->button() != Qt::LeftButton)
             return false;
         dragging_ = nullptr;
         dragGivesWay_();
