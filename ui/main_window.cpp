@@ -351,7 +351,7 @@ void MainWindow::deepToggled(bool on) {
 bool MainWindow::computePicture(const RenderThread::Pass& pass, bool drawsAsItGoes) {
     windingDown_.reset();
     const int positionBefore = progressBar->value();
-    const QImage pictureBefore = shownPicture()->image();
+    const QImage pictureBefore = drawsAsItGoes ? shownPicture()->image() : QImage();
     pacesFromFirstStep_ = drawsAsItGoes;
     firstPosition_ = 0;
     QEventLoop loop;
