@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,8 +129,10 @@ TEST(DeepPreview, ManyWorkersGiveTheSameCountsAtALongOrbit) {
     const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
     const DeepView view = locationOf(at, size);
     DeepInputs in;
-    in.maxIter = 20000;
+    in.maxIter = at.maxIter;
     const Previewed pass = previewedPass(view, in, size, 4);
+    const std::set<std::int64_t> distinct(pass.counts.begin(), pass.counts.end());
+    EXPECT_GT(distinct.size(), 20u); // a picture with detail, not one count
     EXPECT_EQ(pass.counts, plainCounts(view, in, size));
     EXPECT_EQ(pass.previews, pass.counts);
 }
