@@ -1,6 +1,7 @@
 #include "deep/deep_render.h"
 
 #include "deep/bla_table.h"
+#include "deep/pass_plan.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 #include "engine/worker_pool.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -19,7 +21,8 @@ namespace {
 // over long orbits.
 constexpr int kReferenceExtraBits = 64;
 
-// How long the calling thread waits for a column before reporting its position again.
+// How long the calling thread waits for a column before previewing what is done and reporting its
+// position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
 
 std::vector<AxisOffset> offsets(int length, const mpq_class& start,
@@ -31,7 +34,8 @@ std::vector<AxisOffset> offsets(int length, const mpq_class& start,
     return values;
 }
 
-// The pass's shared state: every column is computed by one worker, then handed over.
+// The pass's shared state: every piece of its plan is computed by one worker, then each column
+// is handed over once all of its pieces are.
 class DeepPass {
   public:
     DeepPass(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
@@ -46,7 +50,15 @@ class DeepPass {
                         [&](int j) { return rowY(view, j, size_); })),
           bla_(options.approximate ? approximations([&] { progress(0); }) : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
-          done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
+          plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
+          pieceDone_(std::make_unique<std::atomic<bool>[]>(plan_.pieces().size())),
+          pieceSeconds_(plan_.pieces().size()), seen_(plan_.pieces().size()),
+          piecesLeft_(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(size_.width))) {
+        // Each column is in one piece of each level.
+        const int levels = plan_.pieces().back().level + 1;
+        for (int i = 0; i < size_.width; ++i)
+            piecesLeft_[static_cast<std::size_t>(i)].store(levels);
+    }
 
     // The workers' pool requests the pass's stop, which the double-double table sees too.
     std::stop_source stopSource() const { return stop_; }
@@ -54,41 +66,51 @@ class DeepPass {
     void work(const std::stop_token& stop, WorkerPool& workers) try {
         const PixelOrbit orbit(*reference_, in_, bla_.get());
         ProvenIteration proven(in_, pixelPrecision_);
-        // A deep column can take minutes: a stop is seen at the next pixel, and a column it cut
+        const std::vector<PassPlan::Piece>& pieces = plan_.pieces();
+        // A deep piece can take minutes: a stop is seen at the next pixel, and a piece it cut
         // short is never handed over.
-        for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
-            for (int j = 0; j < size_.height && !stop.stop_requested(); ++j) {
-                const PixelOffset offset{columns_[i].value,
-                                         rows_[j].value,
-                                         columns_[i].error + rows_[j].error,
-                                         columns_[i].low,
-                                         rows_[j].low,
-                                         columns_[i].preciseError + rows_[j].preciseError};
-                const PixelOrbit::Count settled = orbit.count(offset);
-                std::optional<std::int64_t> count = settled.value;
-                if (!count) {
-                    count = provenCount(proven, i, j, stop);
-                } else if (settled.precise) {
-                    ++precisePixels_;
-                }
-                counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
-            }
+        for (std::size_t k = nextPiece_++; k < pieces.size() && !stop.stop_requested();
+             k = nextPiece_++) {
+            const PassPlan::Piece piece = pieces[k];
+            const auto start = std::chrono::steady_clock::now();
+            plan_.forEachPixel(piece, [&](int i, int j) {
+                if (!stop.stop_requested())
+                    settle(orbit, proven, i, j, stop);
+            });
             if (stop.stop_requested())
                 return;
-            done_[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            pieceSeconds_[k] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            pieceDone_[k].store(true, std::memory_order_release);
+            for (int i = piece.column; i < std::min(piece.column + piece.side, size_.width); ++i)
+                piecesLeft_[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_acq_rel);
             workers.notify();
         }
     } catch (const TableStopped&) {
         // Stopped while a table of approximations was built: nothing more to hand over.
     }
 
-    void handOver(WorkerPool& workers, const ProgressSink& progress, const CountSink& count) {
+    // Columns in order, each once all its pieces are done; with a preview, the pieces done
+    // meanwhile go to it as they come.
+    void handOver(WorkerPool& workers, const ProgressSink& progress, const CountSink& count,
+                  const PreviewSink& preview) {
+        const auto position = [&](int i, int j) {
+            if (!preview)
+                return progressValue(i, j, size_);
+            const bool last = i == size_.width - 1 && j == size_.height - 1;
+            return last ? 100 : std::min(shownPosition_, 99);
+        };
         for (int i = 0; i < size_.width; ++i) {
-            const std::atomic<bool>& done = done_[static_cast<std::size_t>(i)];
-            workers.waitUntil([&] { return done.load(std::memory_order_acquire); }, kReportEvery,
-                              [&] { progress(progressValue(i, 0, size_)); });
+            const std::atomic<int>& left = piecesLeft_[static_cast<std::size_t>(i)];
+            workers.waitUntil([&] { return left.load(std::memory_order_acquire) == 0; },
+                              kReportEvery,
+                              [&] {
+                                  previewDone(preview);
+                                  progress(position(i, 0));
+                              });
+            previewDone(preview);
             for (int j = 0; j < size_.height; ++j) {
-                progress(progressValue(i, j, size_));
+                progress(position(i, j));
                 count(i, j, counts_[static_cast<std::size_t>(i) * size_.height + j]);
             }
         }
@@ -109,6 +131,42 @@ class DeepPass {
     }
 
   private:
+    void settle(const PixelOrbit& orbit, ProvenIteration& proven, int i, int j,
+                const std::stop_token& stop) {
+        const PixelOffset offset{
+            columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
+            columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
+        const PixelOrbit::Count settled = orbit.count(offset);
+        std::optional<std::int64_t> count = settled.value;
+        if (!count) {
+            count = provenCount(proven, i, j, stop);
+        } else if (settled.precise) {
+            ++precisePixels_;
+        }
+        counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
+    }
+
+    // The pieces finished since the last look, in the order taken, and the progress they imply.
+    void previewDone(const PreviewSink& preview) {
+        if (!preview)
+            return;
+        const std::size_t taken = std::min<std::size_t>(nextPiece_, plan_.pieces().size());
+        for (std::size_t k = firstUnseen_; k < taken; ++k) {
+            if (seen_[k] || !pieceDone_[k].load(std::memory_order_acquire))
+                continue;
+            seen_[k] = true;
+            const PassPlan::Piece& piece = plan_.pieces()[k];
+            plan_.forEachPixel(piece, [&](int i, int j) {
+                preview(i, j, piece.side, counts_[static_cast<std::size_t>(i) * size_.height + j]);
+            });
+            estimate_.finished(k, pieceSeconds_[k]);
+        }
+        while (firstUnseen_ < taken && seen_[firstUnseen_])
+            ++firstUnseen_;
+        shownPosition_ =
+            std::max(shownPosition_, static_cast<int>(std::floor(estimate_.shareDone() * 100)));
+    }
+
     // A pixel the bounds left, proven in ball arithmetic; nothing when stopped.
     std::optional<std::int64_t> provenCount(ProvenIteration& proven, int i, int j,
                                             std::stop_token stop) {
@@ -159,8 +217,15 @@ class DeepPass {
     std::vector<AxisOffset> rows_;
     std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::atomic<int> nextColumn_{0};
+    PassPlan plan_;
+    WorkEstimate estimate_; // the calling thread's
+    std::unique_ptr<std::atomic<bool>[]> pieceDone_;
+    std::vector<double> pieceSeconds_; // each written before its pieceDone_
+    std::vector<bool> seen_;           // the calling thread's
+    std::size_t firstUnseen_ = 0;
+    int shownPosition_ = 0;
+    std::unique_ptr<std::atomic<int>[]> piecesLeft_; // of each column
+    std::atomic<std::size_t> nextPiece_{0};
     std::mutex proofsMutex_;
     std::vector<BallProof> ballProofs_; // under proofsMutex_
     std::atomic<std::int64_t> precisePixels_{0};
@@ -183,7 +248,7 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     {
         WorkerPool workers(pass.stopSource()); // stopped and joined however the pass ends
         workers.start(options.threads, [&](std::stop_token stop) { pass.work(stop, workers); });
-        pass.handOver(workers, progress, count);
+        pass.handOver(workers, progress, count, options.preview);
         workers.finish();
     }
     DeepStatistics statistics = pass.statistics();

@@ -15,6 +15,10 @@ namespace fractal {
 
 class ReferenceOrbit;
 
+// A pixel's count ahead of its turn, and the side of the square that holds it, at multiples of
+// the side, which the pixel stands for until finer ones come: 8, 4, 2, then 1.
+using PreviewSink = std::function<void(int i, int j, int side, std::int64_t count)>;
+
 struct DeepRenderOptions {
     int threads = 0; // 0: schedulableCores(); the programs give usableCores()
     PictureSize size;
@@ -22,6 +26,10 @@ struct DeepRenderOptions {
     // An orbit made beforehand by referenceOrbitFor, in place of one at the view's centre: a
     // film's, at its target, serves every frame, since each frame holds the target.
     std::shared_ptr<const ReferenceOrbit> reference = nullptr;
+    // Given, the pass settles every 8th pixel first, then ever finer grids (see PassPlan), and
+    // hands each pixel here as it is settled, on the calling thread; the progress is then the
+    // share of the work done as the settled pixels' cost predicts it. The counts are the same.
+    PreviewSink preview = nullptr;
 };
 
 // The orbit a pass over the view at this size iterates at its centre, for its MaxIter, with bits

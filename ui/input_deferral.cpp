@@ -163,9 +163,10 @@ void handOverNext() {
 
 InputDeferral::InputDeferral(QWidget* exitControl, std::function<void()> stopRender,
                              std::function<bool(QObject* window, QPoint at)> overPicture,
-                             std::function<void()> giveWay)
+                             std::function<void()> giveWay, std::function<void()> dragGivesWay)
     : exitControl_(exitControl), stopRender_(std::move(stopRender)),
-      overPicture_(std::move(overPicture)), giveWay_(std::move(giveWay)) {
+      overPicture_(std::move(overPicture)), giveWay_(std::move(giveWay)),
+      dragGivesWay_(std::move(dragGivesWay)) {
     QCoreApplication::instance()->installEventFilter(this);
     ++activeDeferrals();
 }
@@ -198,8 +199,39 @@ bool InputDeferral::meantForExit(QObject* watched, QEvent* event) const {
     }
 }
 
+// A press of the left button alone on the picture, with no input waiting before it, the moves
+// after it and its release: the release stops the render and waits, the rest go on at once, as
+// do moves with no button down.
+bool InputDeferral::dragGoesOn(QObject* watched, QEvent* event) {
+    if (!dragGivesWay_ || !overPicture_)
+        return false;
+    const auto mouse = [event] { return static_cast<const QMouseEvent*>(event); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (dragging_ || !waiting().empty() || mouse()->button() != Qt::LeftButton ||
+            mouse()->buttons() != Qt::LeftButton ||
+            !overPicture_(watched, mouse()->position().toPoint()))
+            return false;
+        dragging_ = watched;
+        return true;
+    case QEvent::MouseMove:
+        // Moves without a button say nothing a later turn needs, and would hold up a drag.
+        return dragging_ == watched || mouse()->buttons() == Qt::NoButton;
+    case QEvent::MouseButtonRelease:
+        if (dragging_ != watched || mouse()->button() != Qt::LeftButton)
+            return false;
+        dragging_ = nullptr;
+        dragGivesWay_();
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool InputDeferral::eventFilter(QObject* watched, QEvent* event) {
     if (!isInput(watched, event) || meantForExit(watched, event))
+        return false;
+    if (dragGoesOn(watched, event))
         return false;
     if (watched->isWindowType() && isEsc(event)) {
         if (event->type() == QEvent::KeyPress)

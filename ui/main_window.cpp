@@ -190,11 +190,13 @@ void MainWindow::render() {
     const bool previewed = !previewBase_.isNull();
     bool stopped = false;
     givingWay_ = false;
+    gestureGaveWay_ = false;
     const auto settle = qScopeGuard([&] {
-        const bool keepView = stopped && givingWay_ && previewed;
+        const bool keepView = stopped && givingWay_ && (previewed || gestureGaveWay_);
         if (!keepView)
             endPreview(stopped);
         givingWay_ = false;
+        gestureGaveWay_ = false;
         if (!stopped) {
             settledView_ = view;
             settledHistory_ = history_;
@@ -215,7 +217,7 @@ void MainWindow::render() {
         const std::optional<std::string> commandBefore = lastCommand_;
         if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
-            if (!(givingWay_ && previewed)) {
+            if (!(givingWay_ && (previewed || gestureGaveWay_))) {
                 view = settledView_;
                 deepView = settledDeepView_;
             }
@@ -247,9 +249,12 @@ bool MainWindow::renderDefaultView() {
     View shown = view;
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
-    if (!computePicture([shown, in, options](const ProgressSink& progress, const PixelSink& pixel) {
-            renderView(shown, in, progress, pixel, options);
-        }))
+    if (!computePicture(
+            [shown, in, options](const ProgressSink& progress, const PixelSink& pixel,
+                                 const RenderThread::BlockSink&) {
+                renderView(shown, in, progress, pixel, options);
+            },
+            false))
         return false;
     describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
     lastCommand_ = renderCommand(in, shown, options.size);
@@ -279,10 +284,17 @@ bool MainWindow::renderDeepView() {
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
     const auto unproven = std::make_shared<std::int64_t>(0);
+    // Drawn as it goes: every 8th pixel as a square first, then finer (see PassPlan).
     if (!computePicture(
-            [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel) {
-                *unproven = renderDeep(shown, in, progress, pixel, options).unprovenPixels;
-            }))
+            [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel,
+                                           const RenderThread::BlockSink& block) {
+                DeepRenderOptions drawing = options;
+                drawing.preview = [&](int i, int j, int side, std::int64_t count) {
+                    block(i, j, side, deepColor(count, in.maxIter));
+                };
+                *unproven = renderDeep(shown, in, progress, pixel, drawing).unprovenPixels;
+            },
+            true))
         return false;
     const std::optional<double> depth = log10Depth(deepView, in.type);
     describePicture(pictureDescription(in.type, in.maxIter, depth));
@@ -333,10 +345,15 @@ void MainWindow::deepToggled(bool on) {
 // Runs the pass on its own thread while this one paints and keeps the input waiting. The
 // picture takes what the pass drew when it ends, also on an error, which is then thrown here;
 // a stopped pass leaves the picture and the progress bar as they were, and returns false at
-// once: the pass winds down meanwhile, and the next render waits for it.
-bool MainWindow::computePicture(const Pass& pass) {
+// once: the pass winds down meanwhile, and the next render waits for it. One that draws as it
+// goes shows its picture so far meanwhile; a drag or pan on it goes on over it, and its release
+// stops the render, which leaves the picture so far to the gesture.
+bool MainWindow::computePicture(const RenderThread::Pass& pass, bool drawsAsItGoes) {
     windingDown_.reset();
     const int positionBefore = progressBar->value();
+    const QImage pictureBefore = drawsAsItGoes ? shownPicture()->image() : QImage();
+    pacesFromFirstStep_ = drawsAsItGoes;
+    firstPosition_ = 0;
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
@@ -347,7 +364,10 @@ bool MainWindow::computePicture(const Pass& pass) {
         [&] {
             finished = true;
             loop.quit();
-        });
+        },
+        drawsAsItGoes ? RenderThread::PictureChanged(
+                            [this](const QImage& picture) { showRendering(picture); })
+                      : nullptr);
     running_ = thread.get();
     stopRunning_ = [&] {
         thread->stop();
@@ -359,44 +379,90 @@ bool MainWindow::computePicture(const Pass& pass) {
         progressBar->setNote({});
     });
     {
-        InputDeferral waiting(
-            exitButton, [this] { stopRender(); },
-            [this](QObject* window, QPoint at) {
-                QWidget* shown = shownPicture();
-                if (window != shown->window()->windowHandle())
-                    return false;
-                QWidget* under = shown->window()->childAt(at);
-                return (under ? under : shown->window()) == shown;
-            },
-            [this] {
-                givingWay_ = true;
-                stopRender();
-            });
+        const std::unique_ptr<InputDeferral> waiting = deferInput(drawsAsItGoes);
         if (!finished)
             loop.exec();
         if (closing_)
-            waiting.drop();
+            waiting->drop();
     }
     if (!finished || thread->stopped()) {
         thread->stop();
         thread->abandon();
         windingDown_ = std::move(thread);
         progressBar->setPosition(positionBefore);
+        if (drawsAsItGoes && !gestureGaveWay_) {
+            shownPicture()->image() = pictureBefore;
+            if (drag.dragging)
+                drawBand(); // a drag goes on over the picture it goes back to
+            shownPicture()->changed();
+        }
         return false;
     }
     shownPicture()->image() = thread->picture();
+    if (drawsAsItGoes && drag.dragging)
+        drawBand();
     if (thread->error())
         std::rethrow_exception(thread->error());
     return true;
 }
 
-// The position, and once the render has run a while, the time it still needs at its pace.
+// Input waits for the render; with dragsGoOn, a drag or pan on the picture goes on meanwhile.
+std::unique_ptr<InputDeferral> MainWindow::deferInput(bool dragsGoOn) {
+    return std::make_unique<InputDeferral>(
+        exitButton, [this] { stopRender(); },
+        [this](QObject* window, QPoint at) {
+            QWidget* shown = shownPicture();
+            if (window != shown->window()->windowHandle())
+                return false;
+            QWidget* under = shown->window()->childAt(at);
+            return (under ? under : shown->window()) == shown;
+        },
+        [this] {
+            givingWay_ = true;
+            stopRender();
+        },
+        dragsGoOn ? std::function<void()>([this] {
+            givingWay_ = true;
+            gestureGaveWay_ = true;
+            stopRender();
+        })
+                  : nullptr);
+}
+
+// A deep render's picture so far, with the band of a drag meanwhile over it; a pan shows the
+// picture it began on, moved.
+void MainWindow::showRendering(const QImage& picture) {
+    if (panning_)
+        return;
+    shownPicture()->image() = picture;
+    if (drag.dragging)
+        drawBand();
+    shownPicture()->changed();
+}
+
+void MainWindow::drawBand() {
+    drawRectangle(shownPicture()->image(), {drag.x0, drag.y0}, {drag.lastx, drag.lasty},
+                  PenMode::NotXor);
+}
+
+// The position, and once the render has run a while, the time it still needs at its pace: in
+// deep mode, the pace since the first position past 0.
 void MainWindow::showProgress(int position, qint64 elapsedMilliseconds) {
     progressBar->setPosition(position);
+    if (pacesFromFirstStep_ && firstPosition_ == 0 && position > 0) {
+        firstPosition_ = position;
+        firstStepMilliseconds_ = elapsedMilliseconds;
+    }
     constexpr qint64 kNoteAfterMilliseconds = 1000;
     if (elapsedMilliseconds < kNoteAfterMilliseconds || position <= 0)
         return;
-    const double seconds = elapsedMilliseconds / 1000.0 * (100 - position) / position;
+    double seconds = elapsedMilliseconds / 1000.0 * (100 - position) / position;
+    if (pacesFromFirstStep_) {
+        if (position <= firstPosition_)
+            return;
+        seconds = (elapsedMilliseconds - firstStepMilliseconds_) / 1000.0 * (100 - position) /
+                  (position - firstPosition_);
+    }
     progressBar->setNote(QString::fromStdString(messages::timeLeft(seconds)));
 }
 

@@ -4,6 +4,7 @@
 #include "deep/deep_view.h"
 #include "engine/render.h"
 #include "engine/view.h"
+#include "ui/render_thread.h"
 #include "ui/view_history.h"
 
 #include <QDeadlineTimer>
@@ -28,8 +29,8 @@ class QTimer;
 
 namespace fractal {
 
+class InputDeferral;
 class ProgressBar;
-class RenderThread;
 class SpinEdit;
 class SavePictureDialog;
 
@@ -132,8 +133,10 @@ class MainWindow : public QWidget {
     void endPreview(bool restore);
     void showFromHistory(const std::optional<View>& next);
     void showFromHistory(const std::optional<DeepView>& next);
-    using Pass = std::function<void(const ProgressSink&, const PixelSink&)>;
-    bool computePicture(const Pass& pass);
+    bool computePicture(const RenderThread::Pass& pass, bool drawsAsItGoes);
+    std::unique_ptr<InputDeferral> deferInput(bool dragsGoOn);
+    void showRendering(const QImage& picture);
+    void drawBand();
     void showProgress(int position, qint64 elapsedMilliseconds);
     bool renderDefaultView();
     bool renderDeepView();
@@ -165,7 +168,14 @@ class MainWindow : public QWidget {
     QImage previewBase_;
     QRectF previewRect_;
     QPoint panFrom_;
-    bool givingWay_ = false; // the render that runs stops for a newer view, which it keeps
+    bool givingWay_ = false;      // the render that runs stops for a newer view, which it keeps
+    bool gestureGaveWay_ = false; // a drag or pan over a deep render's picture stopped it
+    bool panning_ = false;
+    // Deep mode's time left: the pace since the first position past 0, as the reference orbit
+    // and the tables before it are no share of the pixels' work.
+    bool pacesFromFirstStep_ = false;
+    int firstPosition_ = 0;
+    qint64 firstStepMilliseconds_ = 0;
     QPointer<ImageControl> fullScreen_;
 };
 

@@ -157,6 +157,7 @@ bool MainWindow::pictureKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void MainWindow::beginPan(int x, int y) {
     panFrom_ = QPoint(x, y);
+    panning_ = true;
     if (previewBase_.isNull()) {
         previewBase_ = shownPicture()->image().copy();
         previewRect_ = QRectF(previewBase_.rect());
@@ -174,6 +175,7 @@ void MainWindow::panTo(int x, int y) {
 }
 
 void MainWindow::endPan(int x, int y) {
+    panning_ = false;
     if (QPoint(x, y) != panFrom_)
         moveView(movedBy(panFrom_.x() - x, panFrom_.y() - y, 1));
     else

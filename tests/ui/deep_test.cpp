@@ -1,3 +1,4 @@
+#include "controls/rectangle.h"
 #include "deep/deep_view.h"
 #include "deep/location.h"
 #include "platform/bmp_file.h"
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -244,4 +246,131 @@ TEST_F(DeepMode, BadInputsGiveTheErrorBoxAndKeepThePicture) {
         EXPECT_EQ(form->windowTitle(), "Fractal");
         EXPECT_EQ(picture(), before);
     }
+}
+
+// Above the real axis, where the ball tier has nothing to prove, and inside the set, so that at
+// MaxIter 500,000 each pixel takes as long as its orbit does: a render of seconds on many cores.
+class LongDeepRender : public DeepMode {
+  protected:
+    void SetUp() override {
+        DeepMode::SetUp();
+        form->deepBox->setChecked(true);
+        form->maxIterEdit->setText("100");
+        clickRender();
+        form->beginDrag(170, 60);
+        form->endDrag(330, 180);
+        before = picture().copy();
+        form->maxIterEdit->setText("500000");
+    }
+    // Renders the view on screen, and once it runs, what, which is to stop the render.
+    void renderMeanwhile(std::function<void()> what) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
+            if (!rendering())
+                return;
+            poll.stop();
+            what();
+        });
+        poll.start(10);
+        form->render();
+    }
+    bool rendering() const { return form->windowTitle() == "Fractal --- processing"; }
+    // Every pixel is one a render drew: counts' colours have no blue.
+    bool covered() const {
+        const QImage& shown = form->picture->image();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qBlue(shown.pixel(x, y)) != 0)
+                    return false;
+        return true;
+    }
+    QImage before;
+};
+
+TEST_F(LongDeepRender, ShowsItsPictureAsItGoesAndEscGoesBackToTheOneBefore) {
+    bool seen = false, stillRunning = false;
+    renderMeanwhile([&] {
+        seen = QTest::qWaitFor([&] { return picture() != before; }, 120000);
+        stillRunning = rendering();
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// The band is drawn over the picture so far at once, and stays over the pictures after it; the
+// release renders the band's view of the view being rendered, as fractal-render draws it.
+TEST_F(LongDeepRender, ADragMeanwhileShowsItsBandAndReplacesTheRender) {
+    const DeepView start = form->deepView;
+    const QPoint from = form->picture->mapTo(form.get(), QPoint(100, 80));
+    const QPoint to = form->picture->mapTo(form.get(), QPoint(300, 240));
+    bool bandShown = false;
+    renderMeanwhile([&] {
+        if (!QTest::qWaitFor([&] { return covered(); }, 120000)) {
+            ADD_FAILURE() << "the picture was never covered";
+            QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(form->windowHandle(), to);
+        const QImage changed = picture().copy();
+        // A frame after the move has the band too: its outline is inverted, blue where no count is.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != changed || !rendering(); }, 120000));
+        bandShown = rendering() && qBlue(picture().pixel(200, 80)) == 0xFF &&
+                    qBlue(picture().pixel(100, 160)) == 0xFF &&
+                    qBlue(picture().pixel(200, 160)) == 0 && qBlue(picture().pixel(200, 79)) == 0;
+        form->maxIterEdit->setText("200");
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, to);
+    });
+    EXPECT_TRUE(bandShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rendering() && !form->drag.dragging; }, 120000));
+    DeepView expected = start;
+    zoomTo(expected, 100, 80, 300, 240);
+    EXPECT_EQ(viewText(form->deepView), viewText(expected));
+    EXPECT_EQ(commandPicture(copiedCommand()), encodeBmp(picture()));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+TEST_F(LongDeepRender, APanMeanwhileMovesThePictureSoFarAndReplacesTheRender) {
+    const DeepView start = form->deepView;
+    const QPoint from = form->picture->mapTo(form.get(), QPoint(200, 150));
+    const QPoint to = form->picture->mapTo(form.get(), QPoint(260, 110));
+    bool moved = false;
+    renderMeanwhile([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 120000));
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, Qt::ControlModifier, from);
+        const QImage shown = picture().copy();
+        QTest::mouseMove(form->windowHandle(), to);
+        moved = rendering() && picture().copy(60, 0, 440, 360) == shown.copy(0, 40, 440, 360);
+        form->maxIterEdit->setText("200");
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, Qt::ControlModifier, to);
+    });
+    EXPECT_TRUE(moved);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !rendering() && viewText(form->deepView) != viewText(start); }, 120000));
+    DeepView expected = start;
+    zoomTo(expected, movedBy(-60, 40, 1));
+    EXPECT_EQ(viewText(form->deepView), viewText(expected));
+    EXPECT_EQ(commandPicture(copiedCommand()), encodeBmp(picture()));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Esc during a drag stops the render; the band goes on over the picture before it.
+TEST_F(LongDeepRender, EscDuringADragKeepsItsBandOverThePictureBefore) {
+    const QPoint from = form->picture->mapTo(form.get(), QPoint(100, 80));
+    const QPoint to = form->picture->mapTo(form.get(), QPoint(300, 240));
+    renderMeanwhile([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 120000));
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(form->windowHandle(), to);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    });
+    QImage banded = before.copy();
+    drawRectangle(banded, {100, 80}, {300, 240}, PenMode::NotXor);
+    EXPECT_EQ(picture(), banded);
+    form->maxIterEdit->setText("100");
+    QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, to);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->drag.dragging && !rendering(); }, 120000));
 }
