@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -106,6 +107,7 @@ class ColorTable {
 void renderParallel(const View& view, const RenderInputs& in, const ProgressSink& progress,
                     const PixelSink& pixel, const RenderOptions& options) {
     constexpr int kBlockColumns = 4;
+    constexpr std::chrono::milliseconds kLookForStopEvery{20};
     const PictureSize size = options.size;
     const auto height = static_cast<std::size_t>(size.height);
     const int blocks = (size.width + kBlockColumns - 1) / kBlockColumns;
@@ -141,7 +143,11 @@ void renderParallel(const View& view, const RenderInputs& in, const ProgressSink
     std::int64_t passIndex = 0;
     for (int i = 0; i < size.width; ++i) {
         const auto& block = done[i / kBlockColumns];
-        workers.waitUntil([&] { return block.load(std::memory_order_acquire); });
+        workers.waitUntil([&] { return block.load(std::memory_order_acquire); }, kLookForStopEvery,
+                          [&] {
+                              if (options.stop.stop_requested())
+                                  throw PassStopped{};
+                          });
         const std::uint32_t* column = counts.data() + i * height;
         for (int j = 0; j < size.height; ++j) {
             progress(positions.at(passIndex++));

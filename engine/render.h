@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace fractal {
 
@@ -23,7 +24,13 @@ struct RenderOptions {
     // When set, each pixel's count goes here in place of its colour to the pixel sink, for
     // colourings of their own: the pass is the same.
     PixelCountSink counts;
+    // A stop asked for here ends the pass within milliseconds, even while the calling thread
+    // waits for a block of columns that takes minutes: renderView then throws PassStopped. The
+    // progress sink may stop it too, but it is called only before each pixel is sent.
+    std::stop_token stop;
 };
+
+struct PassStopped {};
 
 // One pass over the picture, column by column, top to bottom. Before each pixel the progress
 // sink gets its position, then the pixel sink its colour, both on the calling thread and in that

@@ -251,8 +251,10 @@ bool MainWindow::renderDefaultView() {
         zoomTo(shown, widened(options.size));
     if (!computePicture(
             [shown, in, options](const ProgressSink& progress, const PixelSink& pixel,
-                                 const RenderThread::BlockSink&) {
-                renderView(shown, in, progress, pixel, options);
+                                 const RenderThread::BlockSink&, std::stop_token stop) {
+                RenderOptions stoppable = options;
+                stoppable.stop = stop;
+                renderView(shown, in, progress, pixel, stoppable);
             },
             false))
         return false;
@@ -287,7 +289,7 @@ bool MainWindow::renderDeepView() {
     // Drawn as it goes: every 8th pixel as a square first, then finer (see PassPlan).
     if (!computePicture(
             [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel,
-                                           const RenderThread::BlockSink& block) {
+                                           const RenderThread::BlockSink& block, std::stop_token) {
                 DeepRenderOptions drawing = options;
                 drawing.preview = [&](int i, int j, int side, std::int64_t count) {
                     block(i, j, side, deepColor(count, in.maxIter));

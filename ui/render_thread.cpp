@@ -94,7 +94,9 @@ void RenderThread::run(std::stop_token stop, const Pass& pass) {
         changed_ = true;
     };
     try {
-        pass(progress, pixel, block);
+        pass(progress, pixel, block, stop);
+    } catch (const PassStopped&) {
+        stopped_ = true;
     } catch (const Stopped&) {
         stopped_ = true;
     } catch (...) {

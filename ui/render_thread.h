@@ -23,7 +23,9 @@ class RenderThread {
     // A pixel settled ahead of its turn, drawn over the side × side square that holds it (at
     // multiples of side) where no finer one has been drawn.
     using BlockSink = std::function<void(int i, int j, int side, TColor color)>;
-    using Pass = std::function<void(const ProgressSink&, const PixelSink&, const BlockSink&)>;
+    // The stop is the thread's own, for a pass to see while it waits.
+    using Pass = std::function<void(const ProgressSink&, const PixelSink&, const BlockSink&,
+                                    std::stop_token)>;
     using ProgressChanged = std::function<void(int position)>;
     using PictureChanged = std::function<void(const QImage& picture)>;
 

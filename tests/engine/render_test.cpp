@@ -91,3 +91,29 @@ TEST(RenderPass, NegativeMaxIterPaintsEveryPixelAsEscapedAtOnce) {
     for (TColor c : r.colors)
         ASSERT_EQ(c, 65535);
 }
+
+// Inside the golden-mean Siegel disk no orbit escapes or repeats, so a block of its columns at
+// MaxIter 2^31 - 1 takes hours: a stop asked for still ends the pass, on every kernel, before
+// any pixel is sent.
+TEST(RenderPass, AStopEndsThePassWhileItsFirstBlockRuns) {
+    View view;
+    view.xmin = -0.3787;
+    view.xmax = -0.3587;
+    view.ymin = -0.3477;
+    view.ymax = -0.3277;
+    const RenderInputs in = inputs(kJulia, 2147483647, -0.390540870218399, -0.586787907346969);
+    for (const Kernel kernel : availableKernels()) {
+        std::stop_source stop;
+        stop.request_stop();
+        RenderOptions options;
+        options.size = {8, 8};
+        options.threads = 2;
+        options.kernel = kernel;
+        options.stop = stop.get_token();
+        int sent = 0;
+        EXPECT_THROW(renderView(
+                         view, in, [](int) {}, [&](int, int, TColor) { ++sent; }, options),
+                     PassStopped);
+        EXPECT_EQ(sent, 0);
+    }
+}

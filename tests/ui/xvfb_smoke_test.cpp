@@ -146,9 +146,7 @@ class XServer : public XDesktop {
     // mode ends an orbit that comes back to a point, as every orbit inside the Mandelbrot set
     // soon does; it takes the filled Julia set of the golden-mean Siegel disk, whose inner
     // orbits turn round the disk for ever: each of its tens of thousands of pixels takes all
-    // 5,000,000 steps, a few hundred processor-seconds. A higher MaxIter would make it longer
-    // but not a stop: a stopped pass still finishes the block of columns each of its threads
-    // has in hand.
+    // 2,000,000,000 steps, days of processor time, which a stop still ends at once.
     void beginLongRender(bool deep) {
         if (deep) {
             typeInto(kMaxIterEdit, "3000000");
@@ -156,7 +154,7 @@ class XServer : public XDesktop {
             click(kJuliaButton.x(), kJuliaButton.y());
             typeInto(kOriginXEdit, kSiegelX);
             typeInto(kOriginYEdit, kSiegelY);
-            typeInto(kMaxIterEdit, "5000000");
+            typeInto(kMaxIterEdit, "2000000000");
         }
         click(512 + 44, 8 + 12); // Render
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
@@ -226,8 +224,7 @@ TEST_F(XServer, RenderDragAndExit) {
 
     // A long render: the bar advances while the input waits, the picture waits for the end,
     // and Exit pressed meanwhile ends the program.
-    click(509 + 7, 393 + 9); // the Deep box
-    ASSERT_NO_FATAL_FAILURE(beginLongRender(true));
+    ASSERT_NO_FATAL_FAILURE(beginLongRender(false));
     const QImage during = screenshot();
     EXPECT_NE(during.pixel(barEnd()), filledBar()) << "the bar is already full";
     EXPECT_EQ(during.copy(QRect(origin + QPoint(8, 8), QSize(500, 400))), windowPicture(view))
