@@ -128,7 +128,7 @@ class XServer : public XDesktop {
     }
 
     // Renders the preset, then starts a render that no machine ends within a test, and waits
-    // until its bar has advanced; in deep mode when asked.
+    // until it has begun; in deep mode when asked.
     void startLongRender(bool deep = false) {
         ASSERT_NO_FATAL_FAILURE(startProgram());
         if (deep)
@@ -139,30 +139,27 @@ class XServer : public XDesktop {
         ASSERT_NO_FATAL_FAILURE(beginLongRender(deep));
     }
 
-    // A render whose length lies in what it computes, begun from the current mode's preset.
-    // Deep mode counts every orbit to its end, no cycle cut short: the Mandelbrot interior at
-    // MaxIter 3,000,000 takes a few thousand processor-seconds (a higher MaxIter would hold up
-    // the first pixel, as the reference orbit at the centre runs to MaxIter before it). Default
-    // mode ends an orbit that comes back to a point, as every orbit inside the Mandelbrot set
-    // soon does; it takes the filled Julia set of the golden-mean Siegel disk, whose inner
-    // orbits turn round the disk for ever: each of its tens of thousands of pixels takes all
-    // 2,000,000,000 steps, days of processor time, which a stop still ends at once.
+    // A render whose length lies in what it computes: the filled Julia set of the golden-mean
+    // Siegel disk, whose inner orbits turn round the disk for ever, neither escaping nor
+    // repeating nor drawn to a cycle that a proof could find, so each of its tens of thousands of
+    // inner pixels takes every step: at MaxIter 2,000,000,000 days of processor time, which a
+    // stop still ends at once. Deep mode takes 3,000,000, hours of processor time, as its
+    // reference orbit at the centre runs to MaxIter before the first pixel. A default render has
+    // begun once its bar shows partly filled (it stays full from the last render until the
+    // pass's first position empties it); a deep one once its bar is emptied, as the reference
+    // orbit's first tick does, since its first positions may take minutes on one core.
     void beginLongRender(bool deep) {
-        if (deep) {
-            typeInto(kMaxIterEdit, "3000000");
-        } else {
-            click(kJuliaButton.x(), kJuliaButton.y());
-            typeInto(kOriginXEdit, kSiegelX);
-            typeInto(kOriginYEdit, kSiegelY);
-            typeInto(kMaxIterEdit, "2000000000");
-        }
+        click(kJuliaButton.x(), kJuliaButton.y());
+        typeInto(kOriginXEdit, kSiegelX);
+        typeInto(kOriginYEdit, kSiegelY);
+        typeInto(kMaxIterEdit, deep ? "3000000" : "2000000000");
         click(512 + 44, 8 + 12); // Render
         ASSERT_FALSE(findWindow("^Fractal --- processing$").isEmpty());
-        // The bar stays full from the last render until the pass's first position empties it.
         ASSERT_TRUE(waitFor([&] {
             const QImage shot = screenshot();
-            return shot.pixel(barStart()) == filledBar() && shot.pixel(barEnd()) != filledBar();
-        })) << "the bar did not advance";
+            return (deep || shot.pixel(barStart()) == filledBar()) &&
+                   shot.pixel(barEnd()) != filledBar();
+        })) << "the render did not begin";
     }
 
     QPoint barStart() const { return origin + QPoint(6 + 10, 416 + 8); }
