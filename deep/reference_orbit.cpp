@@ -44,6 +44,44 @@ FloatExp floatExpRounding(FloatExp x, FloatExp y) {
     return (abs(x) + abs(y)) * FloatExp(kNearestRounding);
 }
 
+struct StoredPoint {
+    NearPoint near;
+    TinyPoint tiny;
+    PrecisePoint precise;
+};
+
+// Z_n stored three ways, each with its error from the drift W (deep/README.md). Julia: start is
+// Z_0, for the differences from it; Mandelbrot: null. t and u are scratch at Z's precision.
+StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr_srcptr startY,
+                        FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+    NearPoint near{mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN), 0};
+    TinyPoint tiny{toFloatExp(zx), toFloatExp(zy), 0, 0, 0};
+    FloatExp error = drift + doubleRounding(near.x, near.y, zx, zy);
+    FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
+    if (startX) {
+        mpfr_sub(t.get(), zx, startX, MPFR_RNDN);
+        mpfr_sub(u.get(), zy, startY, MPFR_RNDN);
+        tiny.fromStartX = toFloatExp(t.get());
+        tiny.fromStartY = toFloatExp(u.get());
+        const FloatExp startRounding = floatExpRounding(tiny.fromStartX, tiny.fromStartY);
+        error = error + startRounding;
+        tinyError = tinyError + startRounding;
+    }
+    tiny.error = boundUp(tinyError);
+    near.error = toDoubleUp(boundUp(error));
+    // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
+    // it is rounded once more, and the bound takes both roundings.
+    mpfr_sub_d(t.get(), zx, near.x, MPFR_RNDN);
+    mpfr_sub_d(u.get(), zy, near.y, MPFR_RNDN);
+    PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
+    const FloatExp lowRounding =
+        FloatExp(kNearestRounding * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) +
+                 kLowRounding) +
+        stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
+    precise.error = toDoubleUp(boundUp(drift + lowRounding));
+    return {near, tiny, precise};
+}
+
 std::int64_t physicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -133,35 +171,13 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
-        NearPoint near{mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0};
-        TinyPoint tiny{toFloatExp(zx.get()), toFloatExp(zy.get()), 0, 0, 0};
-        FloatExp error = drift + doubleRounding(near.x, near.y, zx.get(), zy.get());
-        FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
-        if (julia) {
-            mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
-            mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
-            tiny.fromStartX = toFloatExp(t.get());
-            tiny.fromStartY = toFloatExp(u.get());
-            const FloatExp startRounding = floatExpRounding(tiny.fromStartX, tiny.fromStartY);
-            error = error + startRounding;
-            tinyError = tinyError + startRounding;
-        }
-        tiny.error = boundUp(tinyError);
-        near.error = toDoubleUp(boundUp(error));
-        // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
-        // it is rounded once more, and the bound takes both roundings.
-        mpfr_sub_d(t.get(), zx.get(), near.x, MPFR_RNDN);
-        mpfr_sub_d(u.get(), zy.get(), near.y, MPFR_RNDN);
-        PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
-        const FloatExp lowRounding =
-            FloatExp(kNearestRounding * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) +
-                     kLowRounding) +
-            stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
-        precise.error = toDoubleUp(boundUp(drift + lowRounding));
-        append(near, tiny, precise, neededPoints);
-        const FloatExp magnitude = magnitudeUp(tiny.x, tiny.y);
+        const StoredPoint point =
+            storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
+                        julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
+        append(point.near, point.tiny, point.precise, neededPoints);
+        const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
-            near.error > kMaxReferenceError)
+            point.near.error > kMaxReferenceError)
             break;
         if (tick && (n + 1) % kTickSteps == 0)
             tick();
