@@ -1,6 +1,7 @@
 #include "deep/bla_table.h"
 
 #include "deep/big_float.h"
+#include "deep/upper_bound.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,26 +14,6 @@ namespace {
 // A single step's radius, relative to |2 Z|: the quadratic term then stays that small against
 // the linear one. The tolerance of a skip limits its rest, the radius what its bound may assume.
 constexpr double kRadiusFraction = 0x1p-10;
-// Bounds computed in doubles, rounded up (and radii down) by a margin for their own roundings.
-constexpr double kUp = 1 + 0x1p-40;
-constexpr double kDown = 1 - 0x1p-40;
-
-double magnitudeUp(double x, double y) {
-    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-1000;
-}
-
-// The rounding of a product's components, A2 A1 or A2 B1 + B2: in doubles three roundings of
-// 2^-53; in double-double three operations of a few 2^-106 each.
-double productRoundingOf(double) {
-    return 0x1p-51;
-}
-double productRoundingOf(FloatExp) {
-    return 0x1p-51;
-}
-double productRoundingOf(DoubleDouble) {
-    return 0x1p-98;
-}
-
 bool finite(double value) {
     return std::isfinite(value);
 }
@@ -43,16 +24,6 @@ bool finite(FloatExp value) {
 // Dekker's product overflows in its split before its high part does.
 bool finite(DoubleDouble value) {
     return std::isfinite(value.hi) && std::isfinite(value.lo) && std::fabs(value.hi) < 0x1p900;
-}
-
-double toDouble(double value) {
-    return value;
-}
-double toDouble(FloatExp value) {
-    return value.toDouble();
-}
-double toDouble(DoubleDouble value) {
-    return value.toDouble();
 }
 
 // 1 / x rounded once, in x's own arithmetic: a FloatExp far outside the doubles, or in their
@@ -93,28 +64,9 @@ DoubleDouble absolute(DoubleDouble value) {
     return abs(value);
 }
 
-// |(x, y)| from above; in doubles with a floor for squares that vanish.
-double magnitudeOf(double x, double y) {
-    return magnitudeUp(x, y);
-}
-FloatExp magnitudeOf(FloatExp x, FloatExp y) {
-    return magnitudeUp(x, y);
-}
-// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|.
-DoubleDouble magnitudeOf(DoubleDouble x, DoubleDouble y) {
-    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
-}
-
-// A product's rounding in doubles may also fall to the subnormals, absolutely; FloatExp's not.
-double underflow(double) {
-    return 0x1p-1070;
-}
-FloatExp underflow(FloatExp) {
-    return 0;
-}
-// Dekker's product loses its low parts to the subnormals as well.
-DoubleDouble underflow(DoubleDouble) {
-    return 0x1p-1060;
+// |(x, y)| from above, in the table's arithmetic (deep/upper_bound.h).
+template <typename Bound> Bound magnitudeOf(Bound x, Bound y) {
+    return Bound(magnitudeUp(x, y));
 }
 
 // The reference point as a step of this arithmetic reads it, and its error.
@@ -137,6 +89,22 @@ void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble
     error = reference.precise(m).error;
 }
 
+// The composition's linear part: A = A2 A1, B = A2 B1 + B2, C = A2 C1 + C2 A1².
+template <typename Bound>
+void composeLinear(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
+                   BlaNodeIn<Bound>& node) {
+    node.ax = second.ax * first.ax - second.ay * first.ay;
+    node.ay = second.ax * first.ay + second.ay * first.ax;
+    node.bx = (second.ax * first.bx - second.ay * first.by) + second.bx;
+    node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
+    const Bound squareX = first.ax * first.ax - first.ay * first.ay;
+    const Bound squareY = Bound(2) * first.ax * first.ay;
+    node.cx =
+        (second.ax * first.cx - second.ay * first.cy) + (second.cx * squareX - second.cy * squareY);
+    node.cy =
+        (second.ax * first.cy + second.ay * first.cx) + (second.cx * squareY + second.cy * squareX);
+}
+
 // How many nodes are made between ticks.
 constexpr std::size_t kNodesBetweenTicks = std::size_t{1} << 16;
 
@@ -150,17 +118,7 @@ void tickAt(std::size_t node, const std::function<void()>& tick) {
 template <typename Bound>
 BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
                               Bound offsetBound, const std::function<void()>& tick)
-    : offsetBound_(offsetBound), julia_(in.type != kMandelbrot) {
-    if (julia_) {
-        originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
-        originY_ = BigFloat(53, in.jy.rational()).rational().get_d();
-        originError_ = 0x1p-52 * (std::fabs(originX_) + std::fabs(originY_)) + 0x1p-1000;
-        BigFloat x(200, in.jx.rational()), y(200, in.jy.rational()), root(200);
-        mpfr_hypot(root.get(), x.get(), y.get(), MPFR_RNDD);
-        mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDD);
-        mpfr_sqrt(root.get(), root.get(), MPFR_RNDD);
-        escapeRadius_ = mpfr_get_d(root.get(), MPFR_RNDD) * kDown;
-    }
+    : offsetBound_(offsetBound), julia_(in.type != kMandelbrot), circle_(escapeCircle(in)) {
     addPairs(reference, in.maxIter, tick);
     while (levels_.back().size() >= 2)
         addLevel(reference, tick);
@@ -181,9 +139,9 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
     node.bx = julia_ ? 0 : 1;
     node.cx = 1;
     const Bound a = magnitudeOf(node.ax, node.ay);
-    node.radius = Bound(kRadiusFraction) * a * Bound(kDown);
-    node.alpha = two * error * Bound(kUp);
-    node.lipschitz = (a + two * error) * Bound(kUp);
+    node.radius = tableDown(Bound(kRadiusFraction) * a);
+    node.alpha = tableUp(two * error);
+    node.lipschitz = tableUp(a + two * error);
     node.lipschitzSlope = two;
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
@@ -231,13 +189,56 @@ template <typename Bound>
 bool BlaTableIn<Bound>::staysInside(std::size_t m, Bound reachBound,
                                     const ReferenceOrbit& reference) const {
     const NearPoint& z = reference.near(m);
-    const double reach = toDouble(reachBound) * (1 + 0x1p-50) + 0x1p-1000;
+    const double reach = valueUp(toDouble(reachBound)) + kDoubleFlush;
     if (!julia_)
-        return (magnitudeUp(z.x, z.y) + z.error + reach) * kUp <= escapeRadius_;
-    return (magnitudeUp(z.x - originX_, z.y - originY_) + 0x1p-52 * (std::fabs(z.x) + 2) +
-            originError_ + z.error + reach) *
-               kUp <=
-           escapeRadius_;
+        return tableUp(magnitudeUp(z.x, z.y) + z.error + reach) <= circle_.radiusLow;
+    return tableUp(magnitudeUp(z.x - circle_.originX, z.y - circle_.originY) +
+                   kNearestRounding * (std::fabs(z.x) + 2) + circle_.originError + z.error +
+                   reach) <= circle_.radiusLow;
+}
+
+// The composition's rest and Lipschitz bounds, derived in bla_table.h, for its radius.
+template <typename Bound>
+void BlaTableIn<Bound>::boundRest(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
+                                  const MergeReach& reach, BlaNodeIn<Bound>& node) const {
+    const auto [a1, e1, q, slope] = reach;
+    const Bound radius = node.radius;
+    const Bound l1 = absolute(first.ax) + absolute(first.ay);
+    const Bound l2 = absolute(second.ax) + absolute(second.ay);
+    const Bound m1 = absolute(first.bx) + absolute(first.by);
+    const Bound m2 = absolute(second.bx) + absolute(second.by);
+    const Bound n1 = absolute(first.cx) + absolute(first.cy);
+    const Bound n2 = absolute(second.cx) + absolute(second.cy);
+    const Bound rounding = productRoundingOf(Bound());
+    const Bound underflow = productUnderflowOf(Bound());
+    const Bound aRounding = rounding * l2 * l1 + underflow;
+    const Bound bRounding = rounding * (l2 * m1 + m2) + underflow;
+    // C passes through A1² first: twice the roundings of a product.
+    const Bound cRounding = Bound(2) * rounding * (l2 * n1 + n2 * l1 * l1) + underflow;
+    // f1 takes |δ| <= s within q + gamma1 + slope s of 0, where f2's Lipschitz bound is taken.
+    const Bound start = q + first.gamma;
+    const Bound L2 = second.lipschitz + second.lipschitzSlope * (start + slope * radius);
+    const Bound two = 2, three = 3;
+    // N2(|u|) with |u| <= q + a s, a = a1 + e1 r, expanded in powers of s; C2 (u² - A1² δ²)
+    // leaves |C2| (q² + 2 a1 q s + 2 q e1 s² + 2 a1 e1 s³ + e1² s⁴), with s⁴ <= r s³.
+    const Bound a = a1 + e1 * radius;
+    const Bound c2 = magnitudeOf(second.cx, second.cy);
+    node.gamma =
+        tableUp(L2 * first.gamma + second.gamma + second.alpha * q + second.beta * q * q +
+                second.kappa * q * q * q + c2 * q * q + bRounding * offsetBound_ + underflow);
+    node.alpha =
+        tableUp(L2 * first.alpha + second.alpha * a + two * second.beta * q * a +
+                three * second.kappa * q * q * a + two * c2 * a1 * q + aRounding + underflow);
+    node.beta = tableUp(L2 * first.beta + second.beta * a * a + three * second.kappa * q * a * a +
+                        two * c2 * q * e1 + cRounding + underflow);
+    node.kappa = tableUp(L2 * first.kappa + second.kappa * a * a * a +
+                         c2 * (two * a1 * e1 + e1 * e1 * radius) + underflow);
+    // L2(U(s)) L1(s) <= (P + L2' slope s)(L1 + L1' s), with P = L2 + L2' (q + gamma1), s <= r.
+    const Bound P = second.lipschitz + second.lipschitzSlope * start;
+    node.lipschitz = tableUp(P * first.lipschitz);
+    node.lipschitzSlope =
+        tableUp(P * first.lipschitzSlope +
+                second.lipschitzSlope * slope * (first.lipschitz + first.lipschitzSlope * radius));
 }
 
 template <typename Bound>
@@ -250,69 +251,21 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     const Bound a1 = magnitudeOf(first.ax, first.ay);
     const Bound b1 = magnitudeOf(first.bx, first.by);
     const Bound e1 = magnitudeOf(first.cx, first.cy);
-    const Bound q = b1 * offsetBound_ * Bound(kUp);
+    const Bound q = tableUp(b1 * offsetBound_);
     // The widest s whose first half ends inside the second half's radius:
     // |u| + N1 <= q + gamma1 + s (a1 + e1 s + alpha1 + beta1 s + kappa1 s^2), with s <= r1.
     const Bound r1 = first.radius;
-    const Bound room = second.radius * Bound(kDown) - q - first.gamma;
+    const Bound room = tableDown(second.radius) - q - first.gamma;
     if (!(room > Bound(0)))
         return node;
     const Bound slope =
-        (a1 + e1 * r1 + first.alpha + first.beta * r1 + first.kappa * r1 * r1) * Bound(kUp);
-    const Bound radius = minimum(r1, room * reciprocal(slope)) * Bound(kDown);
+        tableUp(a1 + e1 * r1 + first.alpha + first.beta * r1 + first.kappa * r1 * r1);
+    const Bound radius = tableDown(minimum(r1, room * reciprocal(slope)));
     if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
         return node;
     node.radius = radius;
-    node.ax = second.ax * first.ax - second.ay * first.ay;
-    node.ay = second.ax * first.ay + second.ay * first.ax;
-    node.bx = (second.ax * first.bx - second.ay * first.by) + second.bx;
-    node.by = (second.ax * first.by + second.ay * first.bx) + second.by;
-    const Bound squareX = first.ax * first.ax - first.ay * first.ay;
-    const Bound squareY = Bound(2) * first.ax * first.ay;
-    node.cx =
-        (second.ax * first.cx - second.ay * first.cy) + (second.cx * squareX - second.cy * squareY);
-    node.cy =
-        (second.ax * first.cy + second.ay * first.cx) + (second.cx * squareY + second.cy * squareX);
-    const Bound l1 = absolute(first.ax) + absolute(first.ay);
-    const Bound l2 = absolute(second.ax) + absolute(second.ay);
-    const Bound m1 = absolute(first.bx) + absolute(first.by);
-    const Bound m2 = absolute(second.bx) + absolute(second.by);
-    const Bound n1 = absolute(first.cx) + absolute(first.cy);
-    const Bound n2 = absolute(second.cx) + absolute(second.cy);
-    const Bound rounding = productRoundingOf(Bound());
-    const Bound aRounding = rounding * l2 * l1 + underflow(Bound());
-    const Bound bRounding = rounding * (l2 * m1 + m2) + underflow(Bound());
-    // C passes through A1² first: twice the roundings of a product.
-    const Bound cRounding = Bound(2) * rounding * (l2 * n1 + n2 * l1 * l1) + underflow(Bound());
-    // f1 takes |δ| <= s within q + gamma1 + slope s of 0, where f2's Lipschitz bound is taken.
-    const Bound start = q + first.gamma;
-    const Bound L2 = second.lipschitz + second.lipschitzSlope * (start + slope * radius);
-    const Bound two = 2, three = 3;
-    // N2(|u|) with |u| <= q + a s, a = a1 + e1 r, expanded in powers of s; C2 (u² - A1² δ²)
-    // leaves |C2| (q² + 2 a1 q s + 2 q e1 s² + 2 a1 e1 s³ + e1² s⁴), with s⁴ <= r s³.
-    const Bound a = a1 + e1 * radius;
-    const Bound c2 = magnitudeOf(second.cx, second.cy);
-    node.gamma =
-        (L2 * first.gamma + second.gamma + second.alpha * q + second.beta * q * q +
-         second.kappa * q * q * q + c2 * q * q + bRounding * offsetBound_ + underflow(Bound())) *
-        Bound(kUp);
-    node.alpha =
-        (L2 * first.alpha + second.alpha * a + two * second.beta * q * a +
-         three * second.kappa * q * q * a + two * c2 * a1 * q + aRounding + underflow(Bound())) *
-        Bound(kUp);
-    node.beta = (L2 * first.beta + second.beta * a * a + three * second.kappa * q * a * a +
-                 two * c2 * q * e1 + cRounding + underflow(Bound())) *
-                Bound(kUp);
-    node.kappa = (L2 * first.kappa + second.kappa * a * a * a +
-                  c2 * (two * a1 * e1 + e1 * e1 * radius) + underflow(Bound())) *
-                 Bound(kUp);
-    // L2(U(s)) L1(s) <= (P + L2' slope s)(L1 + L1' s), with P = L2 + L2' (q + gamma1), s <= r.
-    const Bound P = second.lipschitz + second.lipschitzSlope * start;
-    node.lipschitz = P * first.lipschitz * Bound(kUp);
-    node.lipschitzSlope =
-        (P * first.lipschitzSlope +
-         second.lipschitzSlope * slope * (first.lipschitz + first.lipschitzSlope * radius)) *
-        Bound(kUp);
+    composeLinear(first, second, node);
+    boundRest(first, second, {a1, e1, q, slope}, node);
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
     return node;

@@ -91,13 +91,20 @@ template <typename Bound> class BlaTableIn {
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;
+    // How far a merge's first half carries its inputs: |A1|, |C1| and |B1| times the offset
+    // bound from above, and the slope of its reach in s.
+    struct MergeReach {
+        Bound a1;
+        Bound e1;
+        Bound q;
+        Bound slope;
+    };
+    void boundRest(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
+                   const MergeReach& reach, BlaNodeIn<Bound>& node) const;
 
     Bound offsetBound_;
     bool julia_;
-    double originX_ = 0; // Julia: the origin rounded, the rounding, and sqrt(4 + |c|) from below
-    double originY_ = 0;
-    double originError_ = 0;
-    double escapeRadius_ = 2;
+    EscapeCircle circle_; // the staying side of the radius: its low end
     std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from 1 + j 2^(k+1)
 };
 

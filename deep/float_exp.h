@@ -96,10 +96,6 @@ struct FloatExp {
         const std::int64_t odd = a.exponent & 1;
         return normalized(std::sqrt(odd ? a.mantissa * 2 : a.mantissa), (a.exponent - odd) / 2);
     }
-    // |(x, y)| from above: the squares, their sum and the root round four times, less than 2^-51.
-    friend FloatExp magnitudeUp(FloatExp x, FloatExp y) {
-        return sqrt(x * x + y * y) * FloatExp(1 + 0x1p-50);
-    }
     friend FloatExp abs(FloatExp a) {
         a.mantissa = std::fabs(a.mantissa);
         return a;

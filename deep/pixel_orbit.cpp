@@ -2,9 +2,11 @@
 
 #include "deep/big_float.h"
 #include "deep/double_double.h"
+#include "deep/upper_bound.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace fractal {
@@ -21,101 +23,9 @@ constexpr double kToFloatExp = 0x1p-450;
 // The longest a pixel waits before it looks for a skip again.
 constexpr std::int64_t kMaxSkipWait = 64;
 
-// Rounding error of a step or a skip: every term of a component passes through at most five
-// roundings of at most 2^-53 each, so each component errs by less than 2^-50.6 of the sum of its
-// terms' magnitudes. FloatExp rounds as doubles do.
-constexpr double kStepRounding = 0x1p-50;
-// Covers the roundings of the bound's own arithmetic.
-constexpr double kBoundRoundUp = 1 + 0x1p-44;
-// In doubles each operation may also lose up to 2^-1075 to underflow.
-constexpr double kUnderflow = 0x1p-1060;
-
-// In doubles the squares of tiny components vanish: a floor keeps the bound above the truth.
-double magnitudeUp(double x, double y) {
-    return std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
-}
-
-// Rounding of the step in double-double arithmetic: each operation errs by at most a few 2^-106
-// of its operands' magnitudes, a term passing through at most five of them.
-constexpr double kPreciseStepRounding = 0x1p-98;
-
-double stepRoundingOf(double) {
-    return kStepRounding;
-}
-double stepRoundingOf(FloatExp) {
-    return kStepRounding;
-}
-double stepRoundingOf(DoubleDouble) {
-    return kPreciseStepRounding;
-}
-
-// |(x, y)| <= |(x.hi, y.hi)| + |x.lo| + |y.lo|, in doubles, from above.
-double magnitudeUp(DoubleDouble x, DoubleDouble y) {
-    return (magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo))) * (1 + 0x1p-50);
-}
-
-// |x| + |y| from above, in the arithmetic of the bound.
-double sumUp(double x, double y) {
-    return std::fabs(x) + std::fabs(y);
-}
-FloatExp sumUp(FloatExp x, FloatExp y) {
-    return abs(x) + abs(y);
-}
-double sumUp(DoubleDouble x, DoubleDouble y) {
-    return ((std::fabs(x.hi) + std::fabs(x.lo)) + (std::fabs(y.hi) + std::fabs(y.lo))) *
-           (1 + 0x1p-50);
-}
-
-// A bound of the table's arithmetic in the pixel's: double-double ones rounded up to doubles.
-double upward(double value) {
-    return value;
-}
-FloatExp upward(FloatExp value) {
-    return value;
-}
-double upward(DoubleDouble value) {
-    return (value.hi + value.lo) * (1 + 0x1p-50);
-}
-
-// What the sum (a + c, b + d) may lose beyond 2^-51 of its own size: nothing in doubles and
-// FloatExp, which round the sum itself; in double-double a few 2^-106 of the addends, which a
-// sum that cancels does not shrink.
-double sumRounding(double, double, double, double) {
-    return 0;
-}
-FloatExp sumRounding(FloatExp, FloatExp, FloatExp, FloatExp) {
-    return 0;
-}
-double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, DoubleDouble d) {
-    return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
-}
-
-// What a sum loses relative to its result: 2^-53 a component in doubles and FloatExp; in
-// double-double the loss is bounded by sumRounding instead.
-double resultRoundingOf(double) {
-    return 0x1p-51;
-}
-double resultRoundingOf(FloatExp) {
-    return 0x1p-51;
-}
-double resultRoundingOf(DoubleDouble) {
-    return 0;
-}
-
 // |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
     return x * x + y * y;
-}
-
-double toDouble(DoubleDouble value) {
-    return value.toDouble();
-}
-
-double toDouble(double value) {
-    return value;
-}
-double toDouble(FloatExp value) {
-    return value.toDouble();
 }
 
 struct Complex {
@@ -189,9 +99,8 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
         return error;
     const ComplexPrecise z = zOf(reference, m, DoubleDouble());
     const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
-    return (error + errorOf(reference, 0, DoubleDouble()) +
-            kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y))) *
-           (1 + 0x1p-50);
+    return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
+                   kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
 }
 
 // The untraced steps: every event vanishes.
@@ -231,17 +140,6 @@ void keepInRange(PixelDifference<FloatExp>& d, const PixelConstant<FloatExp>& c,
     show(trace, PixelTrace::Event::Flush, before, d, c, m, m, count);
 }
 
-double underflowOf(double) {
-    return kUnderflow;
-}
-double underflowOf(DoubleDouble) {
-    return kUnderflow;
-}
-// FloatExp has no underflow within a step; keepInRange accounts for its flushes.
-FloatExp underflowOf(FloatExp) {
-    return 0;
-}
-
 } // namespace
 
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
@@ -252,38 +150,45 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     // The rest, for the double-double steps, rounded once more.
     const BigFloat rest(53, coordinate - start - rounded.rational());
     const double low = mpfr_get_d(rest.get(), MPFR_RNDN);
-    return {value, abs(value) * FloatExp(0x1p-52), low,
-            (0x1p-52 * std::fabs(low) + 0x1p-1070) * (1 + 0x1p-50)};
+    return {value, abs(value) * FloatExp(kNearestRounding), low,
+            valueUp(kNearestRounding * std::fabs(low) + kOperationUnderflow)};
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
-    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter) {
-    if (!julia_)
-        return;
-    originX_ = BigFloat(53, in.jx.rational()).rational().get_d();
-    originY_ = BigFloat(53, in.jy.rational()).rational().get_d();
-    originError_ = (0x1p-52 * (std::fabs(originX_) + std::fabs(originY_)) + 0x1p-1000);
-    BigFloat x(200, in.jx.rational()), y(200, in.jy.rational()), root(200);
-    mpfr_hypot(root.get(), x.get(), y.get(), MPFR_RNDN);
-    mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDN);
-    mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
-    const double bound = mpfr_get_d(root.get(), MPFR_RNDN);
-    boundLow_ = bound * (1 - 0x1p-50);
-    boundHigh_ = bound * (1 + 0x1p-50);
-}
+    : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter),
+      circle_(escapeCircle(in)) {}
 
 PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
                                                 double errorBound) const {
     if (julia_) {
-        const double dx = x - originX_, dy = y - originY_;
-        errorBound += originError_ + 0x1p-52 * (std::fabs(dx) + std::fabs(dy));
+        const double dx = x - circle_.originX, dy = y - circle_.originY;
+        errorBound += circle_.originError + kNearestRounding * (std::fabs(dx) + std::fabs(dy));
         r = std::sqrt(dx * dx + dy * dy);
     }
-    if (r * (1 - 0x1p-50) - errorBound * (1 + 0x1p-50) > boundHigh_)
+    if (r * kValueDown - valueUp(errorBound) > circle_.radiusHigh)
         return Decision::Escapes;
-    if (r * (1 + 0x1p-50) + errorBound * (1 + 0x1p-50) <= boundLow_)
+    if (valueUp(r) + valueUp(errorBound) <= circle_.radiusLow)
         return Decision::Stays;
     return Decision::Unsure;
+}
+
+template <typename T>
+PixelOrbit::EscapeTest PixelOrbit::escapeTest(const Difference<T>& d, std::size_t m) const {
+    const NearPoint& next = reference_.near(m);
+    EscapeTest test;
+    test.fx = toDouble(d.x);
+    test.fy = toDouble(d.y);
+    test.x = next.x + test.fx;
+    test.y = next.y + test.fy;
+    test.error = toDouble(d.error);
+    // ρ: the sums above, and δ's flush to 0 below the doubles.
+    test.rounding = kNearestRounding * ((std::fabs(test.x) + std::fabs(test.y)) +
+                                        (std::fabs(test.fx) + std::fabs(test.fy))) +
+                    kDoubleFlush;
+    test.r = std::sqrt(test.x * test.x + test.y * test.y);
+    test.decision =
+        escapeDecision(test.x, test.y, test.r, valueUp(test.error + next.error + test.rounding));
+    return test;
 }
 
 template <typename T, typename Trace>
@@ -296,9 +201,9 @@ void PixelOrbit::rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, 
     d.x = T(base.x) + d.x;
     d.y = T(base.y) + d.y;
     using B = Bound<T>;
-    d.error = (d.error + baseErrorOf(reference_, m, julia_, T()) +
-               magnitudeUp(d.x, d.y) * B(resultRoundingOf(T())) + rounding + underflowOf(T())) *
-              B(kBoundRoundUp);
+    d.error =
+        boundUp(d.error + baseErrorOf(reference_, m, julia_, T()) +
+                magnitudeUp(d.x, d.y) * B(resultRoundingOf(T())) + rounding + underflowOf(T()));
     show(trace, PixelTrace::Event::Rebase, before, d, c, m, 0, count);
     m = 0;
     d.fullMagnitude = fullMagnitude(d, 0);
@@ -307,21 +212,24 @@ void PixelOrbit::rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, 
 template <typename T>
 PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size_t m) const {
     const auto z = zOf(reference_, m, T());
-    return (magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) + sumRounding(T(z.x), T(z.y), d.x, d.y)) *
-               Bound<T>(1 + 0x1p-50) +
+    return valueUp(magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) +
+                   sumRounding(T(z.x), T(z.y), d.x, d.y)) +
            underflowOf(T());
+}
+
+template <typename T> const BlaTableIn<T>* PixelOrbit::tableOf() const {
+    if constexpr (std::is_same_v<T, DoubleDouble>)
+        return &bla_->preciseTable(reference_);
+    else if constexpr (std::is_same_v<T, double>)
+        return &bla_->near;
+    else
+        return bla_->tiny ? &*bla_->tiny : nullptr;
 }
 
 template <typename T, typename Trace>
 bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance,
                       std::size_t& m, std::int64_t& count, Trace& trace) const {
-    const BlaTableIn<T>* table;
-    if constexpr (std::is_same_v<T, DoubleDouble>)
-        table = &bla_->preciseTable(reference_);
-    else if constexpr (std::is_same_v<T, double>)
-        table = &bla_->near;
-    else
-        table = bla_->tiny ? &*bla_->tiny : nullptr;
+    const BlaTableIn<T>* table = tableOf<T>();
     // Nodes start one step past multiples of their length, two steps or more: none at an even
     // step.
     if (!table || m % 2 == 0)
@@ -331,7 +239,7 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     using B = Bound<T>;
     const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNodeIn<T>* node = table->find(m, T((s + d.error) * B(1 + 0x1p-50)),
+    const BlaNodeIn<T>* node = table->find(m, T(valueUp(s + d.error)),
                                            std::int64_t{maxIter_} - count + 1, tolerance, steps);
     if (!node)
         return false;
@@ -350,10 +258,10 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     // Both δ lie within s + E of 0.
     const B lipschitz = upward(node->lipschitz) + upward(node->lipschitzSlope) * (s + d.error);
     [[maybe_unused]] const Difference<T> before = d;
-    d.error = (lipschitz * d.error + upward(node->gamma) +
-               s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
-               bSum * c.error + rounding + underflowOf(T())) *
-              B(kBoundRoundUp);
+    d.error =
+        boundUp(lipschitz * d.error + upward(node->gamma) +
+                s * (upward(node->alpha) + s * (upward(node->beta) + s * upward(node->kappa))) +
+                bSum * c.error + rounding + underflowOf(T()));
     d.x = nx;
     d.y = ny;
     m += static_cast<std::size_t>(steps);
@@ -363,10 +271,90 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     return true;
 }
 
-// One step body for both arithmetics. The bound follows from z = Z + δ exactly:
+template <typename T, typename Trace>
+bool PixelOrbit::trySkip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance,
+                         std::size_t& m, std::int64_t& count, SkipWait& wait, Trace& trace) const {
+    if (!bla_ || count < wait.next)
+        return false;
+    const bool skipped = skip(d, c, tolerance, m, count, trace);
+    // δ mostly grows: after a failed look, the next ones wait longer.
+    if (skipped)
+        wait.length = 1;
+    else if (m % 2 == 1)
+        wait.length = std::min<std::int64_t>(2 * wait.length, kMaxSkipWait);
+    wait.next = count + wait.length;
+    return skipped;
+}
+
+// One step body for every arithmetic. The bound follows from z = Z + δ exactly:
 //   e' = e (2 (Z̃ + δ̃) + 2 (Z - Z̃) + e) + 2 (Z - Z̃) δ̃ + (δc - δ̃c) - rounding,
-// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + 2^-50 (2|Z||δ| + |δ|² + |δc|), the small
-// terms taken with |x| + |y| for the modulus (see kStepRounding).
+// so |e'| <= E (2|z̃| + 2w + E) + 2w|δ̃| + |δc error| + ε (2|Z||δ| + |δ|² + |δc|), the small
+// terms taken with |x| + |y| for the modulus; constantError holds those of δc.
+template <typename T, typename Trace>
+void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantError,
+                      std::size_t& m, std::int64_t count, Trace& trace) const {
+    using B = Bound<T>;
+    const T two = 2;
+    const B twice = 2;
+    const auto z = zOf(reference_, m, T());
+    const T zx = z.x, zy = z.y;
+    const B w = errorOf(reference_, m, T());
+    // δ' = (2 Z + δ) δ + δc: the shortest chain of operations from δ to δ'.
+    const T tx = two * zx + d.x, ty = two * zy + d.y;
+    const T nx = (tx * d.x - ty * d.y) + c.x;
+    const T ny = (tx * d.y + ty * d.x) + c.y;
+    const B zSum = sumUp(zx, zy);
+    const B dSum = sumUp(d.x, d.y);
+    const B twiceW = twice * w;
+    [[maybe_unused]] const Difference<T> before = d;
+    d.error =
+        boundUp(d.error * (twice * d.fullMagnitude + twiceW + d.error) +
+                dSum * (twiceW + B(stepRoundingOf(T())) * (twice * zSum + dSum)) + constantError);
+    d.x = nx;
+    d.y = ny;
+    ++m;
+    show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
+}
+
+// After an undecided escape test: F for the next step, a rebase where |Z̃ + δ̃| < |δ̃|, and a
+// change of arithmetic where δ has left this one's range.
+template <typename T, typename Trace>
+std::optional<PixelOrbit::Outcome>
+PixelOrbit::rebaseOrSwitch(Difference<T>& d, const Constant<T>& c, const EscapeTest& test,
+                           std::size_t& m, std::int64_t& count, Trace& trace) const {
+    if constexpr (std::is_same_v<T, FloatExp>) {
+        d.fullMagnitude = fullMagnitude(d, m);
+        const auto z = zOf(reference_, m, T());
+        if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
+            rebase(d, c, m, count, trace);
+        keepInRange(d, c, m, count, trace);
+        if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
+            ++count;
+            return Outcome::SwitchArithmetic;
+        }
+    } else {
+        double magnitude = test.r + test.rounding;
+        // In double-double the reference's low halves add at most 2^-53 of its high ones.
+        if constexpr (std::is_same_v<T, DoubleDouble>) {
+            const NearPoint& next = reference_.near(m);
+            magnitude += kNearestRounding * (std::fabs(next.x) + std::fabs(next.y));
+        }
+        d.fullMagnitude = valueUp(magnitude) + kSquareFloor;
+        if (test.x * test.x + test.y * test.y < test.fx * test.fx + test.fy * test.fy)
+            rebase(d, c, m, count, trace);
+        if constexpr (std::is_same_v<T, double>) {
+            if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
+                ++count;
+                return Outcome::SwitchArithmetic;
+            }
+        } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
+            // double-double has no room below the doubles either
+            return Outcome::Unsure;
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename T, typename Trace>
 PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c,
                                       SkipTolerance tolerance, std::size_t& mState,
@@ -387,91 +375,23 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         countState = count;
         return outcome;
     };
-    using B = Bound<T>;
     const std::size_t last = reference_.size() - 1;
-    const T two = 2;
-    const B twice = 2;
-    const B rounding = stepRoundingOf(T());
     // What every step adds to the bound whatever δ is: δc's error and rounding.
-    const B constantError = c.error + rounding * c.sum + underflowOf(T());
-    std::int64_t nextSkipTry = 0, skipWait = 1;
+    const Bound<T> constantError =
+        c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
+    SkipWait wait;
     for (; count <= maxIter_; ++count) {
         if (m == last)
             rebase(d, c, m, count, trace);
-        bool skipped = false;
-        if (bla_ && count >= nextSkipTry) {
-            skipped = skip(d, c, tolerance, m, count, trace);
-            // δ mostly grows: after a failed look, the next ones wait longer.
-            if (skipped)
-                skipWait = 1;
-            else if (m % 2 == 1)
-                skipWait = std::min<std::int64_t>(2 * skipWait, kMaxSkipWait);
-            nextSkipTry = count + skipWait;
-        }
-        if (!skipped) {
-            const auto z = zOf(reference_, m, T());
-            const T zx = z.x, zy = z.y;
-            const B w = errorOf(reference_, m, T());
-            // δ' = (2 Z + δ) δ + δc: the shortest chain of operations from δ to δ'.
-            const T tx = two * zx + d.x, ty = two * zy + d.y;
-            const T nx = (tx * d.x - ty * d.y) + c.x;
-            const T ny = (tx * d.y + ty * d.x) + c.y;
-            const B zSum = sumUp(zx, zy);
-            const B dSum = sumUp(d.x, d.y);
-            const B twiceW = twice * w;
-            [[maybe_unused]] const Difference<T> before = d;
-            d.error = (d.error * (twice * d.fullMagnitude + twiceW + d.error) +
-                       dSum * (twiceW + rounding * (twice * zSum + dSum)) + constantError) *
-                      B(kBoundRoundUp);
-            d.x = nx;
-            d.y = ny;
-            ++m;
-            show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
-        }
-
-        const NearPoint& next = reference_.near(m);
-        const double fx = toDouble(d.x), fy = toDouble(d.y);
-        const double x = next.x + fx, y = next.y + fy;
-        const double error = toDouble(d.error);
-        // The sums above, and δ's flush to 0 below the doubles.
-        const double escapeRounding =
-            0x1p-52 * ((std::fabs(x) + std::fabs(y)) + (std::fabs(fx) + std::fabs(fy))) + 0x1p-1000;
-        const double r = std::sqrt(x * x + y * y);
-        const Decision decision =
-            escapeDecision(x, y, r, (error + next.error + escapeRounding) * (1 + 0x1p-50));
-        if (decision == Decision::Escapes)
+        if (!trySkip(d, c, tolerance, m, count, wait, trace))
+            step(d, c, constantError, m, count, trace);
+        const EscapeTest test = escapeTest(d, m);
+        if (test.decision == Decision::Escapes)
             return finish(Outcome::Escaped);
-        if (decision == Decision::Unsure || !(error < kMaxPixelError)) {
+        if (test.decision == Decision::Unsure || !(test.error < kMaxPixelError))
             return finish(Outcome::Unsure);
-        }
-        if constexpr (std::is_same_v<T, FloatExp>) {
-            d.fullMagnitude = fullMagnitude(d, m);
-            const auto z = zOf(reference_, m, T());
-            if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
-                rebase(d, c, m, count, trace);
-            keepInRange(d, c, m, count, trace);
-            if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
-                ++count;
-                return finish(Outcome::SwitchArithmetic);
-            }
-        } else {
-            double magnitude = r + escapeRounding;
-            // In double-double the reference's low halves add at most 2^-53 of its high ones.
-            if constexpr (std::is_same_v<T, DoubleDouble>)
-                magnitude += 0x1p-52 * (std::fabs(next.x) + std::fabs(next.y));
-            d.fullMagnitude = magnitude * (1 + 0x1p-50) + 0x1p-500;
-            if (x * x + y * y < fx * fx + fy * fy)
-                rebase(d, c, m, count, trace);
-            if constexpr (std::is_same_v<T, double>) {
-                if (std::fabs(d.x) + std::fabs(d.y) < kToFloatExp) {
-                    ++count;
-                    return finish(Outcome::SwitchArithmetic);
-                }
-            } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-                // double-double has no room below the doubles either
-                return finish(Outcome::Unsure);
-            }
-        }
+        if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
+            return finish(*outcome);
     }
     return finish(Outcome::Stayed);
 }
@@ -493,9 +413,8 @@ PixelOrbit::Count PixelOrbit::countWith(const PixelOffset& offset, Trace& trace)
                                             : Constant<FloatExp>{offset.x, offset.y, offset.error,
                                                                  abs(offset.x) + abs(offset.y)};
     // In doubles δc may round to a subnormal or to 0: the bound takes that loss as well.
-    const Constant<double> large{small.x.toDouble(), small.y.toDouble(),
-                                 (small.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
-                                 small.sum.toDouble() * (1 + 0x1p-50) + 0x1p-1070};
+    const Constant<double> large{small.x.toDouble(), small.y.toDouble(), toDoubleUp(small.error),
+                                 valueUp(small.sum.toDouble()) + kOperationUnderflow};
     Difference<FloatExp> tiny{julia_ ? offset.x : FloatExp(), julia_ ? offset.y : FloatExp(),
                               julia_ ? offset.error : FloatExp(), FloatExp()};
     tiny.fullMagnitude = fullMagnitude(tiny, 0);
@@ -512,9 +431,8 @@ PixelOrbit::Count PixelOrbit::countWith(const PixelOffset& offset, Trace& trace)
                 show(trace, PixelTrace::Event::Switch, tiny, tiny, small, m, m, count);
         } else {
             outcome = steps(tiny, small, kNearTolerance, m, count, trace);
-            normal = {tiny.x.toDouble(), tiny.y.toDouble(),
-                      (tiny.error.toDouble() + 0x1p-1070) * (1 + 0x1p-50),
-                      tiny.fullMagnitude.toDouble() * (1 + 0x1p-50) + 0x1p-500};
+            normal = {tiny.x.toDouble(), tiny.y.toDouble(), toDoubleUp(tiny.error),
+                      valueUp(tiny.fullMagnitude.toDouble()) + kSquareFloor};
             if (outcome == Outcome::SwitchArithmetic)
                 show(trace, PixelTrace::Event::Switch, normal, normal, large, m, m, count);
         }
@@ -535,10 +453,10 @@ std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset,
         return std::nullopt;
     // Mandelbrot: δc is the offset, δ starts at 0; Julia: δ starts at the offset.
     const DoubleDouble x0(x, offset.xLow), y0(y, offset.yLow);
-    const double error = offset.preciseError * (1 + 0x1p-50);
+    const double error = valueUp(offset.preciseError);
     const Constant<DoubleDouble> c =
         julia_ ? Constant<DoubleDouble>{}
-               : Constant<DoubleDouble>{x0, y0, error, sumUp(x0, y0) + 0x1p-1000};
+               : Constant<DoubleDouble>{x0, y0, error, sumUp(x0, y0) + kDoubleFlush};
     for (const SkipTolerance tolerance : kPreciseTolerances) {
         Difference<DoubleDouble> d{};
         if (julia_)

@@ -121,20 +121,45 @@ class PixelOrbit {
 
   private:
     enum class Decision { Stays, Escapes, Unsure };
+    // The escape test at Z̃_m + δ̃ in doubles, with what the steps after it use again.
+    struct EscapeTest {
+        Decision decision;
+        double x, y;     // z̃
+        double fx, fy;   // δ̃ in doubles
+        double r;        // |z̃|, rounded
+        double error;    // E in doubles
+        double rounding; // ρ
+    };
+    // When the steps look for a skip next, and how long they wait after a failed look.
+    struct SkipWait {
+        std::int64_t next = 0;
+        std::int64_t length = 1;
+    };
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
+    template <typename T> EscapeTest escapeTest(const Difference<T>& d, std::size_t m) const;
     template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
+    template <typename T> const BlaTableIn<T>* tableOf() const;
     template <typename Trace> Count countWith(const PixelOffset& offset, Trace& trace) const;
     template <typename T, typename Trace>
     Outcome steps(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
                   std::int64_t& count, Trace& trace) const;
     template <typename T, typename Trace>
-    void rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
-                Trace& trace) const;
-
+    void step(Difference<T>& d, const Constant<T>& c, Bound<T> constantError, std::size_t& m,
+              std::int64_t count, Trace& trace) const;
+    template <typename T, typename Trace>
+    bool trySkip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
+                 std::int64_t& count, SkipWait& wait, Trace& trace) const;
     template <typename T, typename Trace>
     bool skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tolerance, std::size_t& m,
               std::int64_t& count, Trace& trace) const;
+    template <typename T, typename Trace>
+    void rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
+                Trace& trace) const;
+    template <typename T, typename Trace>
+    std::optional<Outcome> rebaseOrSwitch(Difference<T>& d, const Constant<T>& c,
+                                          const EscapeTest& test, std::size_t& m,
+                                          std::int64_t& count, Trace& trace) const;
     template <typename Trace>
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
 
@@ -142,11 +167,7 @@ class PixelOrbit {
     const BlaTables* bla_;
     bool julia_;
     int maxIter_;
-    double originX_ = 0; // Julia: the origin rounded to double, and that rounding's bound
-    double originY_ = 0;
-    double originError_ = 0;
-    double boundLow_ = 2; // sqrt of the escape bound: 2, or sqrt(4 + |c|) enclosed
-    double boundHigh_ = 2;
+    EscapeCircle circle_;
 };
 
 } // namespace fractal

@@ -3,6 +3,7 @@
 #include "deep/big_float.h"
 #include "deep/deep_error.h"
 #include "deep/float_exp.h"
+#include "deep/upper_bound.h"
 
 #include <unistd.h>
 
@@ -15,13 +16,18 @@ namespace fractal {
 
 namespace {
 
+// A component rounded into the subnormals errs by at most half their spacing, 2^-1075; taken whole.
+constexpr double kSubnormalRounding = 0x1p-1074;
+// A low half's two roundings into the subnormals, 2^-1075 each, taken twice over.
+constexpr double kLowRounding = 0x1p-1073;
+
 // The double nearest to each component, and a bound on the distance of their pair from v:
 // relative, and absolute below the normal doubles.
 FloatExp doubleRounding(double x, double y, mpfr_srcptr exactX, mpfr_srcptr exactY) {
-    FloatExp bound = FloatExp(0x1p-52 * (std::fabs(x) + std::fabs(y)));
+    FloatExp bound = FloatExp(kNearestRounding * (std::fabs(x) + std::fabs(y)));
     for (const auto& [rounded, exact] : {std::pair{x, exactX}, std::pair{y, exactY}})
         if (std::fabs(rounded) < 0x1p-1022 && !mpfr_zero_p(exact))
-            bound = bound + FloatExp(0x1p-1074);
+            bound = bound + FloatExp(kSubnormalRounding);
     return bound;
 }
 
@@ -35,7 +41,45 @@ FloatExp toFloatExp(mpfr_srcptr value) {
 }
 
 FloatExp floatExpRounding(FloatExp x, FloatExp y) {
-    return (abs(x) + abs(y)) * FloatExp(0x1p-52);
+    return (abs(x) + abs(y)) * FloatExp(kNearestRounding);
+}
+
+struct StoredPoint {
+    NearPoint near;
+    TinyPoint tiny;
+    PrecisePoint precise;
+};
+
+// Z_n stored three ways, each with its error from the drift W (deep/README.md). Julia: start is
+// Z_0, for the differences from it; Mandelbrot: null. t and u are scratch at Z's precision.
+StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr_srcptr startY,
+                        FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+    NearPoint near{mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN), 0};
+    TinyPoint tiny{toFloatExp(zx), toFloatExp(zy), 0, 0, 0};
+    FloatExp error = drift + doubleRounding(near.x, near.y, zx, zy);
+    FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
+    if (startX) {
+        mpfr_sub(t.get(), zx, startX, MPFR_RNDN);
+        mpfr_sub(u.get(), zy, startY, MPFR_RNDN);
+        tiny.fromStartX = toFloatExp(t.get());
+        tiny.fromStartY = toFloatExp(u.get());
+        const FloatExp startRounding = floatExpRounding(tiny.fromStartX, tiny.fromStartY);
+        error = error + startRounding;
+        tinyError = tinyError + startRounding;
+    }
+    tiny.error = boundUp(tinyError);
+    near.error = toDoubleUp(boundUp(error));
+    // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
+    // it is rounded once more, and the bound takes both roundings.
+    mpfr_sub_d(t.get(), zx, near.x, MPFR_RNDN);
+    mpfr_sub_d(u.get(), zy, near.y, MPFR_RNDN);
+    PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
+    const FloatExp lowRounding =
+        FloatExp(kNearestRounding * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) +
+                 kLowRounding) +
+        stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
+    precise.error = toDoubleUp(boundUp(drift + lowRounding));
+    return {near, tiny, precise};
 }
 
 std::int64_t physicalMemory() {
@@ -48,6 +92,25 @@ std::int64_t physicalMemory() {
 constexpr double kFarOut = 1e50;
 
 } // namespace
+
+EscapeCircle escapeCircle(const DeepInputs& in) {
+    EscapeCircle circle;
+    if (in.type == kMandelbrot)
+        return circle;
+    circle.originX = BigFloat(53, in.jx.rational()).rational().get_d();
+    circle.originY = BigFloat(53, in.jy.rational()).rational().get_d();
+    circle.originError =
+        kNearestRounding * (std::fabs(circle.originX) + std::fabs(circle.originY)) + kDoubleFlush;
+    // 200 bits and one rounding to doubles: within 2^-52 of the radius, inside the margins.
+    BigFloat x(200, in.jx.rational()), y(200, in.jy.rational()), root(200);
+    mpfr_hypot(root.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_add_ui(root.get(), root.get(), 4, MPFR_RNDN);
+    mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
+    const double radius = mpfr_get_d(root.get(), MPFR_RNDN);
+    circle.radiusLow = radius * kValueDown;
+    circle.radiusHigh = valueUp(radius);
+    return circle;
+}
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
                                const std::function<void()>& tick)
@@ -108,42 +171,20 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
-        NearPoint near{mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN), 0};
-        TinyPoint tiny{toFloatExp(zx.get()), toFloatExp(zy.get()), 0, 0, 0};
-        FloatExp error = drift + doubleRounding(near.x, near.y, zx.get(), zy.get());
-        FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
-        if (julia) {
-            mpfr_sub(t.get(), zx.get(), startZx.get(), MPFR_RNDN);
-            mpfr_sub(u.get(), zy.get(), startZy.get(), MPFR_RNDN);
-            tiny.fromStartX = toFloatExp(t.get());
-            tiny.fromStartY = toFloatExp(u.get());
-            const FloatExp startRounding = floatExpRounding(tiny.fromStartX, tiny.fromStartY);
-            error = error + startRounding;
-            tinyError = tinyError + startRounding;
-        }
-        tiny.error = tinyError * FloatExp(1 + 0x1p-44);
-        near.error = ((error * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) * (1 + 0x1p-50);
-        // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
-        // it is rounded once more, and the bound takes both roundings.
-        mpfr_sub_d(t.get(), zx.get(), near.x, MPFR_RNDN);
-        mpfr_sub_d(u.get(), zy.get(), near.y, MPFR_RNDN);
-        PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
-        const FloatExp lowRounding =
-            FloatExp(0x1p-52 * (std::fabs(precise.xLow) + std::fabs(precise.yLow)) + 0x1p-1073) +
-            stepRounding * FloatExp(std::fabs(near.x) + std::fabs(near.y));
-        precise.error = (((drift + lowRounding) * FloatExp(1 + 0x1p-44)).toDouble() + 0x1p-1070) *
-                        (1 + 0x1p-50);
-        append(near, tiny, precise, neededPoints);
-        const FloatExp magnitude = magnitudeUp(tiny.x, tiny.y);
+        const StoredPoint point =
+            storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
+                        julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
+        append(point.near, point.tiny, point.precise, neededPoints);
+        const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
-            near.error > kMaxReferenceError)
+            point.near.error > kMaxReferenceError)
             break;
         if (tick && (n + 1) % kTickSteps == 0)
             tick();
         mandelbrotStep(zx, zy, cx, cy, scratch);
         const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
-        drift = (drift * (FloatExp(2) * magnitude + drift) + rounding) * FloatExp(1 + 0x1p-44);
+        drift = boundUp(drift * (FloatExp(2) * magnitude + drift) + rounding);
     }
 }
 

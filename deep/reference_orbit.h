@@ -79,4 +79,16 @@ class ReferenceOrbit {
     std::vector<PrecisePoint> precise_;
 };
 
+// Where a pixel has escaped: |z - c̃| past the radius, with c̃ the Julia origin rounded to doubles
+// (0 for Mandelbrot) and the radius enclosed in [radiusLow, radiusHigh]: exactly 2 for
+// Mandelbrot, sqrt(4 + |c|) for Julia.
+struct EscapeCircle {
+    double originX = 0;
+    double originY = 0;
+    double originError = 0; // |c - c̃|, from above
+    double radiusLow = 2;
+    double radiusHigh = 2;
+};
+EscapeCircle escapeCircle(const DeepInputs& in);
+
 } // namespace fractal

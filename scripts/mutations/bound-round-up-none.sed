@@ -1,3 +1,3 @@
-#file deep/pixel_orbit.cpp
+#file deep/upper_bound.h
 # The bound's own arithmetic rounds to nearest, unmargined.
-s/^constexpr double kBoundRoundUp = 1 + 0x1p-44;/constexpr double kBoundRoundUp = 1;/
+s/^inline constexpr double kBoundUp = 1 + 0x1p-44;/inline constexpr double kBoundUp = 1;/

@@ -1,3 +1,3 @@
 #file deep/pixel_orbit.cpp
 # "Escapes" decided on the rounded |z| alone.
-s/if (r \* (1 - 0x1p-50) - errorBound \* (1 + 0x1p-50) > boundHigh_)/if (r > boundHigh_)/
+s/if (r \* kValueDown - valueUp(errorBound) > circle_.radiusHigh)/if (r > circle_.radiusHigh)/

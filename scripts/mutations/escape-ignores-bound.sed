@@ -1,3 +1,3 @@
 #file deep/pixel_orbit.cpp
 # The escape test decides on the rounded |z| alone.
-s/escapeDecision(x, y, r, (error + next.error + escapeRounding) \* (1 + 0x1p-50))/escapeDecision(x, y, r, 0)/
+s/escapeDecision(test.x, test.y, test.r, valueUp(test.error + next.error + test.rounding))/escapeDecision(test.x, test.y, test.r, 0)/

@@ -1,3 +1,3 @@
 #file deep/pixel_orbit.cpp
 # The pixel's offset taken as exact.
-s/return {value, abs(value) \* FloatExp(0x1p-52), low,/return {value, FloatExp(0), low,/
+s/return {value, abs(value) \* FloatExp(kNearestRounding), low,/return {value, FloatExp(0), low,/

@@ -1,3 +1,3 @@
-#file deep/pixel_orbit.cpp
+#file deep/upper_bound.h
 # Double-double steps add nothing for their rounding.
-s/^constexpr double kPreciseStepRounding = 0x1p-98;/constexpr double kPreciseStepRounding = 0;/
+/^inline double stepRoundingOf(DoubleDouble) {$/,/^}$/s/return kPreciseStepRounding;/return 0;/

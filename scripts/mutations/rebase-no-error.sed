@@ -1,4 +1,4 @@
 #file deep/pixel_orbit.cpp
 # A rebase adds no error.
-/^    d.error = (d.error + baseErrorOf(reference_, m, julia_, T()) +$/,/^              B(kBoundRoundUp);$/c\
-    d.error = d.error + B(0) * rounding;
+/^        boundUp(d.error + baseErrorOf(reference_, m, julia_, T()) +$/,/^                magnitudeUp(d.x, d.y) \* B(resultRoundingOf(T())) + rounding + underflowOf(T()));$/c\
+        d.error + B(0) * rounding;

@@ -1,3 +1,3 @@
 #file deep/reference_orbit.cpp
 # Julia: Z_n - Z_0 taken as exact in FloatExp.
-s/^            error = error + startRounding;$/            error = error;/
+s/^        error = error + startRounding;$/        error = error;/

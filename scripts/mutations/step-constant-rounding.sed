@@ -1,3 +1,3 @@
 #file deep/pixel_orbit.cpp
 # The rounding of the sum with δc dropped.
-s/const B constantError = c.error + rounding \* c.sum + underflowOf(T());/const B constantError = c.error + underflowOf(T());/
+s/^        c.error + Bound<T>(stepRoundingOf(T())) \* c.sum + underflowOf(T());$/        c.error + underflowOf(T());/

@@ -1,3 +1,3 @@
-#file deep/pixel_orbit.cpp
+#file deep/upper_bound.h
 # Five roundings of 2^-53 taken as one.
-s/^constexpr double kStepRounding = 0x1p-50;/constexpr double kStepRounding = 0x1p-53;/
+s/^inline constexpr double kStepRounding = 0x1p-50;/inline constexpr double kStepRounding = 0x1p-53;/

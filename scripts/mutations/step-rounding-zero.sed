@@ -1,3 +1,3 @@
-#file deep/pixel_orbit.cpp
+#file deep/upper_bound.h
 # A step and a skip add nothing for their own rounding.
-s/^constexpr double kStepRounding = 0x1p-50;/constexpr double kStepRounding = 0;/
+s/^inline constexpr double kStepRounding = 0x1p-50;/inline constexpr double kStepRounding = 0;/

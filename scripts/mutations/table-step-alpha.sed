@@ -1,3 +1,3 @@
 #file deep/bla_table.cpp
 # A single step's rest ignores the reference's error.
-s/node.alpha = two \* error \* Bound(kUp);/node.alpha = Bound(0);/
+s/node.alpha = tableUp(two \* error);/node.alpha = Bound(0);/

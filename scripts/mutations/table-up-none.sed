@@ -1,3 +1,3 @@
-#file deep/bla_table.cpp
+#file deep/upper_bound.h
 # The tables' bounds round to nearest, unmargined.
-s/^constexpr double kUp = 1 + 0x1p-40;/constexpr double kUp = 1;/
+s/^inline constexpr double kTableUp = 1 + 0x1p-40;/inline constexpr double kTableUp = 1;/

@@ -3,6 +3,7 @@
 #include "deep/deep_view.h"
 #include "deep/location.h"
 #include "deep/reference_orbit.h"
+#include "deep/upper_bound.h"
 #include "tests/support/period_three_nucleus.h"
 #include "tests/support/public_locations.h"
 
@@ -391,7 +392,7 @@ class NodeTerms {
         BigFloat r(kExact);
         mpfr_hypot(r.get(), of(x).get(), of(y).get(), rounding_);
         if (rounding_ == MPFR_RNDU) // the table's own modulus: rounded up, with a floor
-            return add(mul(r, 1 + 0x1p-50), 0x1p-1000);
+            return add(mul(r, kValueUp), kSquareFloor);
         return r;
     }
     BigFloat sum(double x, double y) const { return add(of(std::fabs(x)), of(std::fabs(y))); }
@@ -409,7 +410,7 @@ BlaNodeIn<double> singleStep(const Picture& p, std::size_t m) {
     node.ay = 2 * z.y;
     node.bx = isJulia(p) ? 0 : 1;
     node.cx = 1;
-    const double a = std::sqrt(node.ax * node.ax + node.ay * node.ay) * (1 + 0x1p-50) + 0x1p-1000;
+    const double a = std::sqrt(node.ax * node.ax + node.ay * node.ay) * kValueUp + kSquareFloor;
     node.radius = 0x1p-10 * a * kDown;
     node.alpha = 2 * z.error * kUp;
     node.lipschitz = (a + 2 * z.error) * kUp;

@@ -2,4 +2,4 @@
 # |Z + δ| in FloatExp not rounded up.
 # Not applied: magnitudeUp already rounds up by 2^-50 for four roundings that lose less than 2^-51,
 # which leaves room for the sum's own 2^-53.
-s/^               Bound<T>(1 + 0x1p-50) +$/               Bound<T>(1) +/
+s/^    return valueUp(magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) +$/    return (magnitudeUp(T(z.x) + d.x, T(z.y) + d.y) +/
