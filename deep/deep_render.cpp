@@ -4,6 +4,7 @@
 #include "deep/pass_plan.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "deep/upper_bound.h"
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -188,7 +189,7 @@ class DeepPass {
                     bound = abs(offset.value) + offset.error;
             return bound;
         };
-        return (largest(columns_) + largest(rows_)) * FloatExp(1 + 0x1p-50);
+        return valueUp(largest(columns_) + largest(rows_));
     }
 
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
@@ -196,10 +197,9 @@ class DeepPass {
     std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick) const {
         const FloatExp offsets = offsetBound();
         const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
-        auto tables = std::make_unique<BlaTables>(
-            BlaTables{BlaTableIn<double>(*reference_, in_,
-                                         (bound.toDouble() + 0x1p-1000) * (1 + 0x1p-50), tick),
-                      std::nullopt});
+        auto tables = std::make_unique<BlaTables>(BlaTables{
+            BlaTableIn<double>(*reference_, in_, valueUp(bound.toDouble() + kDoubleFlush), tick),
+            std::nullopt});
         if (!offsets.isAbove(-400))
             tables->tiny.emplace(*reference_, in_, bound, tick);
         tables->stop = stop_.get_token();
