@@ -8,6 +8,10 @@ namespace {
 
 constexpr std::int64_t kStepsBetweenStopChecks = 1024;
 
+constexpr std::int64_t kFirstKept = 16; // the step whose z is kept first for near returns
+constexpr mpfr_exp_t kNearReturn = -30; // a return within 2^-30 tries the proof
+constexpr mpfr_prec_t kNearBits = 32;
+
 // error += the rounding of the MPFR result just computed, at most half an ulp: 2^(e - p - 1)
 // for a result in [2^(e-1), 2^e) at precision p. An exact result (ternary 0) adds nothing.
 void addRounding(Mag& error, int ternary, mpfr_srcptr result) {
@@ -37,7 +41,8 @@ void setRounded(BigFloat& x, BigFloat& y, Mag& radius, const mpq_class& exactX,
 BallIteration::BallIteration(const DeepInputs& in, slong precision)
     : type_(in.type), maxIter_(in.maxIter), precision_(precision), cx_(precision), cy_(precision),
       zx_(precision), zy_(precision), xx_(precision), yy_(precision), xy_(precision),
-      re_(precision), im_(precision) {
+      re_(precision), im_(precision), keptX_(precision), keptY_(precision), nearX_(kNearBits),
+      nearY_(kNearBits), best_(kNearBits) {
     if (type_ == kMandelbrot) {
         arb_set_ui(bound_.get(), 4);
     } else {
@@ -54,6 +59,7 @@ BallIteration::BallIteration(const DeepInputs& in, slong precision)
     arb_sqrt(root.get(), bound_.get(), precision);
     arb_get_mag(boundRoot_.get(), root.get());
     arb_get_mag_lower(boundLow_.get(), bound_.get());
+    interior_ = std::make_unique<InteriorProof>(precision, boundLow_.get());
 }
 
 void BallIteration::start(const mpq_class& x, const mpq_class& y) {
@@ -66,6 +72,8 @@ void BallIteration::start(const mpq_class& x, const mpq_class& y) {
         setRounded(zx_, zy_, radius_, x, y);
     }
     square();
+    nextKept_ = kFirstKept;
+    period_ = 0;
 }
 
 void BallIteration::square() {
@@ -140,6 +148,34 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
     return Test::Undecided;
 }
 
+// Whether the orbit, inside the bound at this step and every one before, is proven to stay so:
+// at each step 2^k, the proof for the period of the nearest return since step 2^(k-1), if it
+// came near; then z kept for the next.
+bool BallIteration::settledOnCycle(std::int64_t count) {
+    if (count == nextKept_) {
+        if (period_ > 0 && (mpfr_zero_p(best_.get()) || mpfr_get_exp(best_.get()) < kNearReturn) &&
+            interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
+                                    {cx_.get(), cy_.get(), cRadius_.get()}, period_))
+            return true;
+        mpfr_set(keptX_.get(), zx_.get(), MPFR_RNDN);
+        mpfr_set(keptY_.get(), zy_.get(), MPFR_RNDN);
+        mpfr_set_inf(best_.get(), 1);
+        period_ = 0;
+        nextKept_ = 2 * count;
+        return false;
+    }
+    if (count < kFirstKept)
+        return false;
+    mpfr_sub(nearX_.get(), zx_.get(), keptX_.get(), MPFR_RNDN);
+    mpfr_sub(nearY_.get(), zy_.get(), keptY_.get(), MPFR_RNDN);
+    mpfr_ptr larger = mpfr_cmpabs(nearX_.get(), nearY_.get()) >= 0 ? nearX_.get() : nearY_.get();
+    if (mpfr_cmpabs(larger, best_.get()) < 0) {
+        mpfr_abs(best_.get(), larger, MPFR_RNDN);
+        period_ = count - nextKept_ / 2;
+    }
+    return false;
+}
+
 // Mandelbrot tests z' after each step; Julia tests z before it, since z' - c = z^2.
 BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop) {
     start(x, y);
@@ -154,6 +190,8 @@ BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::st
             return {BallOutcome::Kind::Proven, count};
         if (test == Test::Undecided)
             return {BallOutcome::Kind::Undecided, count};
+        if (settledOnCycle(count))
+            return {BallOutcome::Kind::Proven, std::int64_t{maxIter_} + 1};
         if (type_ != kMandelbrot)
             step();
     }

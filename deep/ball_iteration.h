@@ -3,6 +3,9 @@
 #include "deep/ball.h"
 #include "deep/big_float.h"
 #include "deep/deep_inputs.h"
+#include "deep/interior_proof.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <stop_token>
@@ -33,6 +36,12 @@ struct BallOutcome {
 // escapes when |z'|^2 > 4; Julia when |z' - c|^2 = |z|^4 > 4 + |c|, that is |z|^2 > B with
 // B = sqrt(4 + |c|), irrational, held in a ball. A step counts only when its test holds or fails
 // for every point of the disk; the first step that is neither leaves the count undecided.
+//
+// An orbit that settles on an attracting cycle ends early, counted MaxIter + 1, once
+// InteriorProof proves it stays inside for ever. Its period is found by near returns (Brent's
+// cycle finding): the point at step 2^k is kept, and over the next 2^k steps the step nearest
+// it gives the period, tried at step 2^(k+1) when the orbit came within 2^-30 of it.
+
 class BallIteration {
   public:
     BallIteration(const DeepInputs& in, slong precision);
@@ -49,6 +58,7 @@ class BallIteration {
     void square();
     Test escapeTest();
     Test escapeTestInBalls();
+    bool settledOnCycle(std::int64_t count);
 
     int type_;
     int maxIter_;
@@ -66,6 +76,10 @@ class BallIteration {
     BigFloat xy_, re_, im_;
     Mag rounding_, term_;
     Ball ballX_, ballY_, modulus_, difference_, margin_;
+    std::unique_ptr<InteriorProof> interior_;
+    BigFloat keptX_, keptY_;        // z at step nextKept_ / 2
+    BigFloat nearX_, nearY_, best_; // |z - kept| in each part, and the least so far, few bits
+    std::int64_t nextKept_ = 0, period_ = 0;
 };
 
 } // namespace fractal

@@ -1,6 +1,7 @@
 #include "deep/deep_render.h"
 
 #include "deep/bla_table.h"
+#include "deep/known_components.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 #include "engine/worker_pool.h"
@@ -31,20 +32,66 @@ std::vector<AxisOffset> offsets(int length, const mpq_class& start,
     return values;
 }
 
-// The pass's shared state: every column is computed by one worker, then handed over.
+std::vector<double> roundedCoordinates(int length,
+                                       const std::function<mpq_class(int)>& coordinate) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k)
+        values.push_back(coordinate(k).get_d());
+    return values;
+}
+
+// The view's pixels' coordinates rounded to doubles, for the quick look of the component test.
+struct RoundedPixels {
+    RoundedPixels(const DeepView& view, PictureSize size)
+        : columns(roundedCoordinates(size.width, [&](int i) { return columnX(view, i, size); })),
+          rows(roundedCoordinates(size.height, [&](int j) { return rowY(view, j, size); })) {}
+
+    std::vector<double> columns;
+    std::vector<double> rows;
+};
+
+// Whether pixel (i, j) of a Mandelbrot view lies in the main cardioid or the disk of period 2,
+// which settles its count at MaxIter + 1.
+bool inKnownComponent(const DeepView& view, const RoundedPixels& rounded, int i, int j,
+                      PictureSize size) {
+    return nearKnownPartOfTheSet(rounded.columns[static_cast<std::size_t>(i)],
+                                 rounded.rows[static_cast<std::size_t>(j)]) &&
+           inKnownPartOfTheSet(columnX(view, i, size), rowY(view, j, size));
+}
+
+bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in,
+                                const RoundedPixels& rounded, PictureSize size) {
+    if (in.type != kMandelbrot)
+        return false;
+    for (int i = 0; i < size.width; ++i)
+        for (int j = 0; j < size.height; ++j)
+            if (!inKnownComponent(view, rounded, i, j, size))
+                return false;
+    return true;
+}
+
+// The pass's shared state: every column is computed by one worker, then handed over. A pass
+// whose every pixel a component test settles makes no reference orbit, however long MaxIter.
 class DeepPass {
   public:
     DeepPass(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
              const DeepRenderOptions& options)
         : view_(view), in_(in), size_(options.size),
-          pixelPrecision_(pixelPrecision(view, options.size, 64)),
-          reference_(options.reference ? options.reference
-                                       : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
-          columns_(offsets(size_.width, reference_->startX(),
-                           [&](int i) { return columnX(view, i, size_); })),
-          rows_(offsets(size_.height, reference_->startY(),
-                        [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate ? approximations([&] { progress(0); }) : nullptr),
+          pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
+          interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
+          reference_(interiorOnly_ ? nullptr
+                     : options.reference
+                         ? options.reference
+                         : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
+          columns_(interiorOnly_ ? std::vector<AxisOffset>()
+                                 : offsets(size_.width, reference_->startX(),
+                                           [&](int i) { return columnX(view, i, size_); })),
+          rows_(interiorOnly_ ? std::vector<AxisOffset>()
+                              : offsets(size_.height, reference_->startY(),
+                                        [&](int j) { return rowY(view, j, size_); })),
+          bla_(options.approximate && !interiorOnly_ ? approximations([&] { progress(0); })
+                                                     : nullptr),
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           done_(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(size_.width))) {}
 
@@ -52,25 +99,16 @@ class DeepPass {
     std::stop_source stopSource() const { return stop_; }
 
     void work(const std::stop_token& stop, WorkerPool& workers) try {
-        const PixelOrbit orbit(*reference_, in_, bla_.get());
+        const std::unique_ptr<const PixelOrbit> orbit =
+            interiorOnly_ ? nullptr
+                          : std::make_unique<const PixelOrbit>(*reference_, in_, bla_.get());
         ProvenIteration proven(in_, pixelPrecision_);
         // A deep column can take minutes: a stop is seen at the next pixel, and a column it cut
         // short is never handed over.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
             for (int j = 0; j < size_.height && !stop.stop_requested(); ++j) {
-                const PixelOffset offset{columns_[i].value,
-                                         rows_[j].value,
-                                         columns_[i].error + rows_[j].error,
-                                         columns_[i].low,
-                                         rows_[j].low,
-                                         columns_[i].preciseError + rows_[j].preciseError};
-                const PixelOrbit::Count settled = orbit.count(offset);
-                std::optional<std::int64_t> count = settled.value;
-                if (!count) {
-                    count = provenCount(proven, i, j, stop);
-                } else if (settled.precise) {
-                    ++precisePixels_;
-                }
+                const std::optional<std::int64_t> count =
+                    pixelCount(orbit.get(), proven, i, j, stop);
                 counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
             }
             if (stop.stop_requested())
@@ -97,8 +135,8 @@ class DeepPass {
     DeepStatistics statistics() const {
         DeepStatistics result;
         result.pixelPrecision = pixelPrecision_;
-        result.referencePrecision = reference_->precision();
-        result.referenceLength = static_cast<std::int64_t>(reference_->size());
+        result.referencePrecision = reference_ ? reference_->precision() : 0;
+        result.referenceLength = reference_ ? static_cast<std::int64_t>(reference_->size()) : 0;
         result.precisePixels = precisePixels_;
         result.ballPixels = static_cast<std::int64_t>(ballProofs_.size());
         for (const BallProof& proof : ballProofs_)
@@ -109,6 +147,24 @@ class DeepPass {
     }
 
   private:
+    // Pixel (i, j)'s count: by the component test (Mandelbrot), else perturbation, else the
+    // proof in ball arithmetic; nothing when stopped.
+    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven, int i,
+                                           int j, std::stop_token stop) {
+        // A point that never escapes counts every step, MaxIter + 1, and none below MaxIter 0.
+        if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
+            return std::max<std::int64_t>(std::int64_t{in_.maxIter} + 1, 0);
+        const PixelOffset offset{
+            columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
+            columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
+        const PixelOrbit::Count settled = orbit->count(offset);
+        if (!settled.value)
+            return provenCount(proven, i, j, stop);
+        if (settled.precise)
+            ++precisePixels_;
+        return settled.value;
+    }
+
     // A pixel the bounds left, proven in ball arithmetic; nothing when stopped.
     std::optional<std::int64_t> provenCount(ProvenIteration& proven, int i, int j,
                                             std::stop_token stop) {
@@ -153,6 +209,8 @@ class DeepPass {
     const DeepInputs& in_;
     PictureSize size_;
     mpfr_prec_t pixelPrecision_;
+    RoundedPixels rounded_;
+    bool interiorOnly_; // every pixel in a known component: no orbit, no tables
     std::stop_source stop_;
     std::shared_ptr<const ReferenceOrbit> reference_;
     std::vector<AxisOffset> columns_;
@@ -173,6 +231,10 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
                                                         const std::function<void()>& tick) {
     return std::make_shared<const ReferenceOrbit>(
         view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+}
+
+bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {
+    return everyPixelInKnownComponent(view, in, RoundedPixels(view, size), size);
 }
 
 DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,

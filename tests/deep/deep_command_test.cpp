@@ -157,9 +157,10 @@ TEST_F(DeepCommand, APointJustPastTheBoundEscapesAtOnce) {
 // picture is written, the pixel blue, and the command says so and exits 3.
 TEST_F(DeepCommand, UnprovenPixelsAreNamedAndExitThree) {
     const std::string xmin = "-1." + std::string(30000, '9');
-    const Outcome outcome = run("--deep --maxiter 100 --view " + xmin +
-                                ",-1.99999999999999999999,0,1e-20 --size 1x1 --verify 1 -o '" +
-                                path("u.bmp").string() + "'");
+    const Outcome outcome =
+        run("--deep --maxiter 100 --view " + xmin +
+            ",-1.99999999999999999999,1e-30000,1e-20 --size 1x1 --verify 1 -o '" +
+            path("u.bmp").string() + "'");
     EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
     EXPECT_EQ(outcome.out.substr(0, 41), "verify: 0 agree, 0 disagree, 1 unproven (");
     EXPECT_NE(outcome.err.find("1 pixel unproven"), std::string::npos) << outcome.err;
