@@ -177,10 +177,13 @@ bool BallIteration::settledOnCycle(std::int64_t count) {
 }
 
 // Mandelbrot tests z' after each step; Julia tests z before it, since z' - c = z^2.
-BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop) {
+BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop,
+                                 std::int64_t stepLimit) {
     start(x, y);
     std::int64_t count = 0;
     for (; count <= maxIter_; ++count) {
+        if (count == stepLimit)
+            return {BallOutcome::Kind::Undecided, count};
         if (count % kStepsBetweenStopChecks == kStepsBetweenStopChecks - 1 && stop.stop_requested())
             return {BallOutcome::Kind::Stopped};
         if (type_ == kMandelbrot)

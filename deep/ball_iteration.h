@@ -46,7 +46,9 @@ class BallIteration {
   public:
     BallIteration(const DeepInputs& in, slong precision);
 
-    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {});
+    // Undecided at the step limit when the orbit reaches it undecided.
+    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {},
+                      std::int64_t stepLimit = INT64_MAX);
 
     slong precision() const { return precision_; }
 
