@@ -8,8 +8,10 @@ namespace {
 
 constexpr std::int64_t kStepsBetweenStopChecks = 1024;
 
-constexpr std::int64_t kFirstKept = 16; // the step whose z is kept first for near returns
-constexpr mpfr_exp_t kNearReturn = -30; // a return within 2^-30 tries the proof
+constexpr std::int64_t kFirstKept = 16;   // the step whose z is kept first for near returns
+constexpr mpfr_exp_t kNearReturn = -30;   // a return within 2^-30 tries the proof
+constexpr mpfr_exp_t kFarReturn = -10;    // none within 2^-10 ends a trial
+constexpr std::int64_t kFirstTrial = 256; // from this step on
 constexpr mpfr_prec_t kNearBits = 32;
 
 // error += the rounding of the MPFR result just computed, at most half an ulp: 2^(e - p - 1)
@@ -150,22 +152,27 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
 
 // Whether the orbit, inside the bound at this step and every one before, is proven to stay so:
 // at each step 2^k, the proof for the period of the nearest return since step 2^(k-1), if it
-// came near; then z kept for the next.
-bool BallIteration::settledOnCycle(std::int64_t count) {
+// came near; then z kept for the next. Far: no return within 2^-10 over the last 2^(k-1) steps,
+// from step kFirstTrial on, where an orbit that settles on a short cycle has long come back.
+BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
     if (count == nextKept_) {
-        if (period_ > 0 && (mpfr_zero_p(best_.get()) || mpfr_get_exp(best_.get()) < kNearReturn) &&
-            interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
-                                    {cx_.get(), cy_.get(), cRadius_.get()}, period_))
-            return true;
+        const bool returned =
+            period_ > 0 && (mpfr_zero_p(best_.get()) || mpfr_get_exp(best_.get()) < kNearReturn);
+        if (returned && interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
+                                                {cx_.get(), cy_.get(), cRadius_.get()}, period_))
+            return Cycle::Settled;
+        const bool far =
+            count >= kFirstTrial &&
+            (period_ == 0 || (!mpfr_zero_p(best_.get()) && mpfr_get_exp(best_.get()) > kFarReturn));
         mpfr_set(keptX_.get(), zx_.get(), MPFR_RNDN);
         mpfr_set(keptY_.get(), zy_.get(), MPFR_RNDN);
         mpfr_set_inf(best_.get(), 1);
         period_ = 0;
         nextKept_ = 2 * count;
-        return false;
+        return far ? Cycle::Far : Cycle::Watching;
     }
     if (count < kFirstKept)
-        return false;
+        return Cycle::Watching;
     mpfr_sub(nearX_.get(), zx_.get(), keptX_.get(), MPFR_RNDN);
     mpfr_sub(nearY_.get(), zy_.get(), keptY_.get(), MPFR_RNDN);
     mpfr_ptr larger = mpfr_cmpabs(nearX_.get(), nearY_.get()) >= 0 ? nearX_.get() : nearY_.get();
@@ -173,7 +180,7 @@ bool BallIteration::settledOnCycle(std::int64_t count) {
         mpfr_abs(best_.get(), larger, MPFR_RNDN);
         period_ = count - nextKept_ / 2;
     }
-    return false;
+    return Cycle::Watching;
 }
 
 // Mandelbrot tests z' after each step; Julia tests z before it, since z' - c = z^2.
@@ -193,8 +200,11 @@ BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::st
             return {BallOutcome::Kind::Proven, count};
         if (test == Test::Undecided)
             return {BallOutcome::Kind::Undecided, count};
-        if (settledOnCycle(count))
+        const Cycle cycle = watchCycle(count);
+        if (cycle == Cycle::Settled)
             return {BallOutcome::Kind::Proven, std::int64_t{maxIter_} + 1};
+        if (cycle == Cycle::Far && stepLimit != kNoLimit)
+            return {BallOutcome::Kind::Undecided, count};
         if (type_ != kMandelbrot)
             step();
     }

@@ -46,9 +46,12 @@ class BallIteration {
   public:
     BallIteration(const DeepInputs& in, slong precision);
 
-    // Undecided at the step limit when the orbit reaches it undecided.
+    static constexpr std::int64_t kNoLimit = INT64_MAX;
+
+    // With a step limit, a trial for a cycle: undecided at the limit, or sooner once the orbit
+    // has come back nowhere near where it was (watchCycle's Far).
     BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {},
-                      std::int64_t stepLimit = INT64_MAX);
+                      std::int64_t stepLimit = kNoLimit);
 
     slong precision() const { return precision_; }
 
@@ -60,7 +63,8 @@ class BallIteration {
     void square();
     Test escapeTest();
     Test escapeTestInBalls();
-    bool settledOnCycle(std::int64_t count);
+    enum class Cycle { Watching, Settled, Far };
+    Cycle watchCycle(std::int64_t count);
 
     int type_;
     int maxIter_;

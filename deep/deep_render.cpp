@@ -38,20 +38,23 @@ std::vector<AxisOffset> offsets(int length, const mpq_class& start,
     return values;
 }
 
-std::vector<double> roundedCoordinates(int length,
-                                       const std::function<mpq_class(int)>& coordinate) {
+// The pixels' coordinates near enough for the quick look of the component test, whose margin
+// is far wider than their error, without the exact rationals a deep view's pixels take long to
+// make: start + (end - start) k / length in doubles.
+std::vector<double> roundedCoordinates(const Decimal& start, const Decimal& end, int length) {
+    const double from = start.rational().get_d();
+    const double width = mpq_class(end.rational() - start.rational()).get_d();
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(length));
     for (int k = 0; k < length; ++k)
-        values.push_back(coordinate(k).get_d());
+        values.push_back(from + width * k / length);
     return values;
 }
 
-// The view's pixels' coordinates rounded to doubles, for the quick look of the component test.
 struct RoundedPixels {
     RoundedPixels(const DeepView& view, PictureSize size)
-        : columns(roundedCoordinates(size.width, [&](int i) { return columnX(view, i, size); })),
-          rows(roundedCoordinates(size.height, [&](int j) { return rowY(view, j, size); })) {}
+        : columns(roundedCoordinates(view.xmin, view.xmax, size.width)),
+          rows(roundedCoordinates(view.ymin, view.ymax, size.height)) {}
 
     std::vector<double> columns;
     std::vector<double> rows;
