@@ -1,5 +1,6 @@
 #include "deep/ball_iteration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fractal {
@@ -9,10 +10,9 @@ namespace {
 constexpr std::int64_t kStepsBetweenStopChecks = 1024;
 
 constexpr std::int64_t kFirstKept = 16;   // the step whose z is kept first for near returns
-constexpr mpfr_exp_t kNearReturn = -30;   // a return within 2^-30 tries the proof
-constexpr mpfr_exp_t kFarReturn = -10;    // none within 2^-10 ends a trial
+constexpr double kNearReturn = 0x1p-30;   // a return within it tries the proof
+constexpr double kFarReturn = 0x1p-10;    // none within it ends a trial
 constexpr std::int64_t kFirstTrial = 256; // from this step on
-constexpr mpfr_prec_t kNearBits = 32;
 
 // error += the rounding of the MPFR result just computed, at most half an ulp: 2^(e - p - 1)
 // for a result in [2^(e-1), 2^e) at precision p. An exact result (ternary 0) adds nothing.
@@ -43,8 +43,7 @@ void setRounded(BigFloat& x, BigFloat& y, Mag& radius, const mpq_class& exactX,
 BallIteration::BallIteration(const DeepInputs& in, slong precision)
     : type_(in.type), maxIter_(in.maxIter), precision_(precision), cx_(precision), cy_(precision),
       zx_(precision), zy_(precision), xx_(precision), yy_(precision), xy_(precision),
-      re_(precision), im_(precision), keptX_(precision), keptY_(precision), nearX_(kNearBits),
-      nearY_(kNearBits), best_(kNearBits) {
+      re_(precision), im_(precision) {
     if (type_ == kMandelbrot) {
         arb_set_ui(bound_.get(), 4);
     } else {
@@ -156,28 +155,24 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
 // from step kFirstTrial on, where an orbit that settles on a short cycle has long come back.
 BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
     if (count == nextKept_) {
-        const bool returned =
-            period_ > 0 && (mpfr_zero_p(best_.get()) || mpfr_get_exp(best_.get()) < kNearReturn);
+        const bool returned = period_ > 0 && best_ < kNearReturn;
         if (returned && interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
                                                 {cx_.get(), cy_.get(), cRadius_.get()}, period_))
             return Cycle::Settled;
-        const bool far =
-            count >= kFirstTrial &&
-            (period_ == 0 || (!mpfr_zero_p(best_.get()) && mpfr_get_exp(best_.get()) > kFarReturn));
-        mpfr_set(keptX_.get(), zx_.get(), MPFR_RNDN);
-        mpfr_set(keptY_.get(), zy_.get(), MPFR_RNDN);
-        mpfr_set_inf(best_.get(), 1);
+        const bool far = count >= kFirstTrial && (period_ == 0 || best_ > kFarReturn);
+        keptX_ = mpfr_get_d(zx_.get(), MPFR_RNDN);
+        keptY_ = mpfr_get_d(zy_.get(), MPFR_RNDN);
+        best_ = INFINITY;
         period_ = 0;
         nextKept_ = 2 * count;
         return far ? Cycle::Far : Cycle::Watching;
     }
     if (count < kFirstKept)
         return Cycle::Watching;
-    mpfr_sub(nearX_.get(), zx_.get(), keptX_.get(), MPFR_RNDN);
-    mpfr_sub(nearY_.get(), zy_.get(), keptY_.get(), MPFR_RNDN);
-    mpfr_ptr larger = mpfr_cmpabs(nearX_.get(), nearY_.get()) >= 0 ? nearX_.get() : nearY_.get();
-    if (mpfr_cmpabs(larger, best_.get()) < 0) {
-        mpfr_abs(best_.get(), larger, MPFR_RNDN);
+    const double distance = std::max(std::fabs(mpfr_get_d(zx_.get(), MPFR_RNDN) - keptX_),
+                                     std::fabs(mpfr_get_d(zy_.get(), MPFR_RNDN) - keptY_));
+    if (distance < best_) {
+        best_ = distance;
         period_ = count - nextKept_ / 2;
     }
     return Cycle::Watching;

@@ -83,8 +83,9 @@ class BallIteration {
     Mag rounding_, term_;
     Ball ballX_, ballY_, modulus_, difference_, margin_;
     std::unique_ptr<InteriorProof> interior_;
-    BigFloat keptX_, keptY_;        // z at step nextKept_ / 2
-    BigFloat nearX_, nearY_, best_; // |z - kept| in each part, and the least so far, few bits
+    // z at step nextKept_ / 2 and the nearest return to it since, in doubles: a return within
+    // 2^-30 is all they need to see, the proof itself is in the disks.
+    double keptX_ = 0, keptY_ = 0, best_ = 0;
     std::int64_t nextKept_ = 0, period_ = 0;
 };
 
