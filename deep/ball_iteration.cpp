@@ -75,6 +75,7 @@ void BallIteration::start(const mpq_class& x, const mpq_class& y) {
     square();
     nextKept_ = kFirstKept;
     period_ = 0;
+    lastBest_ = INFINITY;
 }
 
 void BallIteration::square() {
@@ -155,7 +156,9 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
 // from step kFirstTrial on, where an orbit that settles on a short cycle has long come back.
 BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
     if (count == nextKept_) {
-        const bool returned = period_ > 0 && best_ < kNearReturn;
+        // Near, and nearer than the window before came by half: converging, not shadowing.
+        const bool returned = period_ > 0 && best_ < kNearReturn && best_ <= lastBest_ / 2;
+        lastBest_ = best_;
         if (returned && interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
                                                 {cx_.get(), cy_.get(), cRadius_.get()}, period_))
             return Cycle::Settled;

@@ -22,9 +22,10 @@ namespace {
 constexpr int kReferenceExtraBits = 64;
 
 // How far a pixel below one that never escaped is followed in ball arithmetic for a cycle
-// before perturbation takes it: inside a component its orbit settles within a few thousand
-// steps but near the boundary; outside, it costs at most these steps.
-constexpr std::int64_t kCycleSteps = 1 << 13;
+// before perturbation takes it: inside a component of a short period its orbit settles within
+// these steps but near the boundary. A column tries no more once a trial fails, so that a deep
+// view's components, whose periods are past these steps, cost one trial a column.
+constexpr std::int64_t kCycleSteps = 1 << 12;
 
 // How long the calling thread waits for a column before reporting its position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
@@ -116,9 +117,10 @@ class DeepPass {
         // A deep column can take minutes: a stop is seen at the next pixel, and a column it cut
         // short is never handed over.
         for (int i = nextColumn_++; i < size_.width && !stop.stop_requested(); i = nextColumn_++) {
+            bool trials = true;
             for (int j = 0; j < size_.height && !stop.stop_requested(); ++j) {
                 const std::optional<std::int64_t> count =
-                    pixelCount(orbit.get(), proven, cycles, i, j, stop);
+                    pixelCount(orbit.get(), proven, cycles, trials, i, j, stop);
                 counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
             }
             if (stop.stop_requested())
@@ -158,22 +160,24 @@ class DeepPass {
 
   private:
     // Pixel (i, j)'s count: by the component test (Mandelbrot), else by a short ball orbit that
-    // may settle on a cycle when the pixel above never escaped, else perturbation, else the
-    // proof in ball arithmetic; nothing when stopped.
+    // may settle on a cycle when the pixel above never escaped and the column's trials have not
+    // failed, else perturbation, else the proof in ball arithmetic; nothing when stopped.
     std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven,
-                                           BallIteration& cycles, int i, int j,
+                                           BallIteration& cycles, bool& trials, int i, int j,
                                            std::stop_token stop) {
         const std::int64_t never = std::max<std::int64_t>(std::int64_t{in_.maxIter} + 1, 0);
         // A point that never escapes counts every step, MaxIter + 1, and none below MaxIter 0.
         if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
             return never;
-        if (j > 0 && counts_[static_cast<std::size_t>(i) * size_.height + j - 1] == never) {
+        if (trials && j > 0 &&
+            counts_[static_cast<std::size_t>(i) * size_.height + j - 1] == never) {
             const BallOutcome outcome =
                 cycles.count(columnX(view_, i, size_), rowY(view_, j, size_), stop, kCycleSteps);
             if (outcome.kind == BallOutcome::Kind::Stopped)
                 return std::nullopt;
             if (outcome.kind == BallOutcome::Kind::Proven)
                 return outcome.count;
+            trials = false;
         }
         const PixelOffset offset{
             columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
