@@ -9,9 +9,10 @@ namespace {
 
 constexpr std::int64_t kStepsBetweenStopChecks = 1024;
 
-constexpr std::int64_t kFirstKept = 16;   // the step whose z is kept first for near returns
-constexpr double kNearReturn = 0x1p-30;   // a return within it tries the proof
-constexpr double kFarReturn = 0x1p-10;    // none within it ends a trial
+constexpr std::int64_t kFirstKept = 16; // the step whose z is kept first for near returns
+constexpr double kNearReturn = 0x1p-30; // a return within it tries the proof
+constexpr double kFarReturn = 0x1p-10;  // none within it ends a trial
+constexpr double kRetryCloser = 0x1p-10;
 constexpr std::int64_t kFirstTrial = 256; // from this step on
 
 // error += the rounding of the MPFR result just computed, at most half an ulp: 2^(e - p - 1)
@@ -76,6 +77,7 @@ void BallIteration::start(const mpq_class& x, const mpq_class& y) {
     nextKept_ = kFirstKept;
     period_ = 0;
     lastBest_ = INFINITY;
+    failedBest_ = INFINITY;
 }
 
 void BallIteration::square() {
@@ -156,12 +158,18 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
 // from step kFirstTrial on, where an orbit that settles on a short cycle has long come back.
 BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
     if (count == nextKept_) {
-        // Near, and nearer than the window before came by half: converging, not shadowing.
-        const bool returned = period_ > 0 && best_ < kNearReturn && best_ <= lastBest_ / 2;
+        // Near, nearer than the window before came by half (converging), and, after a proof that
+        // failed, nearer by 2^-10 than it was then: an orbit that only shadows a cycle for a while
+        // is not tried again at every window.
+        const bool returned = period_ > 0 && best_ < kNearReturn && best_ <= lastBest_ / 2 &&
+                              best_ < failedBest_ * kRetryCloser;
         lastBest_ = best_;
-        if (returned && interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
-                                                {cx_.get(), cy_.get(), cRadius_.get()}, period_))
-            return Cycle::Settled;
+        if (returned) {
+            if (interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
+                                        {cx_.get(), cy_.get(), cRadius_.get()}, period_))
+                return Cycle::Settled;
+            failedBest_ = best_;
+        }
         const bool far = count >= kFirstTrial && (period_ == 0 || best_ > kFarReturn);
         keptX_ = mpfr_get_d(zx_.get(), MPFR_RNDN);
         keptY_ = mpfr_get_d(zy_.get(), MPFR_RNDN);

@@ -86,6 +86,7 @@ class BallIteration {
     // z at step nextKept_ / 2 and the nearest return to it since, in doubles: a return within
     // 2^-30 is all they need to see, the proof itself is in the disks.
     double keptX_ = 0, keptY_ = 0, best_ = 0, lastBest_ = 0; // lastBest_: the window before's
+    double failedBest_ = 0; // the nearest return when a proof last failed
     std::int64_t nextKept_ = 0, period_ = 0;
 };
 
