@@ -191,7 +191,7 @@ BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
 
 // Mandelbrot tests z' after each step; Julia tests z before it, since z' - c = z^2.
 BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop,
-                                 std::int64_t stepLimit) {
+                                 std::int64_t stepLimit, bool cycles) {
     start(x, y);
     std::int64_t count = 0;
     for (; count <= maxIter_; ++count) {
@@ -206,7 +206,7 @@ BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::st
             return {BallOutcome::Kind::Proven, count};
         if (test == Test::Undecided)
             return {BallOutcome::Kind::Undecided, count};
-        const Cycle cycle = watchCycle(count);
+        const Cycle cycle = cycles ? watchCycle(count) : Cycle::Watching;
         if (cycle == Cycle::Settled)
             return {BallOutcome::Kind::Proven, std::int64_t{maxIter_} + 1};
         if (cycle == Cycle::Far && stepLimit != kNoLimit)

@@ -49,9 +49,10 @@ class BallIteration {
     static constexpr std::int64_t kNoLimit = INT64_MAX;
 
     // With a step limit, a trial for a cycle: undecided at the limit, or sooner once the orbit
-    // has come back nowhere near where it was (watchCycle's Far).
+    // has come back nowhere near where it was (watchCycle's Far). Without cycles, no orbit ends
+    // early on one.
     BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {},
-                      std::int64_t stepLimit = kNoLimit);
+                      std::int64_t stepLimit = kNoLimit, bool cycles = true);
 
     slong precision() const { return precision_; }
 
