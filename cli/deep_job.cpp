@@ -77,7 +77,9 @@ EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJ
     escapes.counts.resize(static_cast<std::size_t>(size.width) * size.height);
     TerminalProgress bar(stderr, job.progress);
     std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
-    if (!reference && fractions)
+    // A picture inside the known components escapes nowhere: nothing to shade, no orbit.
+    const bool interiorOnly = everyPixelInKnownComponent(view, in, size);
+    if (!reference && fractions && !interiorOnly)
         reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
     pass = deepCounts(
         view, in, [&](int position) { bar.update(position); },
@@ -86,7 +88,10 @@ EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJ
             escapes.counts[escapes.index(i, j)] = count;
         },
         {job.options.threads, size, true, reference});
-    if (fractions)
+    if (fractions && interiorOnly)
+        escapes.fractions =
+            smoothFractions(std::vector<EscapePoint>(escapes.counts.size(), EscapePoint{0, 4.0}));
+    else if (fractions)
         escapes.fractions = smoothFractions(
             deepEscapePoints(view, in, size, *reference, escapes.counts, job.options.threads));
     return escapes;
@@ -161,7 +166,8 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     // before any work: a pass would only end in it at the first pixel.
     if (in.maxIter == 0)
         throw Error(kInvalidOperation);
-    checkDeepMemory(job, in.maxIter, job.deep->reference == nullptr);
+    checkDeepMemory(job, in.maxIter,
+                    job.deep->reference == nullptr && !everyPixelInKnownComponent(view, in, size));
     Bitmap picture(size);
     DeepStatistics pass;
     const EscapeCounts escapes = countDeep(

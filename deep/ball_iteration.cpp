@@ -1,5 +1,6 @@
 #include "deep/ball_iteration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fractal {
@@ -7,6 +8,12 @@ namespace fractal {
 namespace {
 
 constexpr std::int64_t kStepsBetweenStopChecks = 1024;
+
+constexpr std::int64_t kFirstKept = 16; // the step whose z is kept first for near returns
+constexpr double kNearReturn = 0x1p-30; // a return within it tries the proof
+constexpr double kFarReturn = 0x1p-10;  // none within it ends a trial
+constexpr double kRetryCloser = 0x1p-10;
+constexpr std::int64_t kFirstTrial = 256; // from this step on
 
 // error += the rounding of the MPFR result just computed, at most half an ulp: 2^(e - p - 1)
 // for a result in [2^(e-1), 2^e) at precision p. An exact result (ternary 0) adds nothing.
@@ -54,6 +61,7 @@ BallIteration::BallIteration(const DeepInputs& in, slong precision)
     arb_sqrt(root.get(), bound_.get(), precision);
     arb_get_mag(boundRoot_.get(), root.get());
     arb_get_mag_lower(boundLow_.get(), bound_.get());
+    interior_ = std::make_unique<InteriorProof>(precision, boundLow_.get());
 }
 
 void BallIteration::start(const mpq_class& x, const mpq_class& y) {
@@ -66,6 +74,10 @@ void BallIteration::start(const mpq_class& x, const mpq_class& y) {
         setRounded(zx_, zy_, radius_, x, y);
     }
     square();
+    nextKept_ = kFirstKept;
+    period_ = 0;
+    lastBest_ = INFINITY;
+    failedBest_ = INFINITY;
 }
 
 void BallIteration::square() {
@@ -140,11 +152,51 @@ BallIteration::Test BallIteration::escapeTestInBalls() {
     return Test::Undecided;
 }
 
+// Whether the orbit, inside the bound at this step and every one before, is proven to stay so:
+// at each step 2^k, the proof for the period of the nearest return since step 2^(k-1), if it
+// came near; then z kept for the next. Far: no return within 2^-10 over the last 2^(k-1) steps,
+// from step kFirstTrial on, where an orbit that settles on a short cycle has long come back.
+BallIteration::Cycle BallIteration::watchCycle(std::int64_t count) {
+    if (count == nextKept_) {
+        // Near, nearer than the window before came by half (converging), and, after a proof that
+        // failed, nearer by 2^-10 than it was then: an orbit that only shadows a cycle for a while
+        // is not tried again at every window.
+        const bool returned = period_ > 0 && best_ < kNearReturn && best_ <= lastBest_ / 2 &&
+                              best_ < failedBest_ * kRetryCloser;
+        lastBest_ = best_;
+        if (returned) {
+            if (interior_->staysForever({zx_.get(), zy_.get(), radius_.get()},
+                                        {cx_.get(), cy_.get(), cRadius_.get()}, period_))
+                return Cycle::Settled;
+            failedBest_ = best_;
+        }
+        const bool far = count >= kFirstTrial && (period_ == 0 || best_ > kFarReturn);
+        keptX_ = mpfr_get_d(zx_.get(), MPFR_RNDN);
+        keptY_ = mpfr_get_d(zy_.get(), MPFR_RNDN);
+        best_ = INFINITY;
+        period_ = 0;
+        nextKept_ = 2 * count;
+        return far ? Cycle::Far : Cycle::Watching;
+    }
+    if (count < kFirstKept)
+        return Cycle::Watching;
+    const double distance = std::max(std::fabs(mpfr_get_d(zx_.get(), MPFR_RNDN) - keptX_),
+                                     std::fabs(mpfr_get_d(zy_.get(), MPFR_RNDN) - keptY_));
+    if (distance < best_) {
+        best_ = distance;
+        period_ = count - nextKept_ / 2;
+    }
+    return Cycle::Watching;
+}
+
 // Mandelbrot tests z' after each step; Julia tests z before it, since z' - c = z^2.
-BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop) {
+BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::stop_token stop,
+                                 std::int64_t stepLimit, bool cycles) {
     start(x, y);
     std::int64_t count = 0;
     for (; count <= maxIter_; ++count) {
+        if (count == stepLimit)
+            return {BallOutcome::Kind::Undecided, count};
         if (count % kStepsBetweenStopChecks == kStepsBetweenStopChecks - 1 && stop.stop_requested())
             return {BallOutcome::Kind::Stopped};
         if (type_ == kMandelbrot)
@@ -153,6 +205,11 @@ BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::st
         if (test == Test::Escapes)
             return {BallOutcome::Kind::Proven, count};
         if (test == Test::Undecided)
+            return {BallOutcome::Kind::Undecided, count};
+        const Cycle cycle = cycles ? watchCycle(count) : Cycle::Watching;
+        if (cycle == Cycle::Settled)
+            return {BallOutcome::Kind::Proven, std::int64_t{maxIter_} + 1};
+        if (cycle == Cycle::Far && stepLimit != kNoLimit)
             return {BallOutcome::Kind::Undecided, count};
         if (type_ != kMandelbrot)
             step();

@@ -3,6 +3,9 @@
 #include "deep/ball.h"
 #include "deep/big_float.h"
 #include "deep/deep_inputs.h"
+#include "deep/interior_proof.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <stop_token>
@@ -33,11 +36,23 @@ struct BallOutcome {
 // escapes when |z'|^2 > 4; Julia when |z' - c|^2 = |z|^4 > 4 + |c|, that is |z|^2 > B with
 // B = sqrt(4 + |c|), irrational, held in a ball. A step counts only when its test holds or fails
 // for every point of the disk; the first step that is neither leaves the count undecided.
+//
+// An orbit that settles on an attracting cycle ends early, counted MaxIter + 1, once
+// InteriorProof proves it stays inside for ever. Its period is found by near returns (Brent's
+// cycle finding): the point at step 2^k is kept, and over the next 2^k steps the step nearest
+// it gives the period, tried at step 2^(k+1) when the orbit came within 2^-30 of it.
+
 class BallIteration {
   public:
     BallIteration(const DeepInputs& in, slong precision);
 
-    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {});
+    static constexpr std::int64_t kNoLimit = INT64_MAX;
+
+    // With a step limit, a trial for a cycle: undecided at the limit, or sooner once the orbit
+    // has come back nowhere near where it was (watchCycle's Far). Without cycles, no orbit ends
+    // early on one.
+    BallOutcome count(const mpq_class& x, const mpq_class& y, std::stop_token stop = {},
+                      std::int64_t stepLimit = kNoLimit, bool cycles = true);
 
     slong precision() const { return precision_; }
 
@@ -49,6 +64,8 @@ class BallIteration {
     void square();
     Test escapeTest();
     Test escapeTestInBalls();
+    enum class Cycle { Watching, Settled, Far };
+    Cycle watchCycle(std::int64_t count);
 
     int type_;
     int maxIter_;
@@ -66,6 +83,12 @@ class BallIteration {
     BigFloat xy_, re_, im_;
     Mag rounding_, term_;
     Ball ballX_, ballY_, modulus_, difference_, margin_;
+    std::unique_ptr<InteriorProof> interior_;
+    // z at step nextKept_ / 2 and the nearest return to it since, in doubles: a return within
+    // 2^-30 is all they need to see, the proof itself is in the disks.
+    double keptX_ = 0, keptY_ = 0, best_ = 0, lastBest_ = 0; // lastBest_: the window before's
+    double failedBest_ = 0; // the nearest return when a proof last failed
+    std::int64_t nextKept_ = 0, period_ = 0;
 };
 
 } // namespace fractal

@@ -1,6 +1,8 @@
 #include "deep/deep_render.h"
 
+#include "deep/ball_iteration.h"
 #include "deep/bla_table.h"
+#include "deep/known_components.h"
 #include "deep/pass_plan.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
@@ -22,6 +24,12 @@ namespace {
 // over long orbits.
 constexpr int kReferenceExtraBits = 64;
 
+// How far a pixel below one that never escaped is followed in ball arithmetic for a cycle
+// before perturbation takes it: inside a component of a short period its orbit settles within
+// these steps but near the boundary. A column tries no more once a trial fails, so that a deep
+// view's components, whose periods are past these steps, cost one trial a column.
+constexpr std::int64_t kCycleSteps = 1 << 12;
+
 // How long the calling thread waits for a column before previewing what is done and reporting its
 // position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
@@ -35,21 +43,71 @@ std::vector<AxisOffset> offsets(int length, const mpq_class& start,
     return values;
 }
 
+// The pixels' coordinates near enough for the quick look of the component test, whose margin
+// is far wider than their error, without the exact rationals a deep view's pixels take long to
+// make: start + (end - start) k / length in doubles.
+std::vector<double> roundedCoordinates(const Decimal& start, const Decimal& end, int length) {
+    const double from = start.rational().get_d();
+    const double width = mpq_class(end.rational() - start.rational()).get_d();
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k)
+        values.push_back(from + width * k / length);
+    return values;
+}
+
+struct RoundedPixels {
+    RoundedPixels(const DeepView& view, PictureSize size)
+        : columns(roundedCoordinates(view.xmin, view.xmax, size.width)),
+          rows(roundedCoordinates(view.ymin, view.ymax, size.height)) {}
+
+    std::vector<double> columns;
+    std::vector<double> rows;
+};
+
+// Whether pixel (i, j) of a Mandelbrot view lies in the main cardioid or the disk of period 2,
+// which settles its count at MaxIter + 1.
+bool inKnownComponent(const DeepView& view, const RoundedPixels& rounded, int i, int j,
+                      PictureSize size) {
+    return nearKnownPartOfTheSet(rounded.columns[static_cast<std::size_t>(i)],
+                                 rounded.rows[static_cast<std::size_t>(j)]) &&
+           inKnownPartOfTheSet(columnX(view, i, size), rowY(view, j, size));
+}
+
+bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in,
+                                const RoundedPixels& rounded, PictureSize size) {
+    if (in.type != kMandelbrot)
+        return false;
+    for (int i = 0; i < size.width; ++i)
+        for (int j = 0; j < size.height; ++j)
+            if (!inKnownComponent(view, rounded, i, j, size))
+                return false;
+    return true;
+}
+
 // The pass's shared state: every piece of its plan is computed by one worker, then each column
-// is handed over once all of its pieces are.
+// is handed over once all of its pieces are. A pass whose every pixel a component test settles
+// makes no reference orbit, however long MaxIter.
 class DeepPass {
   public:
     DeepPass(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,
              const DeepRenderOptions& options)
         : view_(view), in_(in), size_(options.size),
-          pixelPrecision_(pixelPrecision(view, options.size, 64)),
-          reference_(options.reference ? options.reference
-                                       : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
-          columns_(offsets(size_.width, reference_->startX(),
-                           [&](int i) { return columnX(view, i, size_); })),
-          rows_(offsets(size_.height, reference_->startY(),
-                        [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate ? approximations([&] { progress(0); }) : nullptr),
+          pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
+          interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
+          reference_(interiorOnly_ ? nullptr
+                     : options.reference
+                         ? options.reference
+                         : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
+          columns_(interiorOnly_ ? std::vector<AxisOffset>()
+                                 : offsets(size_.width, reference_->startX(),
+                                           [&](int i) { return columnX(view, i, size_); })),
+          rows_(interiorOnly_ ? std::vector<AxisOffset>()
+                              : offsets(size_.height, reference_->startY(),
+                                        [&](int j) { return rowY(view, j, size_); })),
+          bla_(options.approximate && !interiorOnly_ ? approximations([&] { progress(0); })
+                                                     : nullptr),
+
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
           pieceDone_(std::make_unique<std::atomic<bool>[]>(plan_.pieces().size())),
@@ -65,8 +123,11 @@ class DeepPass {
     std::stop_source stopSource() const { return stop_; }
 
     void work(const std::stop_token& stop, WorkerPool& workers) try {
-        const PixelOrbit orbit(*reference_, in_, bla_.get());
+        const std::unique_ptr<const PixelOrbit> orbit =
+            interiorOnly_ ? nullptr
+                          : std::make_unique<const PixelOrbit>(*reference_, in_, bla_.get());
         ProvenIteration proven(in_, pixelPrecision_);
+        BallIteration cycles(in_, pixelPrecision_); // destroyed before proven frees Arb's cache
         const std::vector<PassPlan::Piece>& pieces = plan_.pieces();
         // A deep piece can take minutes: a stop is seen at the next pixel, and a piece it cut
         // short is never handed over.
@@ -74,9 +135,10 @@ class DeepPass {
              k = nextPiece_++) {
             const PassPlan::Piece piece = pieces[k];
             const auto start = std::chrono::steady_clock::now();
+            Trials trials;
             plan_.forEachPixel(piece, [&](int i, int j) {
                 if (!stop.stop_requested())
-                    settle(orbit, proven, i, j, stop);
+                    settle(orbit.get(), proven, cycles, trials, i, j, stop);
             });
             if (stop.stop_requested())
                 return;
@@ -120,8 +182,8 @@ class DeepPass {
     DeepStatistics statistics() const {
         DeepStatistics result;
         result.pixelPrecision = pixelPrecision_;
-        result.referencePrecision = reference_->precision();
-        result.referenceLength = static_cast<std::int64_t>(reference_->size());
+        result.referencePrecision = reference_ ? reference_->precision() : 0;
+        result.referenceLength = reference_ ? static_cast<std::int64_t>(reference_->size()) : 0;
         result.precisePixels = precisePixels_;
         result.ballPixels = static_cast<std::int64_t>(ballProofs_.size());
         for (const BallProof& proof : ballProofs_)
@@ -132,19 +194,54 @@ class DeepPass {
     }
 
   private:
-    void settle(const PixelOrbit& orbit, ProvenIteration& proven, int i, int j,
-                const std::stop_token& stop) {
+    // What a piece (a column, or a band's samples, from the top down) has seen of cycle trials:
+    // it tries no more once one fails, and tries only below a pixel of its own that never
+    // escaped.
+    struct Trials {
+        bool allowed = true;
+        bool aboveNever = false;
+    };
+
+    void settle(const PixelOrbit* orbit, ProvenIteration& proven, BallIteration& cycles,
+                Trials& trials, int i, int j, const std::stop_token& stop) {
+        const std::optional<std::int64_t> count =
+            pixelCount(orbit, proven, cycles, trials, i, j, stop);
+        counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
+        trials.aboveNever = count == neverEscaped();
+    }
+
+    std::int64_t neverEscaped() const {
+        // A point that never escapes counts every step, MaxIter + 1, and none below MaxIter 0.
+        return std::max<std::int64_t>(std::int64_t{in_.maxIter} + 1, 0);
+    }
+
+    // Pixel (i, j)'s count: by the component test (Mandelbrot), else by a short ball orbit that
+    // may settle on a cycle when the pixel above it in its piece never escaped and the column's
+    // trials have not failed, else perturbation, else the proof in ball arithmetic; nothing when
+    // stopped. Each is a proof of the exact count, so the order of the pieces changes no count.
+    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven,
+                                           BallIteration& cycles, Trials& trials, int i, int j,
+                                           std::stop_token stop) {
+        if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
+            return neverEscaped();
+        if (trials.allowed && trials.aboveNever) {
+            const BallOutcome outcome =
+                cycles.count(columnX(view_, i, size_), rowY(view_, j, size_), stop, kCycleSteps);
+            if (outcome.kind == BallOutcome::Kind::Stopped)
+                return std::nullopt;
+            if (outcome.kind == BallOutcome::Kind::Proven)
+                return outcome.count;
+            trials.allowed = false;
+        }
         const PixelOffset offset{
             columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
             columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
-        const PixelOrbit::Count settled = orbit.count(offset);
-        std::optional<std::int64_t> count = settled.value;
-        if (!count) {
-            count = provenCount(proven, i, j, stop);
-        } else if (settled.precise) {
+        const PixelOrbit::Count settled = orbit->count(offset);
+        if (!settled.value)
+            return provenCount(proven, i, j, stop);
+        if (settled.precise)
             ++precisePixels_;
-        }
-        counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
+        return settled.value;
     }
 
     // The pieces finished since the last look, in the order taken, and the progress they imply.
@@ -211,6 +308,8 @@ class DeepPass {
     const DeepInputs& in_;
     PictureSize size_;
     mpfr_prec_t pixelPrecision_;
+    RoundedPixels rounded_;
+    bool interiorOnly_; // every pixel in a known component: no orbit, no tables
     std::stop_source stop_;
     std::shared_ptr<const ReferenceOrbit> reference_;
     std::vector<AxisOffset> columns_;
@@ -238,6 +337,10 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
                                                         const std::function<void()>& tick) {
     return std::make_shared<const ReferenceOrbit>(
         view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+}
+
+bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {
+    return everyPixelInKnownComponent(view, in, RoundedPixels(view, size), size);
 }
 
 DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const ProgressSink& progress,

@@ -39,6 +39,11 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
                                                         PictureSize size,
                                                         const std::function<void()>& tick = {});
 
+// Whether every pixel of this Mandelbrot view lies in the main cardioid or the disk of period 2
+// (deep/known_components.h): then a pass settles every count at MaxIter + 1 and makes no
+// reference orbit, and needs no memory for one.
+bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size);
+
 // A pixel the perturbation bounds left to ProvenIteration, and the precision that proved it
 // (ProvenCount's).
 struct BallProof {

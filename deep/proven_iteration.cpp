@@ -34,7 +34,9 @@ std::optional<ProvenCount> ProvenIteration::count(const mpq_class& x, const mpq_
     const mpfr_prec_t cap = capOf(precision_);
     for (int k = 0; (precision_ << k) <= cap; ++k) {
         BallIteration& ball = at(k);
-        const BallOutcome outcome = ball.count(x, y, stop);
+        // A cycle is looked for at the first precision only: the disks that prove it need no
+        // more bits than the escape tests before it, and watching costs each step.
+        const BallOutcome outcome = ball.count(x, y, stop, BallIteration::kNoLimit, k == 0);
         if (outcome.kind == BallOutcome::Kind::Stopped)
             return std::nullopt;
         if (outcome.kind == BallOutcome::Kind::Proven)

@@ -196,13 +196,25 @@ TEST_F(DeepCommand, APointJustPastTheBoundEscapesAtOnce) {
     EXPECT_EQ(firstPixel(readText(path("a.bmp"))), 0xFFFF00u); // count 0: 65535
 }
 
-// c = -2 + 10^-30000, which nothing decides within the cap (see ball_iteration_test): the
-// picture is written, the pixel blue, and the command says so and exits 3.
+// Inside the cardioid at the largest MaxIter: no orbit of 2^31 steps is made, or estimated, and
+// the pixel has the colour of count 2^31, round(-65535 / (2^31 - 1)) = 0.
+TEST_F(DeepCommand, APictureInsideTheCardioidAtTheLargestMaxIterAnswersAtOnce) {
+    const Outcome outcome = run("--deep --maxiter 2147483647 --view 0,1e-3,0,1e-3 --size 1x1 "
+                                "--verify 1 -o '" +
+                                path("c.bmp").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, 41), "verify: 1 agree, 0 disagree, 0 unproven (");
+    EXPECT_EQ(firstPixel(readText(path("c.bmp"))), 0x000000u);
+}
+
+// c = -2 + 10^-30000 + 10^-30000 i, which nothing decides within the cap (see ball_iteration_test):
+// the picture is written, the pixel blue, and the command says so and exits 3.
 TEST_F(DeepCommand, UnprovenPixelsAreNamedAndExitThree) {
     const std::string xmin = "-1." + std::string(30000, '9');
-    const Outcome outcome = run("--deep --maxiter 100 --view " + xmin +
-                                ",-1.99999999999999999999,0,1e-20 --size 1x1 --verify 1 -o '" +
-                                path("u.bmp").string() + "'");
+    const Outcome outcome =
+        run("--deep --maxiter 100 --view " + xmin +
+            ",-1.99999999999999999999,1e-30000,1e-20 --size 1x1 --verify 1 -o '" +
+            path("u.bmp").string() + "'");
     EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
     EXPECT_EQ(outcome.out.substr(0, 41), "verify: 0 agree, 0 disagree, 1 unproven (");
     EXPECT_NE(outcome.err.find("1 pixel unproven"), std::string::npos) << outcome.err;

@@ -240,7 +240,10 @@ TEST(DeepSinks, AThrowingProgressSinkStopsThePassWhileTheReferenceIsIterated) {
     for (const int reports : {1, 3}) {
         DeepInputs in;
         in.maxIter = 3'000'000;
-        const DeepView view = locationView(Location{Decimal::parse("-0.1"), Decimal::parse("0.1"),
+        // The period-3 nucleus: the reference stays for every step, and no pixel lies in the
+        // known components, which would need no reference.
+        const DeepView view = locationView(Location{Decimal::parse("-0.1225611668766536"),
+                                                    Decimal::parse("0.7448617666197442"),
                                                     Decimal::parse("1e30"), std::nullopt},
                                            {4, 3});
         int calls = 0;
@@ -439,14 +442,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   kThreeHundredDigits.c_str(), "0,1e-20,0,1e-20", 5000, 798}),
     testsupport::caseName);
 
-// c = -2 + 10^-30000 (see ball_iteration_test): nothing decides it within the cap, and the pass
-// says so, in its count, its statistics, its colour and the check.
+// c = (-2 + 10^-30000) + 10^-30000 i, beside the point of ball_iteration_test, off the real
+// segment the set holds: nothing decides it within the cap, and the pass says so, in its count,
+// its statistics, its colour and the check.
 TEST(DeepUnproven, APixelNothingDecidesIsUnprovenAndBlue) {
     const PictureSize size{1, 1};
     DeepView view;
     view.xmin = Decimal::parse("-2") + Decimal::parse("1e-30000");
     view.xmax = view.xmin + Decimal::parse("1e-20");
-    view.ymin = Decimal(0);
+    view.ymin = Decimal::parse("1e-30000");
     view.ymax = Decimal::parse("1e-20");
     DeepInputs in;
     in.maxIter = 100;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "deep/ball.h"
+#include "deep/big_float.h"
+
+#include <mpfr.h>
+
+#include <cstdint>
+
+namespace fractal {
+
+// A proof that an orbit never escapes: it has settled on an attracting cycle. Given a disk
+// (m, r) that holds the exact z at some step, a period p and a radius R >= r, the disk (m, R) is
+// iterated p steps in the disk arithmetic of BallIteration, r' = r (2|m| + r) + c's radius + the
+// roundings, for every c of c's disk at once. When each of the p disks lies inside the escape
+// bound (|z|^2 <= B for every point of it) and the p-th lies inside (m, R), that is
+// |m_p - m| + r_p <= R, the map takes (m, R) into itself p steps on: the exact orbit stays in
+// the p disks for ever, inside the bound, and never escapes, whatever MaxIter.
+//
+// R is chosen from a first pass at R = r: with Λ the product of 2|m_k| along the period (the
+// cycle's multiplier near it), d = |m_p - m| and r_p that pass's last radius, a disk of radius
+// about (d + r_p) / (1 - Λ) maps into itself when Λ < 1; a few multiples of it are tried.
+// Nothing when Λ >= 1.
+class InteriorProof {
+  public:
+    // bound: at most B, the escape bound on |z|^2 (4 for Mandelbrot).
+    InteriorProof(slong precision, mag_srcptr bound);
+
+    struct Disk {
+        mpfr_srcptr x;
+        mpfr_srcptr y;
+        mag_srcptr radius;
+    };
+    // Whether the orbit through z's disk stays inside the bound for ever, under z^2 + c for
+    // every c of c's disk.
+    bool staysForever(const Disk& z, const Disk& c, std::int64_t period);
+
+  private:
+    struct Pass {
+        bool inside = false;   // every disk inside the bound and the last inside the first
+        double log2Multiplier; // about log2 of the product of 2|m_k|
+    };
+    Pass iterate(const Disk& z, const Disk& c, mag_srcptr radius, std::int64_t period);
+    bool insideBound();
+    void step(const Disk& c);
+
+    slong precision_;
+    Mag bound_;
+    BigFloat zx_, zy_, xx_, yy_, xy_, re_, im_;
+    Mag radius_, size_, rounding_, term_, distance_, trial_;
+};
+
+} // namespace fractal
