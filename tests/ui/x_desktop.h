@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace testsupport {
 
@@ -30,15 +31,32 @@ class XDesktop : public testing::Test {
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("WAYLAND_DISPLAY");
-        windowManager.setProcessEnvironment(environment);
-        windowManager.start(WINDOW_MANAGER,
-                            {"--sm-disable", "--config-file", WINDOW_MANAGER_CONFIG});
-        ASSERT_TRUE(windowManager.waitForStarted());
-        // It names itself on the root window once it redirects the windows mapped there: any
-        // window shown from then on is framed as soon as it handles events.
-        ASSERT_TRUE(waitFor([&] {
-            return run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-        })) << "the window manager did not start";
+        // The window manager names itself on the root window once it redirects the windows
+        // mapped there: any window shown from then on is framed as soon as it handles events.
+        // One that ends before it does is started again, twice at most, with what it said kept.
+        std::string said;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            windowManager.setProcessEnvironment(environment);
+            windowManager.setProcessChannelMode(QProcess::MergedChannels);
+            windowManager.start(WINDOW_MANAGER,
+                                {"--sm-disable", "--config-file", WINDOW_MANAGER_CONFIG});
+            ASSERT_TRUE(windowManager.waitForStarted());
+            bool named = false;
+            waitFor([&] {
+                named = run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+                return named || windowManager.waitForFinished(0) ||
+                       windowManager.state() == QProcess::NotRunning;
+            });
+            if (named)
+                return;
+            said += QString("[%1] %2")
+                        .arg(windowManager.exitCode())
+                        .arg(QString::fromLocal8Bit(windowManager.readAll()))
+                        .toStdString();
+            windowManager.kill();
+            windowManager.waitForFinished();
+        }
+        FAIL() << "the window manager did not start: " << said;
     }
 
     void TearDown() override {
