@@ -24,6 +24,23 @@ class XDesktop : public testing::Test {
             ASSERT_FALSE(QString(tool).isEmpty())
                 << "needs Xvfb, xdotool, ImageMagick's import, x11-utils and openbox "
                    "(scripts/install-deps)";
+        // A desktop whose window manager ends before it names itself on the root window (seen
+        // once in many runs: it could not open the new server's display) is made again, twice
+        // at most, with what it said kept for the failure.
+        std::string said;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(startServer());
+            if (startWindowManager(said))
+                return;
+            windowManager.kill();
+            windowManager.waitForFinished();
+            xvfb.terminate();
+            xvfb.waitForFinished();
+        }
+        FAIL() << "the window manager did not start: " << said;
+    }
+
+    void startServer() {
         xvfb.start(XVFB, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "Xvfb did not start";
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
@@ -31,32 +48,30 @@ class XDesktop : public testing::Test {
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("WAYLAND_DISPLAY");
-        // The window manager names itself on the root window once it redirects the windows
-        // mapped there: any window shown from then on is framed as soon as it handles events.
-        // One that ends before it does is started again, twice at most, with what it said kept.
-        std::string said;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            windowManager.setProcessEnvironment(environment);
-            windowManager.setProcessChannelMode(QProcess::MergedChannels);
-            windowManager.start(WINDOW_MANAGER,
-                                {"--sm-disable", "--config-file", WINDOW_MANAGER_CONFIG});
-            ASSERT_TRUE(windowManager.waitForStarted());
-            bool named = false;
-            waitFor([&] {
-                named = run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                return named || windowManager.waitForFinished(0) ||
-                       windowManager.state() == QProcess::NotRunning;
-            });
-            if (named)
-                return;
-            said += QString("[%1] %2")
+    }
+
+    // The window manager names itself on the root window once it redirects the windows mapped
+    // there: any window shown from then on is framed as soon as it handles events.
+    bool startWindowManager(std::string& said) {
+        windowManager.setProcessEnvironment(environment);
+        windowManager.setProcessChannelMode(QProcess::MergedChannels);
+        windowManager.start(WINDOW_MANAGER,
+                            {"--sm-disable", "--config-file", WINDOW_MANAGER_CONFIG});
+        if (!windowManager.waitForStarted())
+            return false;
+        bool named = false;
+        waitFor([&] {
+            named = run(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            return named || windowManager.waitForFinished(0) ||
+                   windowManager.state() == QProcess::NotRunning;
+        });
+        if (!named)
+            said += QString("%1 [%2] %3")
+                        .arg(display)
                         .arg(windowManager.exitCode())
                         .arg(QString::fromLocal8Bit(windowManager.readAll()))
                         .toStdString();
-            windowManager.kill();
-            windowManager.waitForFinished();
-        }
-        FAIL() << "the window manager did not start: " << said;
+        return named;
     }
 
     void TearDown() override {
