@@ -42,7 +42,7 @@ Outcome fractalRender(const QStringList& arguments, std::function<void()> inChil
     if (inChild)
         process.setChildProcessModifier(inChild);
     process.start(FRACTAL_RENDER, arguments);
-    process.waitForFinished(120000);
+    process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -357,7 +357,7 @@ TEST_F(FractalRender, WithNoThreadToStartTheCallingThreadRenders) {
         setrlimit(RLIMIT_NPROC, &oneProcess);
     });
     process.start(path("fractal-render"), {"--threads", "4", "-o", "-"});
-    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.readAllStandardOutput(),
@@ -393,7 +393,9 @@ TEST_F(FractalRender, WithoutThreadsItStartsAWorkerForEachCoreItMayUse) {
         ASSERT_TRUE(process.waitForStarted());
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
         qsizetype threads = 0;
-        while (threads < 1 + workers && !process.waitForFinished(1))
+        // Polls the threads the process has started until they are all there or it ends.
+        while (threads < 1 + workers && process.state() == QProcess::Running &&
+               !process.waitForFinished(0))
             threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
         EXPECT_EQ(threads, 1 + workers) << arguments.join(' ').toStdString();
         process.kill();

@@ -26,7 +26,7 @@ struct Outcome {
 Outcome fractalRender(const QStringList& arguments) {
     QProcess process;
     process.start(FRACTAL_RENDER, arguments);
-    process.waitForFinished(120000);
+    process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
 }

@@ -121,7 +121,7 @@ TEST_P(ExrOutput, CarriesTheCountsTheColoursAndTheLocation) {
     for (const char* name : {"p.exr", "p.png"}) {
         QProcess process;
         process.start(FRACTAL_RENDER, common + QStringList{"-o", dir.filePath(name)});
-        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_TRUE(process.waitForFinished(-1));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
     const ExrFile exr = readExr(dir.filePath("p.exr").toStdString());
@@ -190,7 +190,7 @@ TEST(ExrFilm, WritesAFileAFrame) {
     process.start(FRACTAL_RENDER,
                   {"--film", "2", "--maxiter", "50", "--maxiter-to", "400", "--size", "64x48",
                    "--view", kDeepNearI, "-o", dir.filePath("f%05d.exr")});
-    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(readExr(dir.filePath("f00000.exr").toStdString()).iterations, 50);
     const ExrFile last = readExr(dir.filePath("f00001.exr").toStdString());

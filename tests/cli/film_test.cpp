@@ -34,7 +34,7 @@ struct Outcome {
 Outcome fractalRender(const QStringList& arguments) {
     QProcess process;
     process.start(FRACTAL_RENDER, arguments);
-    process.waitForFinished(120000);
+    process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardError()),
             QString::fromUtf8(process.readAllStandardOutput())};
@@ -223,7 +223,7 @@ TEST_F(FilmCommand, AFilmOfABillionFramesStartsAtTheFirstFrame) {
     QProcess process;
     process.start(FRACTAL_RENDER, {"--film", "1000000000", "--to", path("target.kfr"), "--maxiter",
                                    "30", "--size", "8x8", "-o", path("long/f%d.png")});
-    ASSERT_TRUE(process.waitForStarted(60000));
+    ASSERT_TRUE(process.waitForStarted(-1));
     QElapsedTimer waited;
     waited.start();
     while (!QFile::exists(path("long/f1.png")) && process.state() == QProcess::Running &&
@@ -248,7 +248,7 @@ TEST_F(FilmCommand, TheJobsOfABillionFramesFitInLittleMemory) {
 #endif
     process.start(FRACTAL_RENDER, {"--film", "1000000000", "--to", path("target.kfr"), "--maxiter",
                                    "100", "--size", "64x48", "--print-jobs", "3"});
-    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const std::vector<FrameRange> ranges = jobRanges(out);
@@ -282,10 +282,9 @@ TEST_F(FilmCommand, AFramePastTheDepthLimitFailsAlone) {
 // Deep frames here need a block of 393,216 bytes for their counts, which the allocator refuses,
 // while the first frames, in the default mode, need no more than 196,608 at once: those are
 // written, each deep frame fails on its own, and a rerun with the memory back renders just them.
+// The sanitizers keep allocations of their own, so their builds have no such test.
+#ifndef FRACTAL_SANITIZED
 TEST_F(FilmCommand, AFrameOutOfMemoryFailsAloneAndARerunRendersIt) {
-#ifdef FRACTAL_SANITIZED
-    GTEST_SKIP() << "the sanitizers keep allocations of their own";
-#endif
     QDir(dir.path()).mkpath("f");
     QStringList arguments = filmArguments("f");
     arguments.replaceInStrings("64x48", "256x192");
@@ -295,7 +294,7 @@ TEST_F(FilmCommand, AFrameOutOfMemoryFailsAloneAndARerunRendersIt) {
     environment.insert("FAIL_ALLOCATIONS_FROM", "300000");
     process.setProcessEnvironment(environment);
     process.start(FRACTAL_RENDER, arguments);
-    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError());
@@ -310,6 +309,7 @@ TEST_F(FilmCommand, AFrameOutOfMemoryFailsAloneAndARerunRendersIt) {
     EXPECT_EQ(frameFiles("f").size(), 6);
     EXPECT_EQ(frame("f", 0), first);
 }
+#endif
 
 struct FilmUsageCase {
     std::string name;

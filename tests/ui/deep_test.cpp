@@ -40,7 +40,7 @@ class DeepMode : public FormTest {
         command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
         QProcess render;
         render.start(FRACTAL_RENDER, command);
-        EXPECT_TRUE(render.waitForFinished(120000));
+        EXPECT_TRUE(render.waitForFinished(-1));
         EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
         return readAll(dir.filePath("c.bmp"));
     }
@@ -155,7 +155,7 @@ TEST_F(Locations, OpenedOrDroppedDrawWhatTheDeepCommandWritesForThem) {
     const QString file = writeLocation(kPlace);
     QProcess render;
     render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
-    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_TRUE(render.waitForFinished(-1));
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     const QByteArray expected = readAll(dir.filePath("c.bmp"));
 

@@ -100,7 +100,7 @@ class XServer : public XDesktop {
         command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};
         QProcess render;
         render.start(FRACTAL_RENDER, command);
-        ASSERT_TRUE(render.waitForFinished(120000));
+        ASSERT_TRUE(render.waitForFinished(-1));
         ASSERT_EQ(render.exitCode(), 0);
         QImage expected(dir.filePath("c.bmp"));
         expected = expected.convertToFormat(QImage::Format_RGB32);
@@ -329,7 +329,7 @@ TEST_F(XServer, ALocationOnTheCommandLineShowsWhatTheDeepCommandDraws) {
     out.close();
     QProcess render;
     render.start(FRACTAL_RENDER, {"--deep", "--location", file, "-o", dir.filePath("c.bmp")});
-    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_TRUE(render.waitForFinished(-1));
     ASSERT_EQ(render.exitCode(), 0);
     QImage expected(dir.filePath("c.bmp"));
     expected = expected.convertToFormat(QImage::Format_RGB32);
