@@ -110,8 +110,8 @@ Options:
                                 output takes the picture.
   --size <WxH>                  Picture size (default 500x400); zoom rectangles
                                 stay in 500x400 pixels.
-  --threads <n>                 Threads that compute, up to 1024 (default:
-                                every core).
+  --threads <n>                 Threads that compute, up to 1024 (default, or
+                                0: every core the process may use).
   --plain                       Compute one pixel at a time on one thread, the
                                 reference the fast path equals.
   --kernel <name>               The lanes that compute: scalar, avx2, avx512 or

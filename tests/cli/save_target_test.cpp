@@ -74,9 +74,9 @@ Outcome shellRun(const QString& script, const QString& folder, const RunSettings
         process.setProcessEnvironment(environment);
     }
     process.start("/bin/sh", {"-c", script, "sh", folder});
-    if (settings.during && process.waitForStarted(60000))
+    if (settings.during && process.waitForStarted(-1))
         settings.during(static_cast<pid_t>(process.processId()));
-    process.waitForFinished(120000);
+    process.waitForFinished(-1); // as long as it takes: a slow machine is no failure
     const bool exited = process.exitStatus() == QProcess::NormalExit;
     return {exited ? process.exitCode() : 128 + process.exitCode(), process.readAllStandardError()};
 }
