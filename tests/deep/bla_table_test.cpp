@@ -600,13 +600,11 @@ double outwardAtRadius(const Picture& p, const BlaNodeIn<Bound>& node, std::size
     mpfr_mul_2si(d.x.get(), s.get(), -200, MPFR_RNDN);
     mpfr_set_ui(d.y.get(), 0, MPFR_RNDN);
     stepExactly(p, m, steps / 2, d, zero(), arithmetic);
-    const double turn = mpfr_get_d(d.y.get(), MPFR_RNDN) == 0
-                            ? (mpfr_sgn(d.x.get()) < 0 ? 3.141592653589793 : 0)
-                            : std::atan2(mpfr_get_d(d.y.get(), MPFR_RNDN) /
-                                             std::fabs(mpfr_get_d(d.x.get(), MPFR_RNDN)),
-                                         mpfr_sgn(d.x.get()));
-    const double out = std::atan2(mpfr_get_d(p.orbit[middle].y.get(), MPFR_RNDN),
-                                  mpfr_get_d(p.orbit[middle].x.get(), MPFR_RNDN));
+    BigFloat angle(kExact);
+    mpfr_atan2(angle.get(), d.y.get(), d.x.get(), MPFR_RNDN);
+    const double turn = mpfr_get_d(angle.get(), MPFR_RNDN);
+    mpfr_atan2(angle.get(), p.orbit[middle].y.get(), p.orbit[middle].x.get(), MPFR_RNDN);
+    const double out = mpfr_get_d(angle.get(), MPFR_RNDN);
     mpfr_mul_d(d.x.get(), s.get(), std::cos(out - turn), MPFR_RNDN);
     mpfr_mul_d(d.y.get(), s.get(), std::sin(out - turn), MPFR_RNDN);
     stepExactly(p, m, steps / 2, d, zero(), arithmetic);
@@ -648,7 +646,7 @@ Picture nearTheBound(int which) {
                                     size),
                        in, size);
     }
-    const testsupport::PublicLocation& at = testsupport::kPublicLocations[2];
+    const testsupport::PublicLocation& at = testsupport::publicLocation("flake");
     in.maxIter = 1500;
     return picture(locationView({Decimal::parse(at.re), Decimal::parse(at.im),
                                  Decimal::parse(at.zoom), std::nullopt},

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -781,13 +780,11 @@ DeepView beside(const std::string& x, const std::string& y, const char* offset, 
         {Decimal::parse(x) + by, Decimal::parse(y) + by, Decimal::parse(zoom), std::nullopt}, size);
 }
 
-DeepView publicLocation(const std::string& name, PictureSize size) {
-    for (const testsupport::PublicLocation& at : testsupport::kPublicLocations)
-        if (name == at.name)
-            return locationView({Decimal::parse(at.re), Decimal::parse(at.im),
-                                 Decimal::parse(at.zoom), std::nullopt},
-                                size);
-    throw std::invalid_argument(name);
+DeepView publicLocation(const char* name, PictureSize size) {
+    const testsupport::PublicLocation& at = testsupport::publicLocation(name);
+    return locationView(
+        {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
+        size);
 }
 
 Scene scene(const char* name, DeepView view, DeepInputs in, PictureSize size, int stride,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Public benchmark locations of deep-zoom programs, shared by the deep tests and deep_bench.
 namespace testsupport {
@@ -58,6 +60,14 @@ inline constexpr PublicLocation kPublicLocations[] = {
      "999999979999999999999999999999999999999999999999",
      "2.56203307883e157", 60000},
 };
+
+// The location of this name.
+inline const PublicLocation& publicLocation(std::string_view name) {
+    for (const PublicLocation& place : kPublicLocations)
+        if (name == place.name)
+            return place;
+    throw std::invalid_argument(std::string(name));
+}
 
 // The location as a Kalles Fraktaler file.
 inline std::string kfrText(const PublicLocation& place) {
