@@ -186,15 +186,20 @@ void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference,
 }
 
 template <typename Bound>
-bool BlaTableIn<Bound>::staysInside(std::size_t m, Bound reachBound,
-                                    const ReferenceOrbit& reference) const {
+double BlaTableIn<Bound>::centreDistance(std::size_t m, const ReferenceOrbit& reference) const {
     const NearPoint& z = reference.near(m);
-    const double reach = valueUp(toDouble(reachBound)) + kDoubleFlush;
     if (!julia_)
-        return tableUp(magnitudeUp(z.x, z.y) + z.error + reach) <= circle_.radiusLow;
-    return tableUp(magnitudeUp(z.x - circle_.originX, z.y - circle_.originY) +
-                   kNearestRounding * (std::fabs(z.x) + 2) + circle_.originError + z.error +
-                   reach) <= circle_.radiusLow;
+        return magnitudeUp(z.x, z.y) + z.error;
+    return magnitudeUp(z.x - circle_.originX, z.y - circle_.originY) +
+           kNearestRounding * (std::fabs(z.x) + 2) + circle_.originError + z.error;
+}
+
+template <typename Bound>
+Bound BlaTableIn<Bound>::escapeRoom(std::size_t m, const ReferenceOrbit& reference) const {
+    // R - D rounds by 2^-53 of itself (exactly when D >= R / 2), which tableDown covers, and D
+    // rounds up |Z_m| measured from the centre: |Z_m| + room < R.
+    const double room = tableDown(circle_.radiusLow - tableUp(centreDistance(m, reference)));
+    return Bound(std::fmax(room, 0.0));
 }
 
 // The composition's rest and Lipschitz bounds, derived in bla_table.h, for its radius.
@@ -254,14 +259,17 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::merged(const BlaNodeIn<Bound>& first,
     const Bound q = tableUp(b1 * offsetBound_);
     // The widest s whose first half ends inside the second half's radius:
     // |u| + N1 <= q + gamma1 + s (a1 + e1 s + alpha1 + beta1 s + kappa1 s^2), with s <= r1.
+    // That end is the node's middle point, which must stay inside the escape bound too: it
+    // must lie within the escape room of Z there as well.
     const Bound r1 = first.radius;
-    const Bound room = tableDown(second.radius) - q - first.gamma;
+    const Bound start = q + first.gamma;
+    const Bound room = minimum(tableDown(second.radius), escapeRoom(middle, reference)) - start;
     if (!(room > Bound(0)))
         return node;
     const Bound slope =
         tableUp(a1 + e1 * r1 + first.alpha + first.beta * r1 + first.kappa * r1 * r1);
     const Bound radius = tableDown(minimum(r1, room * reciprocal(slope)));
-    if (!(radius > Bound(0)) || !staysInside(middle, second.radius, reference))
+    if (!(radius > Bound(0)))
         return node;
     node.radius = radius;
     composeLinear(first, second, node);

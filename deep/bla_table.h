@@ -63,13 +63,16 @@ inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p
 
 // Nodes of 2, 4, 8, ... steps from 1 + multiples of their length, each made of two halves. A node
 // applies only where its intermediate points provably stay inside the escape bound, so the steps
-// it skips are counted without their escape tests.
+// it skips are counted without their escape tests: each is the middle of a merge at some level,
+// and the merge's radius keeps it within the escape room there (deep/README.md), so that orbits
+// near |Z| = 2 keep long nodes, of a radius just that room allows.
 //
 // Merging f1 = (A1, B1, C1) then f2 = (A2, B2, C2): with u = A1 δ + B1 δc + C1 δ²,
 //   A = A2 A1,  B = A2 B1 + B2,  C = A2 C1 + C2 A1²,
 // and the rest is L2 |N1| + N2(|u|) + C2 (u² - A1² δ²), the last the terms of u² past the
 // second order; for s <= r the first half ends within |u| + N1 of 0, which must lie in the
-// second half's radius. The rounding of A, B and C is added too. rc bounds every |δc|.
+// second half's radius and in the escape room of the middle point. The rounding of A, B and C
+// is added too. rc bounds every |δc|.
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
@@ -90,7 +93,10 @@ template <typename Bound> class BlaTableIn {
     void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
-    bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;
+    // |Z_m| from above, measured from the escape bound's centre, with the point's error.
+    double centreDistance(std::size_t m, const ReferenceOrbit& reference) const;
+    // How far from Z_m every point stays inside the escape bound, from below; 0 when none.
+    Bound escapeRoom(std::size_t m, const ReferenceOrbit& reference) const;
     // How far a merge's first half carries its inputs: |A1|, |C1| and |B1| times the offset
     // bound from above, and the slope of its reach in s.
     struct MergeReach {

@@ -570,4 +570,114 @@ TEST(BlaTables, EveryNodeFoundKeepsItsBoundAndItsPointsInside) {
         EXPECT_GE(checkNodes(p, precise, tolerance, "double-double"), 20);
 }
 
+// |z| - |Z| at step m + k, for z = Z + δ on the exact orbit, over R - |Z|: how much of the
+// escape room there δ takes (Mandelbrot).
+double roomTaken(const Picture& p, std::size_t at, const Exact& d) {
+    BigFloat big(kExact), small(kExact), room(kExact);
+    Exact z;
+    mpfr_add(z.x.get(), p.orbit[at].x.get(), d.x.get(), MPFR_RNDN);
+    mpfr_add(z.y.get(), p.orbit[at].y.get(), d.y.get(), MPFR_RNDN);
+    mpfr_hypot(big.get(), z.x.get(), z.y.get(), MPFR_RNDN);
+    mpfr_hypot(small.get(), p.orbit[at].x.get(), p.orbit[at].y.get(), MPFR_RNDN);
+    mpfr_sub(big.get(), big.get(), small.get(), MPFR_RNDN);
+    mpfr_d_sub(room.get(), p.escape, small.get(), MPFR_RNDN);
+    mpfr_div(big.get(), big.get(), room.get(), MPFR_RNDN);
+    return mpfr_get_d(big.get(), MPFR_RNDN);
+}
+
+// δ at the node's radius, turned so that the first half carries it straight out at the node's
+// middle point, stepped exactly through the node (its points must stay inside the escape bound);
+// returns the share of the middle point's escape room it takes.
+template <typename Bound>
+double outwardAtRadius(const Picture& p, const BlaNodeIn<Bound>& node, std::size_t m,
+                       std::int64_t steps, const char* arithmetic) {
+    const std::size_t middle = m + static_cast<std::size_t>(steps / 2);
+    BigFloat s(kExact);
+    mpfr_set_q(s.get(), exactly(node.radius).get_mpq_t(), MPFR_RNDD);
+    mpfr_mul_d(s.get(), s.get(), 1 - 0x1p-20, MPFR_RNDD);
+    // The first half's turn, from a δ far inside the radius along the real axis.
+    Exact d;
+    mpfr_mul_2si(d.x.get(), s.get(), -200, MPFR_RNDN);
+    mpfr_set_ui(d.y.get(), 0, MPFR_RNDN);
+    stepExactly(p, m, steps / 2, d, zero(), arithmetic);
+    BigFloat angle(kExact);
+    mpfr_atan2(angle.get(), d.y.get(), d.x.get(), MPFR_RNDN);
+    const double turn = mpfr_get_d(angle.get(), MPFR_RNDN);
+    mpfr_atan2(angle.get(), p.orbit[middle].y.get(), p.orbit[middle].x.get(), MPFR_RNDN);
+    const double out = mpfr_get_d(angle.get(), MPFR_RNDN);
+    mpfr_mul_d(d.x.get(), s.get(), std::cos(out - turn), MPFR_RNDN);
+    mpfr_mul_d(d.y.get(), s.get(), std::sin(out - turn), MPFR_RNDN);
+    stepExactly(p, m, steps / 2, d, zero(), arithmetic);
+    const double taken = roomTaken(p, middle, d);
+    stepExactly(p, middle, steps - steps / 2, d, zero(), arithmetic);
+    return taken;
+}
+
+// Every node whose middle point lies near the escape bound, tried at its radius straight out.
+template <typename Bound>
+double worstRoomTaken(const Picture& p, const BlaTableIn<Bound>& table, Bound small,
+                      const char* arithmetic, int& checked) {
+    double worst = 0;
+    for (std::int64_t length = 2; length <= 1024; length *= 2)
+        for (std::size_t m = 1; m + static_cast<std::size_t>(length) < p.reference.size();
+             m += static_cast<std::size_t>(length)) {
+            const std::size_t middle = m + static_cast<std::size_t>(length / 2);
+            if (magnitude(p.orbit[middle]) < p.escape - 0x1p-6)
+                continue;
+            std::int64_t steps = 0;
+            const BlaNodeIn<Bound>* node = table.find(m, small, length, {1e300, 1e300}, steps);
+            if (!node || steps != length)
+                continue;
+            worst = std::max(worst, outwardAtRadius(p, *node, m, steps, arithmetic));
+            ++checked;
+        }
+    return worst;
+}
+
+// Pictures whose orbits pass near |Z| = 2: the needle, where Z_n nears 2 within 10^-20, and
+// rust-fractal's flake, where it stays near 2 for a quarter of its steps.
+Picture nearTheBound(int which) {
+    const PictureSize size{64, 36};
+    DeepInputs in;
+    if (which == 0) {
+        in.maxIter = 200;
+        return picture(locationView({Decimal::parse("-1.99999999999999999999"), Decimal::parse("0"),
+                                     Decimal::parse("1e18"), std::nullopt},
+                                    size),
+                       in, size);
+    }
+    const testsupport::PublicLocation& at = testsupport::publicLocation("flake");
+    in.maxIter = 1500;
+    return picture(locationView({Decimal::parse(at.re), Decimal::parse(at.im),
+                                 Decimal::parse(at.zoom), std::nullopt},
+                                size),
+                   in, size);
+}
+
+// At their radius the nodes take nearly all the room their middle points have, and no more: a
+// room measured too wide lets these points out.
+TEST(BlaTables, NodesNearTheEscapeBoundTakeItsRoomAndStayInside) {
+    for (const int which : {0, 1}) {
+        const Picture p = nearTheBound(which);
+        const BlaTableIn<double> near(p.reference, p.in, p.offsetBound.get_d());
+        const BlaTableIn<DoubleDouble> precise(p.reference, p.in,
+                                               DoubleDouble(p.offsetBound.get_d()));
+        int checked = 0;
+        EXPECT_GT(worstRoomTaken(p, near, 1e-300, "doubles", checked), 0.99);
+        EXPECT_GT(worstRoomTaken(p, precise, DoubleDouble(1e-300), "double-double", checked), 0.99);
+        if (which == 1) {
+            // 10^-157: the flake's pixels start in FloatExp
+            BigFloat bound(64, p.offsetBound);
+            long exponent = 0;
+            const double mantissa = mpfr_get_d_2exp(&exponent, bound.get(), MPFR_RNDU);
+            const BlaTableIn<FloatExp> tiny(p.reference, p.in,
+                                            FloatExp::normalized(mantissa, exponent));
+            EXPECT_GT(
+                worstRoomTaken(p, tiny, FloatExp::normalized(0.5, -1000), "FloatExp", checked),
+                0.99);
+        }
+        EXPECT_GE(checked, 30);
+    }
+}
+
 } // namespace

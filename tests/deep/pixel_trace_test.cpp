@@ -12,6 +12,7 @@
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 #include "tests/support/period_three_nucleus.h"
+#include "tests/support/public_locations.h"
 #include "tests/support/seahorse_julia.h"
 #include "tests/support/table_cases.h"
 
@@ -388,7 +389,7 @@ class ExactTrace : public PixelTrace {
             break;
         case Event::Skip:
             checkSkip(seen, at);
-            stepExactly(seen.mBefore, seen.m);
+            stepExactly(seen.mBefore, seen.m, at);
             pending_ = seen.m;
             pendingMayStay_ = decidable(seen.after, seen.m) < 0;
             break;
@@ -461,9 +462,14 @@ class ExactTrace : public PixelTrace {
         return z;
     }
 
-    void stepExactly(std::size_t from, std::size_t to) {
+    // A skip's points between its ends are counted without their escape tests: each must stay.
+    void stepExactly(std::size_t from, std::size_t to, const std::string& at = {}) {
         Complex factor(precision_);
         for (std::size_t k = from; k < to; ++k) {
+            if (k > from && !at.empty()) {
+                EXPECT_FALSE(exact_.escaped(exactZ(k)))
+                    << at << ": z escapes within the skip at " << k;
+            }
             // δ' = (2 Z + δ) δ + δc
             mpfr_mul_2ui(factor.x.get(), exact_.at(k).x.get(), 1, MPFR_RNDN);
             mpfr_mul_2ui(factor.y.get(), exact_.at(k).y.get(), 1, MPFR_RNDN);
@@ -774,6 +780,13 @@ DeepView beside(const std::string& x, const std::string& y, const char* offset, 
         {Decimal::parse(x) + by, Decimal::parse(y) + by, Decimal::parse(zoom), std::nullopt}, size);
 }
 
+DeepView publicLocation(const char* name, PictureSize size) {
+    const testsupport::PublicLocation& at = testsupport::publicLocation(name);
+    return locationView(
+        {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
+        size);
+}
+
 Scene scene(const char* name, DeepView view, DeepInputs in, PictureSize size, int stride,
             std::vector<std::pair<int, Event>> shows) {
     return {name, std::move(view), std::move(in), size, stride, std::move(shows)};
@@ -849,6 +862,10 @@ std::vector<Scene> scenes() {
         scene("Needle", square("-1.99999999999999999999", "0", "1e18", small),
               inputs(kMandelbrot, 500), small, 1,
               {{kFloatExp, E::Unsure}, {kDoubleDouble, E::Start}, {kDoubleDouble, E::Unsure}}),
+        // rust-fractal's flake, whose orbit stays near |Z| = 2 for a quarter of its steps: skips
+        // whose points near the escape bound use nearly all their room.
+        scene("Flake", publicLocation("flake", {4, 3}), inputs(kMandelbrot, 60000), {4, 3}, 1,
+              {{kFloatExp, E::Skip}, {kDoubles, E::Skip}, {kDoubles, E::Escaped}}),
         // Julia orbits that magnify errors past doubles, settled in double-double.
         scene("SeahorseJulia", seahorse.view, seahorse.in, {8, 6}, 1,
               {{kDoubleDouble, E::Skip},

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Public benchmark locations of deep-zoom programs, shared by the deep tests and deep_bench.
 namespace testsupport {
@@ -48,7 +50,24 @@ inline constexpr PublicLocation kPublicLocations[] = {
      "539012278384936509827720561352748948755680390703939257600842162771410572206281828761630084"
      "03838153533411744597352540385947641225916772",
      "1e1000", 32000},
+    // rust-fractal's "flake" location (locations/flake.toml): its orbit stays near |Z| = 2.
+    {"flake",
+     "-1.99996619445037030418434688506350579675531241540724851511761922944801584242342684381376"
+     "129778868913812287046406560949864353810575744772166485672496092803920095331999999999999999"
+     "999999979999999999999999999999999999999999999999",
+     "-0.00000000000000000000000000000000030013824367909383240724973039775924987346831190773335"
+     "270174257280120474975614823581185647299288414075519224186504978181625478528999999999999999"
+     "999999979999999999999999999999999999999999999999",
+     "2.56203307883e157", 60000},
 };
+
+// The location of this name.
+inline const PublicLocation& publicLocation(std::string_view name) {
+    for (const PublicLocation& place : kPublicLocations)
+        if (name == place.name)
+            return place;
+    throw std::invalid_argument(std::string(name));
+}
 
 // The location as a Kalles Fraktaler file.
 inline std::string kfrText(const PublicLocation& place) {
