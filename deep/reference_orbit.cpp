@@ -114,11 +114,13 @@ EscapeCircle escapeCircle(const DeepInputs& in) {
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
                                const std::function<void()>& tick)
-    : precision_(precision) {
-    const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
-    const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
-    startX_ = BigFloat(precision, centreX).rational();
-    startY_ = BigFloat(precision, centreY).rational();
+    : ReferenceOrbit(mpq_class((view.xmin + view.xmax).rational() / 2),
+                     mpq_class((view.ymin + view.ymax).rational() / 2), in, precision, tick) {}
+
+ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
+                               mpfr_prec_t precision, const std::function<void()>& tick)
+    : precision_(precision), startX_(BigFloat(precision, x).rational()),
+      startY_(BigFloat(precision, y).rational()) {
     iterate(in, tick);
 }
 

@@ -54,6 +54,9 @@ class ReferenceOrbit {
   public:
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
                    const std::function<void()>& tick = {});
+    // The orbit of the point (x, y), rounded to that precision, in place of the view's centre.
+    ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
+                   mpfr_prec_t precision, const std::function<void()>& tick = {});
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
