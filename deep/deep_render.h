@@ -59,7 +59,7 @@ struct DeepStatistics {
     std::int64_t referenceLength = 0;   // points kept
     double referenceSeconds = 0;
     std::int64_t precisePixels = 0;    // pixels settled in double-double, past what doubles could
-    std::int64_t secondaryPixels = 0;  // pixels settled from a reference near them, past the main one
+    std::int64_t secondaryPixels = 0;  // past those, settled from a reference near them
     std::int64_t ballPixels = 0;       // pixels the bounds could not settle, left to the ball tier
     std::int64_t unprovenPixels = 0;   // of those, the ones nothing proved: kUnproven
     std::vector<BallProof> ballProofs; // every ball pixel's, in no particular order

@@ -146,6 +146,19 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
     precise_.push_back(precise);
 }
 
+void ReferenceOrbit::keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
+                                    const BigFloat& zy, FloatExp drift) {
+    if (radiusPoints_.size() < kMaxRadiusPoints &&
+        std::fabs(std::sqrt(near.x * near.x + near.y * near.y) - 2) < kRadiusNearness)
+        radiusPoints_.push_back({m, zx, zy, drift});
+}
+
+const RadiusPoint* ReferenceOrbit::radiusPoint(std::size_t m) const {
+    const auto at = std::lower_bound(radiusPoints_.begin(), radiusPoints_.end(), m,
+                                     [](const RadiusPoint& p, std::size_t n) { return p.m < n; });
+    return at != radiusPoints_.end() && at->m == m ? &*at : nullptr;
+}
+
 void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
     const mpfr_prec_t precision = precision_;
     const bool julia = in.type != kMandelbrot;
@@ -177,6 +190,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
             storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
                         julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
+        if (!julia)
+            keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)
