@@ -117,7 +117,7 @@ class DeepPass {
           unsettledLeft_(
               std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(size_.width))),
           unsettled_(counts_.size()), previewing_(static_cast<bool>(options.preview)),
-          secondary_(view, in, size_, reference_ ? reference_->precision() : 0, options.approximate,
+          secondary_(view, in, size_, pixelPrecision_ + kReferenceExtraBits, options.approximate,
                      plan_.pieces().size()) {
         // Each column is in one piece of each level.
         const int levels = plan_.pieces().back().level + 1;

@@ -14,6 +14,10 @@ namespace {
 // A stop seen while a cluster's orbit is iterated.
 struct ReferenceStopped {};
 
+// A table takes about as long as some fifty pixels' steps without it: fewer pixels step one by
+// one.
+constexpr std::size_t kFewestForTables = 16;
+
 std::tuple<int, int, int, int> squareOrder(PixelPlace p) {
     return {p.i / kClusterSide, p.j / kClusterSide, p.i, p.j};
 }
@@ -153,9 +157,10 @@ std::vector<PixelPlace> SecondaryReferences::settleCluster(const PixelCluster& c
             if (offsetBound < reach)
                 offsetBound = reach;
         }
+        const bool tabled = approximate_ && cluster.pixels.size() >= kFewestForTables;
         const std::unique_ptr<BlaTables> tables =
-            approximate_ ? approximationTables(reference, in_, valueUp(offsetBound), stop, tick)
-                         : nullptr;
+            tabled ? approximationTables(reference, in_, valueUp(offsetBound), stop, tick)
+                   : nullptr;
         const PixelOrbit orbit(reference, in_, tables.get());
         for (std::size_t k = 0; k < cluster.pixels.size(); ++k) {
             const PixelPlace p = cluster.pixels[k];
