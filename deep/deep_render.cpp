@@ -154,7 +154,9 @@ class DeepPass {
             for (int i = piece.column; i < std::min(piece.column + piece.side, size_.width); ++i)
                 piecesLeft_[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_acq_rel);
             workers.notify();
-            secondary_.pieceFinished();
+            // The main pass's tables make room for the clusters' references.
+            if (secondary_.pieceFinished())
+                bla_.reset();
         }
         if (stop.stop_requested())
             return;

@@ -91,34 +91,46 @@ void SecondaryReferences::add(int i, int j) {
     pixels_.push_back({i, j});
 }
 
-void SecondaryReferences::pieceFinished() {
+bool SecondaryReferences::pieceFinished() {
     const std::lock_guard lock(mutex_);
     if (--piecesLeft_ > 0)
-        return;
+        return false;
     clusters_ = clustersOf(std::move(pixels_));
     clustered_ = true;
     changed_.notify_all();
+    return true;
+}
+
+int SecondaryReferences::slotsOf(const PixelCluster& cluster) const {
+    return tabled(cluster) ? kSlots : 1;
+}
+
+bool SecondaryReferences::tabled(const PixelCluster& cluster) const {
+    return approximate_ && cluster.pixels.size() >= kFewestForTables;
 }
 
 void SecondaryReferences::work(std::stop_token stop, const ProofFunction& prove,
                                const SettledFunction& settled) {
     std::unique_lock lock(mutex_);
+    const auto clusterReady = [&] {
+        return nextCluster_ < clusters_.size() && slotsOf(clusters_[nextCluster_]) <= freeSlots_;
+    };
     for (;;) {
         // The clusters first, so that the proofs they leave are shared out too.
         changed_.wait(lock, stop, [&] {
-            return clustered_ &&
-                   (nextCluster_ < clusters_.size() || !toProve_.empty() || clustersInWork_ == 0);
+            return clustered_ && (clusterReady() || !toProve_.empty() ||
+                                  (nextCluster_ == clusters_.size() && freeSlots_ == kSlots));
         });
         if (stop.stop_requested())
             return;
-        if (nextCluster_ < clusters_.size()) {
+        if (clusterReady()) {
             const PixelCluster& cluster = clusters_[nextCluster_++];
-            ++clustersInWork_;
+            freeSlots_ -= slotsOf(cluster);
             lock.unlock();
             const std::vector<PixelPlace> left = settleCluster(cluster, stop, settled);
             lock.lock();
             toProve_.insert(toProve_.end(), left.begin(), left.end());
-            --clustersInWork_;
+            freeSlots_ += slotsOf(cluster);
             changed_.notify_all();
         } else if (!toProve_.empty()) {
             const PixelPlace pixel = toProve_.back();
@@ -157,10 +169,9 @@ std::vector<PixelPlace> SecondaryReferences::settleCluster(const PixelCluster& c
             if (offsetBound < reach)
                 offsetBound = reach;
         }
-        const bool tabled = approximate_ && cluster.pixels.size() >= kFewestForTables;
         const std::unique_ptr<BlaTables> tables =
-            tabled ? approximationTables(reference, in_, valueUp(offsetBound), stop, tick)
-                   : nullptr;
+            tabled(cluster) ? approximationTables(reference, in_, valueUp(offsetBound), stop, tick)
+                            : nullptr;
         const PixelOrbit orbit(reference, in_, tables.get());
         for (std::size_t k = 0; k < cluster.pixels.size(); ++k) {
             const PixelPlace p = cluster.pixels[k];

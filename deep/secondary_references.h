@@ -62,8 +62,9 @@ class SecondaryReferences {
                         mpfr_prec_t precision, bool approximate, std::size_t pieces);
 
     void add(int i, int j);
-    // One piece of the main pass is finished: the last one lets the workers at the clusters.
-    void pieceFinished();
+    // One piece of the main pass is finished: the last one lets the workers at the clusters, and
+    // says so.
+    bool pieceFinished();
 
     using ProofFunction = std::function<std::optional<std::int64_t>(int i, int j)>;
     using SettledFunction = std::function<void(int i, int j, std::int64_t count)>;
@@ -76,6 +77,11 @@ class SecondaryReferences {
     std::int64_t settledPixels() const { return settledPixels_.load(); }
 
   private:
+    // The references alive at once: their memory beside the main one's. A cluster with tables
+    // takes both slots, one without takes one.
+    static constexpr int kSlots = 2;
+    int slotsOf(const PixelCluster& cluster) const;
+    bool tabled(const PixelCluster& cluster) const;
     // The cluster's pixels its reference leaves.
     std::vector<PixelPlace> settleCluster(const PixelCluster& cluster, std::stop_token stop,
                                           const SettledFunction& settled);
@@ -92,7 +98,7 @@ class SecondaryReferences {
     std::vector<PixelCluster> clusters_; // made once, under mutex_
     bool clustered_ = false;             // under mutex_
     std::size_t nextCluster_ = 0;        // under mutex_
-    int clustersInWork_ = 0;             // under mutex_
+    int freeSlots_ = kSlots;             // under mutex_
     std::vector<PixelPlace> toProve_;    // under mutex_: what the clusters left
     std::atomic<std::int64_t> settledPixels_{0};
 };
