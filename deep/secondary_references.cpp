@@ -1,9 +1,13 @@
 #include "deep/secondary_references.h"
 
+#include "deep/pass_memory.h"
 #include "deep/pixel_orbit.h"
 #include "deep/upper_bound.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <tuple>
 #include <utility>
 
@@ -17,6 +21,18 @@ struct ReferenceStopped {};
 // A table takes about as long as some fifty pixels' steps without it: fewer pixels step one by
 // one.
 constexpr std::size_t kFewestForTables = 16;
+
+// An orbit's points and the room they grow into, without tables (see pass_memory.h).
+constexpr std::int64_t kBytesPerUntabledStep = 256;
+
+// The references alive at once take at most this share of the memory, beyond the first.
+constexpr std::int64_t kMemoryShare = 8;
+
+std::int64_t physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::int64_t{pages} * pageSize : INT64_MAX;
+}
 
 std::tuple<int, int, int, int> squareOrder(PixelPlace p) {
     return {p.i / kClusterSide, p.j / kClusterSide, p.i, p.j};
@@ -84,7 +100,7 @@ SecondaryReferences::SecondaryReferences(const DeepView& view, const DeepInputs&
                                          PictureSize size, mpfr_prec_t precision, bool approximate,
                                          std::size_t pieces)
     : view_(view), in_(in), size_(size), precision_(precision), approximate_(approximate),
-      piecesLeft_(pieces) {}
+      piecesLeft_(pieces), freeBytes_(physicalMemory() / kMemoryShare) {}
 
 void SecondaryReferences::add(int i, int j) {
     const std::lock_guard lock(mutex_);
@@ -96,41 +112,51 @@ bool SecondaryReferences::pieceFinished() {
     if (--piecesLeft_ > 0)
         return false;
     clusters_ = clustersOf(std::move(pixels_));
+    // The largest first, so that the proofs they leave come early.
+    std::stable_sort(clusters_.begin(), clusters_.end(),
+                     [](const PixelCluster& a, const PixelCluster& b) {
+                         return a.pixels.size() > b.pixels.size();
+                     });
     clustered_ = true;
     changed_.notify_all();
     return true;
-}
-
-int SecondaryReferences::slotsOf(const PixelCluster& cluster) const {
-    return tabled(cluster) ? kSlots : 1;
 }
 
 bool SecondaryReferences::tabled(const PixelCluster& cluster) const {
     return approximate_ && cluster.pixels.size() >= kFewestForTables;
 }
 
+std::int64_t SecondaryReferences::bytesOf(const PixelCluster& cluster) const {
+    const std::int64_t steps = std::max<std::int64_t>(in_.maxIter, 0) + 2;
+    return steps * (tabled(cluster) ? kDeepBytesPerReferenceStep : kBytesPerUntabledStep);
+}
+
 void SecondaryReferences::work(std::stop_token stop, const ProofFunction& prove,
                                const SettledFunction& settled) {
     std::unique_lock lock(mutex_);
+    // A cluster starts while the references alive fit in the budget, or alone.
     const auto clusterReady = [&] {
-        return nextCluster_ < clusters_.size() && slotsOf(clusters_[nextCluster_]) <= freeSlots_;
+        return nextCluster_ < clusters_.size() &&
+               (inFlight_ == 0 || bytesOf(clusters_[nextCluster_]) <= freeBytes_);
     };
     for (;;) {
         // The clusters first, so that the proofs they leave are shared out too.
         changed_.wait(lock, stop, [&] {
             return clustered_ && (clusterReady() || !toProve_.empty() ||
-                                  (nextCluster_ == clusters_.size() && freeSlots_ == kSlots));
+                                  (nextCluster_ == clusters_.size() && inFlight_ == 0));
         });
         if (stop.stop_requested())
             return;
         if (clusterReady()) {
             const PixelCluster& cluster = clusters_[nextCluster_++];
-            freeSlots_ -= slotsOf(cluster);
+            freeBytes_ -= bytesOf(cluster);
+            ++inFlight_;
             lock.unlock();
             const std::vector<PixelPlace> left = settleCluster(cluster, stop, settled);
             lock.lock();
             toProve_.insert(toProve_.end(), left.begin(), left.end());
-            freeSlots_ += slotsOf(cluster);
+            freeBytes_ += bytesOf(cluster);
+            --inFlight_;
             changed_.notify_all();
         } else if (!toProve_.empty()) {
             const PixelPlace pixel = toProve_.back();

@@ -77,11 +77,9 @@ class SecondaryReferences {
     std::int64_t settledPixels() const { return settledPixels_.load(); }
 
   private:
-    // The references alive at once: their memory beside the main one's. A cluster with tables
-    // takes both slots, one without takes one.
-    static constexpr int kSlots = 2;
-    int slotsOf(const PixelCluster& cluster) const;
     bool tabled(const PixelCluster& cluster) const;
+    // At most what its reference and tables take.
+    std::int64_t bytesOf(const PixelCluster& cluster) const;
     // The cluster's pixels its reference leaves.
     std::vector<PixelPlace> settleCluster(const PixelCluster& cluster, std::stop_token stop,
                                           const SettledFunction& settled);
@@ -98,7 +96,8 @@ class SecondaryReferences {
     std::vector<PixelCluster> clusters_; // made once, under mutex_
     bool clustered_ = false;             // under mutex_
     std::size_t nextCluster_ = 0;        // under mutex_
-    int freeSlots_ = kSlots;             // under mutex_
+    std::int64_t freeBytes_;             // under mutex_: of the references' budget
+    int inFlight_ = 0;                   // under mutex_: clusters being settled
     std::vector<PixelPlace> toProve_;    // under mutex_: what the clusters left
     std::atomic<std::int64_t> settledPixels_{0};
 };
