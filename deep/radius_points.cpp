@@ -5,6 +5,7 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace fractal {
 
@@ -13,6 +14,10 @@ namespace {
 // A double-double's two parts, or a FloatExp, add exactly in this many bits unless the low part
 // lies far below the high one; then the sum rounds, within 2^-kPartBits of itself.
 constexpr mpfr_prec_t kPartBits = 128;
+
+// Exponents MPFR's default range holds with room to spare (it may be as narrow as ±2^30); values
+// past them are not for this test.
+constexpr std::int64_t kFarExponent = std::int64_t{1} << 28;
 
 void setExactly(mpfr_ptr target, FloatExp value) {
     mpfr_set_d(target, value.mantissa, MPFR_RNDN); // 53 bits into at least 128: exact
@@ -32,19 +37,24 @@ FloatExp sumOf(mpfr_ptr s, mpfr_srcptr z, FloatExp high, FloatExp low) {
     BigFloat part(kPartBits), lowPart(kPartBits);
     setExactly(part.get(), high);
     setExactly(lowPart.get(), low);
-    mpfr_add(part.get(), part.get(), lowPart.get(), MPFR_RNDN);
-    mpfr_add(s, z, part.get(), MPFR_RNDN);
-    // Each sum rounds to nearest: half an ulp, at most 2^-precision of its result.
-    return FloatExp::normalized(1, -kPartBits) * magnitudeOf(part.get()) +
-           FloatExp::normalized(1, -mpfr_get_prec(s)) * magnitudeOf(s);
+    const bool partExact = mpfr_add(part.get(), part.get(), lowPart.get(), MPFR_RNDN) == 0;
+    const bool sumExact = mpfr_add(s, z, part.get(), MPFR_RNDN) == 0;
+    // Each sum rounds to nearest, when it rounds: half an ulp, at most 2^-precision of its result.
+    FloatExp rounding = 0;
+    if (!partExact)
+        rounding = FloatExp::normalized(1, -kPartBits) * magnitudeOf(part.get());
+    if (!sumExact)
+        rounding = rounding + FloatExp::normalized(1, -mpfr_get_prec(s)) * magnitudeOf(s);
+    return rounding;
 }
 
 } // namespace
 
 RadiusSide radiusSide(const RadiusPoint& point, FloatExp dx, FloatExp dy, FloatExp dxLow,
                       FloatExp dyLow, FloatExp error) {
-    if (!isfinite(error) || !isfinite(dx) || !isfinite(dy) || !isfinite(dxLow) || !isfinite(dyLow))
-        return RadiusSide::Unsure;
+    for (const FloatExp value : {error, dx, dy, dxLow, dyLow})
+        if (!isfinite(value) || value.exponent < -kFarExponent || value.exponent > kFarExponent)
+            return RadiusSide::Unsure;
     const mpfr_prec_t precision = mpfr_get_prec(point.x.get());
     BigFloat sx(precision), sy(precision), squareX(precision), squareY(precision);
     BigFloat modulus(precision), reach(precision), limit(precision);
