@@ -76,7 +76,8 @@ inline constexpr TColor kUnprovenColor = 0xFF0000;
 TColor deepColor(std::int64_t count, int maxIter);
 
 // Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
-// count (see PixelOrbit), the rest are proven in ball arithmetic (ProvenIteration) from the pixel
+// count (see PixelOrbit), from the view's reference or else from one near it
+// (SecondaryReferences); the rest are proven in ball arithmetic (ProvenIteration) from the pixel
 // precision up, or are unproven. So the counts do not depend on the reference orbit, only the
 // time does. Pixels are handed over column by column, top to bottom, each after
 // its progress position, on the calling thread, as renderView does. While the reference is
