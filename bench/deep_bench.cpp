@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(total), 1e9 * wall / static_cast<double>(total));
         std::printf("  double-double    %lld pixels\n",
                     static_cast<long long>(statistics.precisePixels));
+        std::printf("  secondary        %lld pixels, from references near them\n",
+                    static_cast<long long>(statistics.secondaryPixels));
         std::printf("  ball pixels      %lld (%lld unproven)\n",
                     static_cast<long long>(statistics.ballPixels),
                     static_cast<long long>(statistics.unprovenPixels));

@@ -6,6 +6,7 @@
 #include "deep/pass_plan.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "deep/secondary_references.h"
 #include "deep/upper_bound.h"
 #include "engine/worker_pool.h"
 
@@ -112,7 +113,12 @@ class DeepPass {
           plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
           pieceDone_(std::make_unique<std::atomic<bool>[]>(plan_.pieces().size())),
           pieceSeconds_(plan_.pieces().size()), seen_(plan_.pieces().size()),
-          piecesLeft_(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(size_.width))) {
+          piecesLeft_(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(size_.width))),
+          unsettledLeft_(
+              std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(size_.width))),
+          unsettled_(counts_.size()), previewing_(static_cast<bool>(options.preview)),
+          secondary_(view, in, size_, pixelPrecision_ + kReferenceExtraBits, options.approximate,
+                     plan_.pieces().size()) {
         // Each column is in one piece of each level.
         const int levels = plan_.pieces().back().level + 1;
         for (int i = 0; i < size_.width; ++i)
@@ -138,7 +144,7 @@ class DeepPass {
             Trials trials;
             plan_.forEachPixel(piece, [&](int i, int j) {
                 if (!stop.stop_requested())
-                    settle(orbit.get(), proven, cycles, trials, i, j, stop);
+                    settle(orbit.get(), cycles, trials, i, j, stop);
             });
             if (stop.stop_requested())
                 return;
@@ -148,7 +154,15 @@ class DeepPass {
             for (int i = piece.column; i < std::min(piece.column + piece.side, size_.width); ++i)
                 piecesLeft_[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_acq_rel);
             workers.notify();
+            // The main pass's tables make room for the clusters' references.
+            if (secondary_.pieceFinished())
+                bla_.reset();
         }
+        if (stop.stop_requested())
+            return;
+        secondary_.work(
+            stop, [&](int i, int j) { return provenCount(proven, i, j, stop); },
+            [&](int i, int j, std::int64_t count) { settleLate(i, j, count, workers); });
     } catch (const TableStopped&) {
         // Stopped while a table of approximations was built: nothing more to hand over.
     }
@@ -165,12 +179,17 @@ class DeepPass {
         };
         for (int i = 0; i < size_.width; ++i) {
             const std::atomic<int>& left = piecesLeft_[static_cast<std::size_t>(i)];
-            workers.waitUntil([&] { return left.load(std::memory_order_acquire) == 0; },
-                              kReportEvery,
-                              [&] {
-                                  previewDone(preview);
-                                  progress(position(i, 0));
-                              });
+            const std::atomic<int>& unsettled = unsettledLeft_[static_cast<std::size_t>(i)];
+            workers.waitUntil(
+                [&] {
+                    return left.load(std::memory_order_acquire) == 0 &&
+                           unsettled.load(std::memory_order_acquire) == 0;
+                },
+                kReportEvery,
+                [&] {
+                    previewDone(preview);
+                    progress(position(i, 0));
+                });
             previewDone(preview);
             for (int j = 0; j < size_.height; ++j) {
                 progress(position(i, j));
@@ -185,6 +204,7 @@ class DeepPass {
         result.referencePrecision = reference_ ? reference_->precision() : 0;
         result.referenceLength = reference_ ? static_cast<std::int64_t>(reference_->size()) : 0;
         result.precisePixels = precisePixels_;
+        result.secondaryPixels = secondary_.settledPixels();
         result.ballPixels = static_cast<std::int64_t>(ballProofs_.size());
         for (const BallProof& proof : ballProofs_)
             if (counts_[static_cast<std::size_t>(proof.i) * size_.height + proof.j] == kUnproven)
@@ -202,10 +222,9 @@ class DeepPass {
         bool aboveNever = false;
     };
 
-    void settle(const PixelOrbit* orbit, ProvenIteration& proven, BallIteration& cycles,
-                Trials& trials, int i, int j, const std::stop_token& stop) {
-        const std::optional<std::int64_t> count =
-            pixelCount(orbit, proven, cycles, trials, i, j, stop);
+    void settle(const PixelOrbit* orbit, BallIteration& cycles, Trials& trials, int i, int j,
+                const std::stop_token& stop) {
+        const std::optional<std::int64_t> count = pixelCount(orbit, cycles, trials, i, j, stop);
         counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
         trials.aboveNever = count == neverEscaped();
     }
@@ -217,11 +236,11 @@ class DeepPass {
 
     // Pixel (i, j)'s count: by the component test (Mandelbrot), else by a short ball orbit that
     // may settle on a cycle when the pixel above it in its piece never escaped and the column's
-    // trials have not failed, else perturbation, else the proof in ball arithmetic; nothing when
-    // stopped. Each is a proof of the exact count, so the order of the pieces changes no count.
-    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven,
-                                           BallIteration& cycles, Trials& trials, int i, int j,
-                                           std::stop_token stop) {
+    // trials have not failed, else perturbation, else later (SecondaryReferences: perturbation
+    // from a reference nearer, else the proof in ball arithmetic); nothing when stopped. Each is a
+    // proof of the exact count, so the order of the pieces changes no count.
+    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, BallIteration& cycles,
+                                           Trials& trials, int i, int j, std::stop_token stop) {
         if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
             return neverEscaped();
         if (trials.allowed && trials.aboveNever) {
@@ -238,16 +257,42 @@ class DeepPass {
             columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
         const PixelOrbit::Count settled = orbit->count(offset);
         if (!settled.value)
-            return provenCount(proven, i, j, stop);
+            return unsettled(i, j);
         if (settled.precise)
             ++precisePixels_;
         return settled.value;
     }
 
-    // The pieces finished since the last look, in the order taken, and the progress they imply.
+    // A pixel the main reference's bounds left, to SecondaryReferences once the pieces are done;
+    // its count until then is no count.
+    std::int64_t unsettled(int i, int j) {
+        unsettled_[static_cast<std::size_t>(i) * size_.height + j] = true;
+        unsettledLeft_[static_cast<std::size_t>(i)].fetch_add(1, std::memory_order_relaxed);
+        secondary_.add(i, j);
+        return 0;
+    }
+
+    void settleLate(int i, int j, std::int64_t count, WorkerPool& workers) {
+        counts_[static_cast<std::size_t>(i) * size_.height + j] = count;
+        if (previewing_) {
+            const std::lock_guard lock(lateMutex_);
+            late_.push_back({i, j, count});
+        }
+        unsettledLeft_[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_release);
+        workers.notify();
+    }
+
+    // The pieces finished since the last look, in the order taken, and the progress they imply;
+    // then the pixels settled after them, each as its own square.
     void previewDone(const PreviewSink& preview) {
         if (!preview)
             return;
+        // Taken first: one comes only once every piece is done, so those are all shown before it.
+        std::vector<LateCount> late;
+        {
+            const std::lock_guard lock(lateMutex_);
+            late.swap(late_);
+        }
         const std::size_t taken = std::min<std::size_t>(nextPiece_, plan_.pieces().size());
         for (std::size_t k = firstUnseen_; k < taken; ++k) {
             if (seen_[k] || !pieceDone_[k].load(std::memory_order_acquire))
@@ -255,12 +300,16 @@ class DeepPass {
             seen_[k] = true;
             const PassPlan::Piece& piece = plan_.pieces()[k];
             plan_.forEachPixel(piece, [&](int i, int j) {
-                preview(i, j, piece.side, counts_[static_cast<std::size_t>(i) * size_.height + j]);
+                const std::size_t index = static_cast<std::size_t>(i) * size_.height + j;
+                if (!unsettled_[index])
+                    preview(i, j, piece.side, counts_[index]);
             });
             estimate_.finished(k, pieceSeconds_[k]);
         }
         while (firstUnseen_ < taken && seen_[firstUnseen_])
             ++firstUnseen_;
+        for (const LateCount& pixel : late)
+            preview(pixel.i, pixel.j, 1, pixel.count);
         shownPosition_ =
             std::max(shownPosition_, static_cast<int>(std::floor(estimate_.shareDone() * 100)));
     }
@@ -292,16 +341,7 @@ class DeepPass {
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
     // The FloatExp one only where pixels start below the doubles, where it is needed.
     std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick) const {
-        const FloatExp offsets = offsetBound();
-        const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
-        auto tables = std::make_unique<BlaTables>(BlaTables{
-            BlaTableIn<double>(*reference_, in_, valueUp(bound.toDouble() + kDoubleFlush), tick),
-            std::nullopt});
-        if (!offsets.isAbove(-400))
-            tables->tiny.emplace(*reference_, in_, bound, tick);
-        tables->stop = stop_.get_token();
-        tables->inputs = in_;
-        return tables;
+        return approximationTables(*reference_, in_, offsetBound(), stop_.get_token(), tick);
     }
 
     const DeepView& view_;
@@ -328,6 +368,17 @@ class DeepPass {
     std::mutex proofsMutex_;
     std::vector<BallProof> ballProofs_; // under proofsMutex_
     std::atomic<std::int64_t> precisePixels_{0};
+    std::unique_ptr<std::atomic<int>[]> unsettledLeft_; // of each column, for SecondaryReferences
+    std::vector<char> unsettled_; // each written in its piece, before the piece is done
+    bool previewing_;
+    struct LateCount {
+        int i;
+        int j;
+        std::int64_t count;
+    };
+    std::mutex lateMutex_;
+    std::vector<LateCount> late_; // under lateMutex_: settled since the last preview
+    SecondaryReferences secondary_;
 };
 
 } // namespace

@@ -59,6 +59,7 @@ struct DeepStatistics {
     std::int64_t referenceLength = 0;   // points kept
     double referenceSeconds = 0;
     std::int64_t precisePixels = 0;    // pixels settled in double-double, past what doubles could
+    std::int64_t secondaryPixels = 0;  // past those, settled from a reference near them
     std::int64_t ballPixels = 0;       // pixels the bounds could not settle, left to the ball tier
     std::int64_t unprovenPixels = 0;   // of those, the ones nothing proved: kUnproven
     std::vector<BallProof> ballProofs; // every ball pixel's, in no particular order
@@ -75,7 +76,8 @@ inline constexpr TColor kUnprovenColor = 0xFF0000;
 TColor deepColor(std::int64_t count, int maxIter);
 
 // Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
-// count (see PixelOrbit), the rest are proven in ball arithmetic (ProvenIteration) from the pixel
+// count (see PixelOrbit), from the view's reference or else from one near it
+// (SecondaryReferences); the rest are proven in ball arithmetic (ProvenIteration) from the pixel
 // precision up, or are unproven. So the counts do not depend on the reference orbit, only the
 // time does. Pixels are handed over column by column, top to bottom, each after
 // its progress position, on the calling thread, as renderView does. While the reference is

@@ -191,6 +191,21 @@ PixelOrbit::EscapeTest PixelOrbit::escapeTest(const Difference<T>& d, std::size_
     return test;
 }
 
+template <typename T>
+PixelOrbit::Decision PixelOrbit::radiusDecision(const Difference<T>& d, std::size_t m) const {
+    const RadiusPoint* point = julia_ ? nullptr : reference_.radiusPoint(m);
+    if (!point)
+        return Decision::Unsure;
+    RadiusSide side;
+    if constexpr (std::is_same_v<T, DoubleDouble>)
+        side = radiusSide(*point, d.x.hi, d.y.hi, d.x.lo, d.y.lo, d.error);
+    else
+        side = radiusSide(*point, d.x, d.y, 0, 0, d.error);
+    return side == RadiusSide::Outside  ? Decision::Escapes
+           : side == RadiusSide::Inside ? Decision::Stays
+                                        : Decision::Unsure;
+}
+
 template <typename T, typename Trace>
 void PixelOrbit::rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
                         Trace& trace) const {
@@ -385,7 +400,9 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             rebase(d, c, m, count, trace);
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
-        const EscapeTest test = escapeTest(d, m);
+        EscapeTest test = escapeTest(d, m);
+        if (test.decision == Decision::Unsure) [[unlikely]]
+            test.decision = radiusDecision(d, m);
         if (test.decision == Decision::Escapes)
             return finish(Outcome::Escaped);
         if (test.decision == Decision::Unsure || !(test.error < kMaxPixelError))

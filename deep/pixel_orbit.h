@@ -138,6 +138,8 @@ class PixelOrbit {
     // r is |(x, y)|, rounded.
     Decision escapeDecision(double x, double y, double r, double errorBound) const;
     template <typename T> EscapeTest escapeTest(const Difference<T>& d, std::size_t m) const;
+    // For an undecided test: Z_m in MPFR, where the reference keeps it, against the same bound.
+    template <typename T> Decision radiusDecision(const Difference<T>& d, std::size_t m) const;
     template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T> const BlaTableIn<T>* tableOf() const;
     template <typename Trace> Count countWith(const PixelOffset& offset, Trace& trace) const;

@@ -114,11 +114,13 @@ EscapeCircle escapeCircle(const DeepInputs& in) {
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
                                const std::function<void()>& tick)
-    : precision_(precision) {
-    const mpq_class centreX = (view.xmin + view.xmax).rational() / 2;
-    const mpq_class centreY = (view.ymin + view.ymax).rational() / 2;
-    startX_ = BigFloat(precision, centreX).rational();
-    startY_ = BigFloat(precision, centreY).rational();
+    : ReferenceOrbit(mpq_class((view.xmin + view.xmax).rational() / 2),
+                     mpq_class((view.ymin + view.ymax).rational() / 2), in, precision, tick) {}
+
+ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
+                               mpfr_prec_t precision, const std::function<void()>& tick)
+    : precision_(precision), startX_(BigFloat(precision, x).rational()),
+      startY_(BigFloat(precision, y).rational()) {
     iterate(in, tick);
 }
 
@@ -142,6 +144,19 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
     near_.push_back(near);
     tiny_.push_back(tiny);
     precise_.push_back(precise);
+}
+
+void ReferenceOrbit::keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
+                                    const BigFloat& zy, FloatExp drift) {
+    if (radiusPoints_.size() < kMaxRadiusPoints &&
+        std::fabs(std::sqrt(near.x * near.x + near.y * near.y) - 2) < kRadiusNearness)
+        radiusPoints_.push_back({m, zx, zy, drift});
+}
+
+const RadiusPoint* ReferenceOrbit::radiusPoint(std::size_t m) const {
+    const auto at = std::lower_bound(radiusPoints_.begin(), radiusPoints_.end(), m,
+                                     [](const RadiusPoint& p, std::size_t n) { return p.m < n; });
+    return at != radiusPoints_.end() && at->m == m ? &*at : nullptr;
 }
 
 void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
@@ -175,6 +190,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
             storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
                         julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
+        if (!julia)
+            keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)

@@ -3,6 +3,7 @@
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
 #include "deep/float_exp.h"
+#include "deep/radius_points.h"
 
 #include <gmpxx.h>
 #include <mpfr.h>
@@ -54,11 +55,16 @@ class ReferenceOrbit {
   public:
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
                    const std::function<void()>& tick = {});
+    // The orbit of the point (x, y), rounded to that precision, in place of the view's centre.
+    ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
+                   mpfr_prec_t precision, const std::function<void()>& tick = {});
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
     const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
+    // Z_m in MPFR where it lies near the escape radius (Mandelbrot), or nothing.
+    const RadiusPoint* radiusPoint(std::size_t m) const;
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
     mpfr_prec_t precision() const { return precision_; }
@@ -70,6 +76,8 @@ class ReferenceOrbit {
     void iterate(const DeepInputs& in, const std::function<void()>& tick);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
+    void keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
+                        const BigFloat& zy, FloatExp drift);
 
     mpfr_prec_t precision_;
     mpq_class startX_;
@@ -77,6 +85,7 @@ class ReferenceOrbit {
     std::vector<NearPoint> near_;
     std::vector<TinyPoint> tiny_;
     std::vector<PrecisePoint> precise_;
+    std::vector<RadiusPoint> radiusPoints_; // by m
 };
 
 // Where a pixel has escaped: |z - c̃| past the radius, with c̃ the Julia origin rounded to doubles

@@ -316,6 +316,15 @@ void checkReference(const ReferenceOrbit& reference, const ExactReference& exact
                            down.of(precise.error).get()),
                   0)
             << name << " precise point " << n;
+        if (const RadiusPoint* point = reference.radiusPoint(n)) {
+            Complex kept(precision);
+            mpfr_set(kept.x.get(), point->x.get(), MPFR_RNDN);
+            mpfr_set(kept.y.get(), point->y.get(), MPFR_RNDN);
+            EXPECT_LE(
+                mpfr_cmp(distance(z, kept.x, kept.y, precision).get(), down.of(point->drift).get()),
+                0)
+                << name << " radius point " << n;
+        }
         if (julia) {
             Complex fromStart(precision);
             mpfr_sub(fromStart.x.get(), z.x.get(), exact.at(0).x.get(), MPFR_RNDN);
@@ -443,6 +452,12 @@ class ExactTrace : public PixelTrace {
             mpfr_sub(dy.get(), dy.get(), exact_.origin().y.get(), MPFR_RNDN);
         }
         mpfr_hypot(r.get(), dx.get(), dy.get(), MPFR_RNDN);
+        const int side = sideOf(r, terms);
+        return side != 0 ? side : radiusDecidable(d, m);
+    }
+
+    // 1 outside the radius, -1 inside, 0 when r ± terms lie on both sides.
+    int sideOf(const BigFloat& r, const BigFloat& terms) const {
         const BigFloat radius = exact_.radius();
         BigFloat low(precision_), high(precision_);
         mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
@@ -450,6 +465,20 @@ class ExactTrace : public PixelTrace {
         if (mpfr_greater_p(low.get(), radius.get()))
             return 1;
         return mpfr_lessequal_p(high.get(), radius.get()) ? -1 : 0;
+    }
+
+    // The same from Z_m in MPFR, where the reference keeps it near the radius: z lies within
+    // E and its drift of Z_m + δ̃.
+    template <typename T> int radiusDecidable(const PixelDifference<T>& d, std::size_t m) const {
+        const RadiusPoint* point = pass_.reference().radiusPoint(m);
+        if (!point)
+            return 0;
+        const Directed near(precision_, MPFR_RNDN);
+        const BigFloat x = near.add(near.of(point->x), near.of(d.x));
+        const BigFloat y = near.add(near.of(point->y), near.of(d.y));
+        BigFloat r(precision_);
+        mpfr_hypot(r.get(), x.get(), y.get(), MPFR_RNDN);
+        return sideOf(r, near.add(near.of(d.error), near.of(point->drift)));
     }
     static double toDouble(double value) { return value; }
     static double toDouble(FloatExp value) { return value.toDouble(); }
@@ -762,6 +791,10 @@ DeepView square(const char* x, const char* y, const char* zoom, PictureSize size
                         size);
 }
 
+// On the edge between the bands of counts 2999 and 3000 in the seahorse valley, to 10^-77.
+constexpr const char* kBandEdge =
+    "0.00104753838805334073819406333335937528778302646946762474006022000608922430666";
+
 // A point of the Julia set of i whose first step lands on 0: (1 - i) / sqrt 2, its real part.
 std::string halfRootTwo(bool negative = false) {
     BigFloat x(1500);
@@ -861,11 +894,16 @@ std::vector<Scene> scenes() {
         // and double-double takes the pixels up.
         scene("Needle", square("-1.99999999999999999999", "0", "1e18", small),
               inputs(kMandelbrot, 500), small, 1,
-              {{kFloatExp, E::Unsure}, {kDoubleDouble, E::Start}, {kDoubleDouble, E::Unsure}}),
+              {{kDoubles, E::Unsure}, {kDoubleDouble, E::Start}, {kDoubleDouble, E::Unsure}}),
         // rust-fractal's flake, whose orbit stays near |Z| = 2 for a quarter of its steps: skips
         // whose points near the escape bound use nearly all their room.
         scene("Flake", publicLocation("flake", {4, 3}), inputs(kMandelbrot, 60000), {4, 3}, 1,
               {{kFloatExp, E::Skip}, {kDoubles, E::Skip}, {kDoubles, E::Escaped}}),
+        // Across the edge of two counts' bands at 10^-57, where every |z_2999| lies within
+        // 10^-49 of 2: no doubles can tell, and each escape is told from the reference's Z_m
+        // in MPFR.
+        scene("BandEdge", square("-0.75", kBandEdge, "4e57", small), inputs(kMandelbrot, 60000),
+              small, 2, {{kDoubles, E::Escaped}}),
         // Julia orbits that magnify errors past doubles, settled in double-double.
         scene("SeahorseJulia", seahorse.view, seahorse.in, {8, 6}, 1,
               {{kDoubleDouble, E::Skip},
