@@ -334,9 +334,10 @@ class DeepPass {
 
 std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
                                                         PictureSize size,
-                                                        const std::function<void()>& tick) {
+                                                        const std::function<void()>& tick,
+                                                        std::int64_t pointLimit) {
     return std::make_shared<const ReferenceOrbit>(
-        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick, pointLimit);
 }
 
 bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {

@@ -3,6 +3,7 @@
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
 #include "deep/proven_iteration.h"
+#include "deep/reference_orbit.h"
 #include "engine/color_value.h"
 #include "engine/render.h"
 
@@ -13,7 +14,6 @@
 
 namespace fractal {
 
-class ReferenceOrbit;
 
 // A pixel's count ahead of its turn, and the side of the square that holds it, at multiples of
 // the side, which the pixel stands for until finer ones come: 8, 4, 2, then 1.
@@ -34,10 +34,11 @@ struct DeepRenderOptions {
 
 // The orbit a pass over the view at this size iterates at its centre, for its MaxIter, with bits
 // to spare past the pixels' precision. A deeper view's orbit serves a shallower one with the same
-// type and origin; tick is ReferenceOrbit's.
-std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
-                                                        PictureSize size,
-                                                        const std::function<void()>& tick = {});
+// type and origin; tick and pointLimit are ReferenceOrbit's.
+std::shared_ptr<const ReferenceOrbit>
+referenceOrbitFor(const DeepView& view, const DeepInputs& in, PictureSize size,
+                  const std::function<void()>& tick = {},
+                  std::int64_t pointLimit = ReferenceOrbit::kNoPointLimit);
 
 // Whether every pixel of this Mandelbrot view lies in the main cardioid or the disk of period 2
 // (deep/known_components.h): then a pass settles every count at MaxIter + 1 and makes no

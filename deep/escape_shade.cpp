@@ -62,8 +62,8 @@ struct Replay {
         zy = reference.near(m).y + nearY;
     }
 
-    // Takes steps, δ' = 2 Z δ + δ² + δc, rebasing when |Z_m + δ| < |δ| or the reference ends;
-    // in FloatExp only while δ lies below the doubles. Returns the steps left.
+    // Takes steps, δ' = 2 Z δ + δ² + δc, rebasing when |Z_m + δ| < |δ| or the reference ends (a
+    // cyclic one goes on); in FloatExp only while δ lies below the doubles. Returns the steps left.
     template <typename T>
     std::int64_t run(T& x, T& y, T cx, T cy, std::size_t& m, std::int64_t steps) const {
         for (; steps > 0; --steps) {
@@ -71,7 +71,7 @@ struct Replay {
                 if (x.isAbove(kDoublesFrom) || y.isAbove(kDoublesFrom))
                     return steps;
             }
-            if (m + 1 >= reference.size())
+            if (m + 1 >= reference.size() && !reference.cyclic())
                 rebase(x, y, m);
             T zx, zy;
             zOf(reference, m, zx, zy);
@@ -79,7 +79,7 @@ struct Replay {
             const T ny = T(2) * (zx * y + zy * x) + T(2) * x * y + cy;
             x = nx;
             y = ny;
-            ++m;
+            m = reference.next(m);
             zOf(reference, m, zx, zy);
             const T fullX = zx + x, fullY = zy + y;
             if (fullX * fullX + fullY * fullY < x * x + y * y)

@@ -10,4 +10,9 @@ std::int64_t deepRenderBytes(PictureSize size, std::int64_t maxIter, bool countR
     return kDeepBaseBytes + pixels * kDeepBytesPerPixel + steps * kDeepBytesPerReferenceStep;
 }
 
+std::int64_t referencePointsWithin(PictureSize size, std::int64_t bytes) {
+    const std::int64_t rest = bytes - deepRenderBytes(size, 0, false);
+    return rest > 0 ? rest / kDeepBytesPerReferenceStep : 0;
+}
+
 } // namespace fractal

@@ -20,4 +20,8 @@ inline constexpr std::int64_t kDeepBaseBytes = std::int64_t{16} << 20;
 // it escapes: the bound is for the orbit that does not.
 std::int64_t deepRenderBytes(PictureSize size, std::int64_t maxIter, bool countReference);
 
+// The most reference points a deep render of this size holds within these bytes, by the same
+// estimate; 0 when not even the pixels fit.
+std::int64_t referencePointsWithin(PictureSize size, std::int64_t bytes);
+
 } // namespace fractal

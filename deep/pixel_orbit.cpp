@@ -1,10 +1,12 @@
 #include "deep/pixel_orbit.h"
 
 #include "deep/big_float.h"
+#include "deep/cycle_capture.h"
 #include "deep/double_double.h"
 #include "deep/upper_bound.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -22,6 +24,11 @@ constexpr double kToFloatExp = 0x1p-450;
 
 // The longest a pixel waits before it looks for a skip again.
 constexpr std::int64_t kMaxSkipWait = 64;
+
+// How many periods of a cyclic reference a pixel follows before its first proof that it stays
+// on the cycle; each failed proof doubles its steps before the next, so that the proofs, a few
+// periods in MPFR each, cost a pixel that escapes late a small share of its steps.
+constexpr std::int64_t kPeriodsBeforeCapture = 256;
 
 // |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
@@ -101,6 +108,21 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
     const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
     return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
                    kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
+}
+
+// The exact parts of a component, for the proof in MPFR.
+std::array<FloatExp, 2> partsOf(double value) {
+    return {FloatExp(value), FloatExp()};
+}
+std::array<FloatExp, 2> partsOf(FloatExp value) {
+    return {value, FloatExp()};
+}
+std::array<FloatExp, 2> partsOf(DoubleDouble value) {
+    return {FloatExp(value.hi), FloatExp(value.lo)};
+}
+template <typename A, typename B> std::array<FloatExp, 4> partsOf(A a, B b) {
+    const std::array<FloatExp, 2> first = partsOf(a), second = partsOf(b);
+    return {first[0], first[1], second[0], second[1]};
 }
 
 // The untraced steps: every event vanishes.
@@ -312,8 +334,20 @@ void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantE
                 dSum * (twiceW + B(stepRoundingOf(T())) * (twice * zSum + dSum)) + constantError);
     d.x = nx;
     d.y = ny;
-    ++m;
-    show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
+    const std::size_t mBefore = m;
+    m = reference_.next(m);
+    show(trace, PixelTrace::Event::Step, before, d, c, mBefore, m, count);
+}
+
+// Whether the pixel stays on a cycle of the cyclic reference's period for ever: the map is the
+// same at every step, so the proof may start at any.
+template <typename T>
+bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m) const {
+    const auto z = zOf(reference_, m, T());
+    const PointSum pixel{partsOf(T(z.x), d.x), partsOf(T(z.y), d.y),
+                         FloatExp(d.error) + FloatExp(errorOf(reference_, m, T()))};
+    const PointSum offset{partsOf(c.x, T()), partsOf(c.y, T()), FloatExp(c.error)};
+    return fractal::staysOnCycle(reference_, pixel, offset);
 }
 
 // After an undecided escape test: F for the next step, a rebase where |Z̃ + δ̃| < |δ̃|, and a
@@ -380,8 +414,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     const Bound<T> constantError =
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
+    const bool cyclic = reference_.cyclic() && !julia_;
+    const auto period = static_cast<std::int64_t>(reference_.size() - reference_.cycleStart());
+    std::int64_t nextCapture = count + kPeriodsBeforeCapture * period;
     for (; count <= maxIter_; ++count) {
-        if (m == last)
+        if (m == last && !cyclic)
             rebase(d, c, m, count, trace);
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
@@ -392,6 +429,13 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             return finish(Outcome::Unsure);
         if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
             return finish(*outcome);
+        if (cyclic && count >= nextCapture) {
+            if (staysOnCycle(d, c, m)) {
+                count = std::int64_t{maxIter_} + 1;
+                break;
+            }
+            nextCapture = 2 * count;
+        }
     }
     return finish(Outcome::Stayed);
 }

@@ -48,14 +48,30 @@ struct TinyPoint {
 // to double. The orbit ends after maxIter + 1 steps, once it has escaped far, or once that bound
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 //
+// A Mandelbrot orbit that settles on an attracting cycle keeps one period of it past its
+// pre-period: once InteriorProof proves, from Z_n, that the exact orbit stays in p disks for
+// ever, the points n to n + p - 1 are the disks' centres and their errors the disks' radii,
+// which hold the exact Z_{n+k+jp} for every j. A pixel past the last point goes on from point n
+// (next). Cycles are looked for at steps 2^k from kFirstCycleTry on.
+//
 // At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
-// display, and may throw to stop it.
+// display, and may throw to stop it. With a point limit, an orbit that would keep more points
+// ends there, not held: it serves no pixel, but says that it does not fit.
 class ReferenceOrbit {
   public:
+    static constexpr std::int64_t kNoPointLimit = INT64_MAX;
+
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                   const std::function<void()>& tick = {});
+                   const std::function<void()>& tick = {}, std::int64_t pointLimit = kNoPointLimit);
 
     std::size_t size() const { return near_.size(); }
+    // Where the orbit goes on after its last point: cycleStart() when it settled on a cycle,
+    // else size(), where it ends.
+    std::size_t cycleStart() const { return cycleStart_; }
+    bool cyclic() const { return cycleStart_ < near_.size(); }
+    std::size_t next(std::size_t m) const { return m + 1 == near_.size() ? cycleStart_ : m + 1; }
+    // False when it ended at its point limit.
+    bool held() const { return held_; }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
     const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
@@ -65,13 +81,20 @@ class ReferenceOrbit {
 
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
+    static constexpr std::int64_t kFirstCycleTry = 1024;
 
   private:
     void iterate(const DeepInputs& in, const std::function<void()>& tick);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
+    std::int64_t nearReturn() const;
+    bool settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
+                       FloatExp drift, FloatExp stepRounding, std::int64_t neededPoints);
 
     mpfr_prec_t precision_;
+    std::int64_t pointLimit_;
+    std::size_t cycleStart_ = SIZE_MAX;
+    bool held_ = true;
     mpq_class startX_;
     mpq_class startY_;
     std::vector<NearPoint> near_;

@@ -358,8 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ZoomThatAlternated",
                     [] { return std::string("Re: 0\nIm: 0\nZoom: 608000000\n"); },
                     "--deep --location PLACE --print-location", 0, "Zoom: 608000000\r\n"},
+        // The orbit at the cusp 1/4 neither escapes nor settles on a cycle: kept whole.
         HostileCase{"MoreMemoryThanAnyComputer", nullptr,
-                    "--deep --size 8x8 --maxiter 2147483647 -o /dev/null", 1,
+                    "--deep --size 8x8 --view 0.24,0.26,-0.01,0.01 --maxiter 2147483647 "
+                    "-o /dev/null",
+                    1,
                     "This deep render needs 917521 MiB, more than this computer has"},
         HostileCase{
             "FilmOrbitPastTheMemory",
@@ -373,17 +376,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The estimate against an address-space limit, which the sanitizers' shadow memory would break.
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(DeepCommand, AnAddressSpaceLimitRefusesTheRenderUnlessMemoryIsAllowed) {
-    // The estimate counts an orbit of MaxIter steps; this one escapes at once and needs little.
-    const std::string render = std::string(FRACTAL_RENDER) +
-                               " --deep --threads 1 --size 8x8 --maxiter 2000000 --view 1,2,1,2 "
-                               "-o /dev/null";
-    const auto status = [&](const std::string& more) {
-        const std::string command = "ulimit -v 600000; " + render + more + " 2>/dev/null";
+    // The estimate counts an orbit of MaxIter steps, unless the orbit, made first, ends sooner:
+    // at the cusp 1/4 it does not; at 1 + i it escapes at once and needs little.
+    const auto status = [&](const std::string& view, const std::string& more) {
+        const std::string command = "ulimit -v 600000; " + std::string(FRACTAL_RENDER) +
+                                    " --deep --threads 1 --size 8x8 --maxiter 2000000 --view " +
+                                    view + " -o /dev/null" + more + " 2>/dev/null";
         const int result = std::system(command.c_str());
         return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     };
-    EXPECT_EQ(status(""), 1);
-    EXPECT_EQ(status(" --allow-memory"), 0);
+    EXPECT_EQ(status("0.24,0.26,-0.01,0.01", ""), 1);
+    EXPECT_EQ(status("1,2,1,2", ""), 0);
+    EXPECT_EQ(status("1,2,1,2", " --allow-memory"), 0);
 }
 #endif
 
