@@ -84,9 +84,9 @@ EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJ
     // A picture inside the known components escapes nowhere: nothing to shade, no orbit.
     const bool interiorOnly = everyPixelInKnownComponent(view, in, size);
     if (!reference && (fractions || memoryLimit) && !interiorOnly)
-        reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); },
-                                      memoryLimit ? memoryLimit->points
-                                                  : ReferenceOrbit::kNoPointLimit);
+        reference = referenceOrbitFor(
+            view, in, size, [&] { bar.update(0); },
+            memoryLimit ? memoryLimit->points : ReferenceOrbit::kNoPointLimit);
     if (reference && !reference->held())
         throw Error(messages::deepNeedsMemory(memoryLimit->needed, memoryLimit->available));
     pass = deepCounts(
@@ -147,8 +147,8 @@ std::optional<MemoryLimit> deepMemoryLimit(const RenderJob& job, std::int64_t ma
     const std::int64_t available = availableMemory();
     if (needed <= available)
         return std::nullopt;
-    const std::int64_t points = std::min(referencePointsWithin(job.options.size, available),
-                                         kMostPointsTried);
+    const std::int64_t points =
+        std::min(referencePointsWithin(job.options.size, available), kMostPointsTried);
     if (!countReference || points < 2)
         throw Error(messages::deepNeedsMemory(needed, available));
     return MemoryLimit{points, needed, available};

@@ -14,7 +14,6 @@
 
 namespace fractal {
 
-
 // A pixel's count ahead of its turn, and the side of the square that holds it, at multiples of
 // the side, which the pixel stands for until finer ones come: 8, 4, 2, then 1.
 using PreviewSink = std::function<void(int i, int j, int side, std::int64_t count)>;

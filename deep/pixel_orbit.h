@@ -93,8 +93,9 @@ class PixelTrace {
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. A cyclic reference does not end: past its last point
 // the pixel goes on from the cycle's start; and now and then, at whatever m, the proof of
-// deep/cycle_capture, over the reference's period, may show that it never escapes. The difference then stays small against z,
-// which is what keeps its rounding errors small, without guessing at glitches.
+// deep/cycle_capture, over the reference's period, may show that it never escapes. The difference
+// then stays small against z, which is what keeps its rounding errors small, without guessing at
+// glitches.
 //
 // Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
 // point and the exact reference orbit (within each point's stated error w): deep/README.md
