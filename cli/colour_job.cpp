@@ -49,7 +49,7 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
     return fractions;
 }
 
-std::string pictureLocationText(const DeepView& view, int maxIter) {
+std::string pictureLocationText(const DeepView& view, std::int64_t maxIter) {
     try {
         return locationText(viewLocation(view, maxIter));
     } catch (const Error&) {
@@ -57,7 +57,7 @@ std::string pictureLocationText(const DeepView& view, int maxIter) {
     }
 }
 
-std::string viewLocationText(const View& view, int maxIter) {
+std::string viewLocationText(const View& view, std::int64_t maxIter) {
     return pictureLocationText(*parseDeepView(viewText(view)), maxIter);
 }
 

@@ -46,7 +46,7 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
         const Location location = readLocationOrPicture(deep.location, deep.unsupported);
         view = locationView(location, job.options.size);
         if (location.iterations && !deep.maxIterGiven)
-            in.maxIter = static_cast<int>(*location.iterations);
+            in.maxIter = *location.iterations;
     } else if (!deep.view.empty()) {
         view = *parseDeepView(deep.view);
     } else {

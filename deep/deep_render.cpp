@@ -212,7 +212,7 @@ class DeepPass {
 
     std::int64_t neverEscaped() const {
         // A point that never escapes counts every step, MaxIter + 1, and none below MaxIter 0.
-        return std::max<std::int64_t>(std::int64_t{in_.maxIter} + 1, 0);
+        return std::max<std::int64_t>(neverEscapedCount(in_.maxIter), 0);
     }
 
     // Pixel (i, j)'s count: by the component test (Mandelbrot), else by a short ball orbit that
@@ -360,7 +360,7 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     return statistics;
 }
 
-TColor deepColor(std::int64_t count, int maxIter) {
+TColor deepColor(std::int64_t count, std::int64_t maxIter) {
     return count == kUnproven ? kUnprovenColor : colorValue(count, maxIter);
 }
 

@@ -72,7 +72,7 @@ using CountSink = std::function<void(int i, int j, std::int64_t count)>;
 inline constexpr TColor kUnprovenColor = 0xFF0000;
 
 // The default mode's colour of a count, kUnprovenColor for kUnproven.
-TColor deepColor(std::int64_t count, int maxIter);
+TColor deepColor(std::int64_t count, std::int64_t maxIter);
 
 // Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
 // count (see PixelOrbit), the rest are proven in ball arithmetic (ProvenIteration) from the pixel

@@ -3,6 +3,7 @@
 #include "deep/float_exp.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "engine/color_value.h"
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ std::vector<EscapePoint> deepEscapePoints(const DeepView& view, const DeepInputs
             const AxisOffset column = axisOffset(columnX(view, i, size), reference.startX());
             for (int j = 0; j < size.height; ++j) {
                 const std::size_t k = static_cast<std::size_t>(i) * size.height + j;
-                if (counts[k] < 0 || counts[k] > in.maxIter)
+                if (counts[k] < 0 || counts[k] >= neverEscapedCount(in.maxIter))
                     continue;
                 double zx = 0, zy = 0;
                 replay.orbitEnd(column.value, rows[j].value, counts[k] + 1, zx, zy);

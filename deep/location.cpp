@@ -52,11 +52,11 @@ std::optional<std::int64_t> iterations(std::string_view text, const std::string&
     if (!value)
         return std::nullopt;
     const Decimal count = requiredDecimal(text, fileName, "Iterations");
-    constexpr int kMost = std::numeric_limits<int>::max();
+    constexpr std::int64_t kMost = kMostIterations;
     if (count.sign() < 0 || count.exponent() < 0)
         throw Error(locationBadValue(fileName, "Iterations", kNotACount));
     // The exponent first, so that 1e999999 is not multiplied out.
-    if (count.exponent() > 9 || count.rational() > kMost)
+    if (count.exponent() > 18 || count.rational() > mpq_class(std::to_string(kMost)))
         throw Error(locationBadValue(fileName, "Iterations", countTooLarge(kMost)));
     return count.rational().get_num().get_si();
 }

@@ -56,6 +56,9 @@ std::string locationText(const Location& location);
 
 inline constexpr int kLocationDigits = 24;
 
+// The largest Iterations a location may give, deep mode's largest MaxIter: 2^63 - 1.
+inline constexpr std::int64_t kMostIterations = INT64_MAX;
+
 // The decimal nearest to value with about this many significant digits.
 Decimal nearestDecimal(const mpq_class& value, int significantDigits);
 

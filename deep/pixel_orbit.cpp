@@ -4,6 +4,7 @@
 #include "deep/cycle_capture.h"
 #include "deep/double_double.h"
 #include "deep/upper_bound.h"
+#include "engine/color_value.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,11 @@ constexpr std::int64_t kMaxSkipWait = 64;
 // on the cycle; each failed proof doubles its steps before the next, so that the proofs, a few
 // periods in MPFR each, cost a pixel that escapes late a small share of its steps.
 constexpr std::int64_t kPeriodsBeforeCapture = 256;
+
+// The steps from count to MaxIter + 1, at most the largest int64.
+std::int64_t stepsLeft(std::int64_t maxIter, std::int64_t count) {
+    return maxIter - count < INT64_MAX ? maxIter - count + 1 : INT64_MAX;
+}
 
 // |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
@@ -261,8 +267,8 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     using B = Bound<T>;
     const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNodeIn<T>* node = table->find(m, T(valueUp(s + d.error)),
-                                           std::int64_t{maxIter_} - count + 1, tolerance, steps);
+    const BlaNodeIn<T>* node =
+        table->find(m, T(valueUp(s + d.error)), stepsLeft(maxIter_, count), tolerance, steps);
     if (!node)
         return false;
     const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by, cx = node->cx,
@@ -431,7 +437,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             return finish(*outcome);
         if (cyclic && count >= nextCapture) {
             if (staysOnCycle(d, c, m)) {
-                count = std::int64_t{maxIter_} + 1;
+                count = neverEscapedCount(maxIter_);
                 break;
             }
             nextCapture = 2 * count;

@@ -171,7 +171,7 @@ class PixelOrbit {
     const ReferenceOrbit& reference_;
     const BlaTables* bla_;
     bool julia_;
-    int maxIter_;
+    std::int64_t maxIter_;
     EscapeCircle circle_;
 };
 

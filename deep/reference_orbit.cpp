@@ -151,17 +151,19 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
                             const PrecisePoint& precise, std::int64_t neededPoints) {
     constexpr auto kPointBytes =
         static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint) + sizeof(PrecisePoint));
+    const std::int64_t neededBytes =
+        neededPoints > INT64_MAX / kPointBytes ? INT64_MAX : neededPoints * kPointBytes;
     if (near_.size() == near_.capacity()) {
         const std::int64_t wanted =
             std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * near_.size()));
         if (wanted * kPointBytes > physicalMemory() / 2)
-            throw Error(referenceTooLarge(neededPoints * kPointBytes));
+            throw Error(referenceTooLarge(neededBytes));
         try {
             near_.reserve(static_cast<std::size_t>(wanted));
             tiny_.reserve(static_cast<std::size_t>(wanted));
             precise_.reserve(static_cast<std::size_t>(wanted));
         } catch (const std::bad_alloc&) {
-            throw Error(referenceTooLarge(neededPoints * kPointBytes));
+            throw Error(referenceTooLarge(neededBytes));
         }
     }
     near_.push_back(near);
@@ -243,7 +245,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     const FloatExp originMagnitude =
         julia ? magnitudeUp(toFloatExp(cx.get()), toFloatExp(cy.get())) : FloatExp();
     const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
-    const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
+    const std::int64_t neededPoints =
+        std::max<std::int64_t>(2, std::min(in.maxIter, INT64_MAX - 2) + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
         const StoredPoint point =

@@ -46,6 +46,21 @@ TEST(Location, ATextReadsBackByteForByte) {
     }
 }
 
+// Iterations at the edges of 32 and 64 bits read as deep mode's MaxIter and print back the same.
+TEST(Location, IterationsPastAnIntReadAndPrintBack) {
+    for (const std::int64_t iterations :
+         {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{3000000000},
+          std::int64_t{4294967295}, std::int64_t{9223372036854775807}}) {
+        const std::string text =
+            "Re: 0\r\nIm: 0\r\nZoom: 1\r\nIterations: " + std::to_string(iterations) + "\r\n";
+        const Location location = parseLocation(text, "a.kfr");
+        EXPECT_EQ(location.iterations, iterations);
+        EXPECT_EQ(locationText(location), text);
+    }
+    EXPECT_EQ(parseLocation("Re: 0\nIm: 0\nZoom: 1\nIterations: 3e9\n", "a.kfr").iterations,
+              3000000000);
+}
+
 // Kalles Fraktaler writes CR LF and reads them; a file with either ending reads the same.
 TEST(Location, ATextEndsItsLinesWithCrLfAndReadsEitherEnding) {
     const Location location{Decimal::parse("-0.75"), Decimal::parse("0.1"), Decimal::parse("1e50"),
@@ -91,12 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"IterationsNegative", "Re: 0\nIm: 0\nZoom: 1\nIterations: -1\n",
                     "Location file place.kfr: the Iterations: line is not a whole number of at "
                     "least 0"},
-        MissingCase{"IterationsTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e12\n",
+        MissingCase{"IterationsTooLarge",
+                    "Re: 0\nIm: 0\nZoom: 1\nIterations: 9223372036854775808\n",
                     "Location file place.kfr: the Iterations: line is too large (limit "
-                    "2147483647)"},
+                    "9223372036854775807)"},
         MissingCase{"IterationsFarTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e999999\n",
                     "Location file place.kfr: the Iterations: line is too large (limit "
-                    "2147483647)"},
+                    "9223372036854775807)"},
         MissingCase{"ZoomTooLarge", "Re: 0\nIm: 0\nZoom: 1e1000000\n",
                     "Location file place.kfr: the Zoom: line is too large (limit: below "
                     "1e1000000)"},
