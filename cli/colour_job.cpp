@@ -49,9 +49,11 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
     return fractions;
 }
 
-std::string pictureLocationText(const DeepView& view, std::int64_t maxIter) {
+std::string pictureLocationText(const DeepView& view, std::int64_t maxIter,
+                                std::optional<PictureSize> size) {
     try {
-        return locationText(viewLocation(view, maxIter));
+        return locationText(size ? viewLocation(view, maxIter, *size)
+                                 : viewLocation(view, maxIter));
     } catch (const Error&) {
         return {};
     }

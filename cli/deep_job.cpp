@@ -172,7 +172,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (job.printView)
         print(output.textStream(), viewText(view) + "\n");
     if (job.deep->printLocation) {
-        const Location location = viewLocation(view, in.maxIter);
+        const Location location = viewLocation(view, in.maxIter, job.options.size);
         print(output.textStream(), job.deep->printFormat == LocationFormat::kF3
                                        ? f3ParametersText(location)
                                        : locationText(location));
@@ -204,7 +204,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (colouring.usesPalette())
         drawCounts(picture, escapes, colouring);
     if (!output.empty())
-        output.write(picture, escapes, pictureLocationText(view, in.maxIter));
+        output.write(picture, escapes, pictureLocationText(view, in.maxIter, size));
     if (job.deep->verifySamples > 0)
         verifyPicture(view, in, job, escapes.counts, pass, output.textStream());
     if (pass.unprovenPixels > 0)

@@ -125,6 +125,18 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
     EXPECT_TRUE(withMaxIter.ends_with("\r\nIterations: 77\r\n")) << withMaxIter;
 }
 
+// A view out of the picture's proportion prints the Ratio that gives it back, and a location's
+// Ratio prints back as read.
+TEST_F(DeepCommand, AStretchedViewPrintsItsRatioAndReadsBack) {
+    const Outcome printed = run("--deep --view 0,1,0,1 --size 64x48 --print-location");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out, "Re: 0.5\r\nIm: 0.5\r\nZoom: 4\r\nIterations: 30\r\nRatio: 480\r\n");
+    write("stretched.kfr", printed.out);
+    const std::string place = "--deep --size 64x48 --location '" + path("stretched.kfr").string();
+    EXPECT_EQ(run(place + "' --print-view").out, "0,1,0,1\n");
+    EXPECT_EQ(run(place + "' --print-location").out, printed.out);
+}
+
 // A rotated location is refused, naming the file and the line, and nothing is written; with
 // --ignore-unsupported it draws what the same location without the line draws.
 TEST_F(DeepCommand, AnUnsupportedLineIsRefusedUnlessIgnored) {
