@@ -61,9 +61,8 @@ bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const Poin
         return false;
     mag_set_ui(bound.get(), 4);
     InteriorProof proof(precision, bound.get());
-    const auto period = static_cast<std::int64_t>(reference.size() - reference.cycleStart());
     return proof.staysForever({zx.get(), zy.get(), zRadius.get()},
-                              {cx.get(), cy.get(), cRadius.get()}, period);
+                              {cx.get(), cy.get(), cRadius.get()}, reference.period());
 }
 
 } // namespace fractal

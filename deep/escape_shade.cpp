@@ -72,15 +72,19 @@ struct Replay {
                 if (x.isAbove(kDoublesFrom) || y.isAbove(kDoublesFrom))
                     return steps;
             }
-            if (m + 1 >= reference.size() && !reference.cyclic())
-                rebase(x, y, m);
+            if (m + 1 >= reference.size()) {
+                if (reference.cyclic())
+                    m = reference.cycleStart(); // the same point
+                else
+                    rebase(x, y, m);
+            }
             T zx, zy;
             zOf(reference, m, zx, zy);
             const T nx = T(2) * (zx * x - zy * y) + (x * x - y * y) + cx;
             const T ny = T(2) * (zx * y + zy * x) + T(2) * x * y + cy;
             x = nx;
             y = ny;
-            m = reference.next(m);
+            ++m;
             zOf(reference, m, zx, zy);
             const T fullX = zx + x, fullY = zy + y;
             if (fullX * fullX + fullY * fullY < x * x + y * y)

@@ -340,9 +340,8 @@ void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantE
                 dSum * (twiceW + B(stepRoundingOf(T())) * (twice * zSum + dSum)) + constantError);
     d.x = nx;
     d.y = ny;
-    const std::size_t mBefore = m;
-    m = reference_.next(m);
-    show(trace, PixelTrace::Event::Step, before, d, c, mBefore, m, count);
+    ++m;
+    show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
 }
 
 // Whether the pixel stays on a cycle of the cyclic reference's period for ever: the map is the
@@ -421,11 +420,15 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
     const bool cyclic = reference_.cyclic() && !julia_;
-    const auto period = static_cast<std::int64_t>(reference_.size() - reference_.cycleStart());
-    std::int64_t nextCapture = count + kPeriodsBeforeCapture * period;
+    std::int64_t nextCapture = count + kPeriodsBeforeCapture * reference_.period();
     for (; count <= maxIter_; ++count) {
-        if (m == last && !cyclic)
-            rebase(d, c, m, count, trace);
+        // A cyclic reference's last point is its cycle's first again: the pixel goes on there.
+        if (m == last) {
+            if (cyclic)
+                m = reference_.cycleStart();
+            else
+                rebase(d, c, m, count, trace);
+        }
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
         const EscapeTest test = escapeTest(d, m);

@@ -186,15 +186,14 @@ std::int64_t ReferenceOrbit::nearReturn() const {
 
 // Whether the orbit from its last point Z_n, within drift of the exact one, is proven to stay
 // on a cycle for ever (c, the start, is exact); then that point gives way to the cycle's p
-// points, each the centre of its disk with the disk's radius for drift, and the orbit goes on
-// from point n. Only where that keeps fewer points, and every disk is within
-// kMaxReferenceError.
+// points, each the centre of its disk with the disk's radius for drift, and point n again. Only
+// where that keeps fewer points, and every disk is within kMaxReferenceError.
 bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
                                    FloatExp drift, FloatExp stepRounding,
                                    std::int64_t neededPoints) {
     const std::int64_t period = nearReturn();
     const auto n = static_cast<std::int64_t>(near_.size()) - 1;
-    if (period == 0 || n + period >= neededPoints)
+    if (period == 0 || n + period + 1 >= neededPoints)
         return false;
     Mag bound, radius, exact;
     mag_set_ui(bound.get(), 4);
@@ -215,9 +214,11 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
     near_.pop_back();
     tiny_.pop_back();
     precise_.pop_back();
+    cycle.push_back(cycle.front());
     for (const StoredPoint& point : cycle)
         append(point.near, point.tiny, point.precise, neededPoints);
     cycleStart_ = static_cast<std::size_t>(n);
+    period_ = period;
     return true;
 }
 
@@ -272,8 +273,6 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
         drift = boundUp(drift * (FloatExp(2) * magnitude + drift) + rounding);
     }
-    if (!cyclic())
-        cycleStart_ = near_.size();
 }
 
 } // namespace fractal

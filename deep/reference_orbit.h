@@ -51,8 +51,9 @@ struct TinyPoint {
 // A Mandelbrot orbit that settles on an attracting cycle keeps one period of it past its
 // pre-period: once InteriorProof proves, from Z_n, that the exact orbit stays in p disks for
 // ever, the points n to n + p - 1 are the disks' centres and their errors the disks' radii,
-// which hold the exact Z_{n+k+jp} for every j. A pixel past the last point goes on from point n
-// (next). Cycles are looked for at steps 2^k from kFirstCycleTry on.
+// which hold the exact Z_{n+k+jp} for every j, and point n + p, the last, is point n again. A
+// pixel at the last point goes on from point n, the same point, instead of rebasing. Cycles are
+// looked for at steps 2^k from kFirstCycleTry on.
 //
 // At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
 // display, and may throw to stop it. With a point limit, an orbit that would keep more points
@@ -65,11 +66,12 @@ class ReferenceOrbit {
                    const std::function<void()>& tick = {}, std::int64_t pointLimit = kNoPointLimit);
 
     std::size_t size() const { return near_.size(); }
-    // Where the orbit goes on after its last point: cycleStart() when it settled on a cycle,
-    // else size(), where it ends.
+    // Where a cyclic orbit goes on from its last point, the same point; and its period, or 0.
     std::size_t cycleStart() const { return cycleStart_; }
-    bool cyclic() const { return cycleStart_ < near_.size(); }
-    std::size_t next(std::size_t m) const { return m + 1 == near_.size() ? cycleStart_ : m + 1; }
+    std::int64_t period() const { return period_; }
+    bool cyclic() const { return period_ > 0; }
+    // The point of the step after point m's, on a cyclic orbit.
+    std::size_t next(std::size_t m) const { return m + 1 < near_.size() ? m + 1 : cycleStart_ + 1; }
     // False when it ended at its point limit.
     bool held() const { return held_; }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
@@ -93,7 +95,8 @@ class ReferenceOrbit {
 
     mpfr_prec_t precision_;
     std::int64_t pointLimit_;
-    std::size_t cycleStart_ = SIZE_MAX;
+    std::size_t cycleStart_ = 0;
+    std::int64_t period_ = 0;
     bool held_ = true;
     mpq_class startX_;
     mpq_class startY_;

@@ -41,9 +41,12 @@ TEST_P(CyclicReferences, KeepOnePeriodWhoseErrorsHoldEveryPassOfTheExactOrbit) {
     const DeepView view = viewOf(c.view);
     const ReferenceOrbit orbit(view, mandelbrot(kLargestMaxIter), 200);
     ASSERT_TRUE(orbit.cyclic());
-    EXPECT_EQ(orbit.size() - orbit.cycleStart(), c.period);
+    EXPECT_EQ(orbit.period(), static_cast<std::int64_t>(c.period));
+    EXPECT_EQ(orbit.size(), orbit.cycleStart() + c.period + 1);
     EXPECT_LT(orbit.size(), 70000u);
-    EXPECT_EQ(orbit.next(orbit.size() - 1), orbit.cycleStart());
+    EXPECT_EQ(orbit.near(orbit.size() - 1).x, orbit.near(orbit.cycleStart()).x);
+    EXPECT_EQ(orbit.near(orbit.size() - 1).error, orbit.near(orbit.cycleStart()).error);
+    EXPECT_EQ(orbit.next(orbit.size() - 1), orbit.cycleStart() + 1);
     const mpfr_prec_t precision = 2 * orbit.precision();
     BigFloat x(precision), y(precision), cx(precision, orbit.startX()),
         cy(precision, orbit.startY());
@@ -77,7 +80,7 @@ TEST(CyclicReferences, AreNotFoundWhereThereAreNone) {
     for (const char* view : {"0.24,0.26,-0.01,0.01", "-0.01,0.01,0.99,1.01"}) {
         const ReferenceOrbit orbit(viewOf(view), mandelbrot(5000), 200);
         EXPECT_FALSE(orbit.cyclic()) << view;
-        EXPECT_EQ(orbit.cycleStart(), orbit.size()) << view;
+        EXPECT_EQ(orbit.period(), 0) << view;
     }
 }
 
