@@ -9,8 +9,8 @@
 namespace fractal {
 
 // What a pass leaves for colouring and for the files that keep its raw data: every pixel's count
-// (maxIter + 1 for one that never escaped, negative for a deep pixel nothing proved), column by
-// column, top to bottom, and when asked the fraction of its smooth count
+// (neverEscapedCount(maxIter), maxIter + 1, for one that never escaped, negative for a deep pixel
+// nothing proved), column by column, top to bottom, and when asked the fraction of its smooth count
 // (colour/smooth_count.h), 0 where it never escaped.
 struct EscapeCounts {
     PictureSize size;

@@ -443,7 +443,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
                 count = neverEscapedCount(maxIter_);
                 break;
             }
-            nextCapture = 2 * count;
+            nextCapture = count < INT64_MAX / 2 ? 2 * count : INT64_MAX;
         }
     }
     return finish(Outcome::Stayed);
