@@ -4,7 +4,9 @@
 #include "deep/big_float.h"
 #include "deep/interior_proof.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fractal {
 
@@ -43,9 +45,39 @@ bool addParts(BigFloat& sum, const std::array<FloatExp, 4>& parts, Mag& bound) {
     return true;
 }
 
+// The pixel's own period, or 0: after kSettleSteps steps of z's centre in MPFR, the first of the
+// next kSearchSteps that comes back within four times the nearest return. A guess, which the
+// proof decides; a period past kSearchSteps is not found.
+constexpr std::int64_t kSettleSteps = 1024;
+constexpr std::int64_t kSearchSteps = 1024;
+
+std::int64_t periodOf(const BigFloat& x, const BigFloat& y, const BigFloat& cx,
+                      const BigFloat& cy) {
+    BigFloat zx(x), zy(y);
+    StepScratch scratch(mpfr_get_prec(x.get()));
+    for (std::int64_t k = 0; k < kSettleSteps; ++k)
+        mandelbrotStep(zx, zy, cx, cy, scratch);
+    const double keptX = mpfr_get_d(zx.get(), MPFR_RNDN), keptY = mpfr_get_d(zy.get(), MPFR_RNDN);
+    std::vector<double> distances;
+    for (std::int64_t k = 0; k < kSearchSteps; ++k) {
+        mandelbrotStep(zx, zy, cx, cy, scratch);
+        const double dx = mpfr_get_d(zx.get(), MPFR_RNDN) - keptX;
+        const double dy = mpfr_get_d(zy.get(), MPFR_RNDN) - keptY;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) + std::fabs(dy) > 4)
+            return 0; // escaping: no cycle
+        distances.push_back(std::fabs(dx) + std::fabs(dy));
+    }
+    const double nearest = *std::min_element(distances.begin(), distances.end());
+    for (std::size_t k = 0; k < distances.size(); ++k)
+        if (distances[k] <= 4 * nearest)
+            return static_cast<std::int64_t>(k) + 1;
+    return 0;
+}
+
 } // namespace
 
-bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const PointSum& offset) {
+bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const PointSum& offset,
+                  bool ownPeriod) {
     const mpfr_prec_t precision = reference.precision();
     BigFloat zx(precision), zy(precision);
     BigFloat cx(precision, reference.startX()), cy(precision, reference.startY()); // exact
@@ -61,8 +93,14 @@ bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const Poin
         return false;
     mag_set_ui(bound.get(), 4);
     InteriorProof proof(precision, bound.get());
-    return proof.staysForever({zx.get(), zy.get(), zRadius.get()},
-                              {cx.get(), cy.get(), cRadius.get()}, reference.period());
+    const InteriorProof::Disk zDisk{zx.get(), zy.get(), zRadius.get()};
+    const InteriorProof::Disk cDisk{cx.get(), cy.get(), cRadius.get()};
+    if (reference.cyclic() && proof.staysForever(zDisk, cDisk, reference.period()))
+        return true;
+    if (!ownPeriod)
+        return false;
+    const std::int64_t period = periodOf(zx, zy, cx, cy);
+    return period > 0 && period != reference.period() && proof.staysForever(zDisk, cDisk, period);
 }
 
 } // namespace fractal

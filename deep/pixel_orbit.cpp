@@ -30,6 +30,10 @@ constexpr std::int64_t kMaxSkipWait = 64;
 // on the cycle; each failed proof doubles its steps before the next, so that the proofs, a few
 // periods in MPFR each, cost a pixel that escapes late a small share of its steps.
 constexpr std::int64_t kPeriodsBeforeCapture = 256;
+// The pixel's own period is looked for from this many steps on (without a cyclic reference, the
+// first proof then), where the few thousand steps in MPFR that find it cost less than a fifth
+// of the steps before.
+constexpr std::int64_t kStepsBeforeOwnCapture = std::int64_t{1} << 20;
 
 // The steps from count to MaxIter + 1, at most the largest int64.
 std::int64_t stepsLeft(std::int64_t maxIter, std::int64_t count) {
@@ -344,15 +348,16 @@ void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantE
     show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
 }
 
-// Whether the pixel stays on a cycle of the cyclic reference's period for ever: the map is the
-// same at every step, so the proof may start at any.
+// Whether the pixel stays on a cycle for ever, of the cyclic reference's period or its own: the
+// map is the same at every step, so the proof may start at any.
 template <typename T>
-bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m) const {
+bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
+                              bool ownPeriod) const {
     const auto z = zOf(reference_, m, T());
     const PointSum pixel{partsOf(T(z.x), d.x), partsOf(T(z.y), d.y),
                          FloatExp(d.error) + FloatExp(errorOf(reference_, m, T()))};
     const PointSum offset{partsOf(c.x, T()), partsOf(c.y, T()), FloatExp(c.error)};
-    return fractal::staysOnCycle(reference_, pixel, offset);
+    return fractal::staysOnCycle(reference_, pixel, offset, ownPeriod);
 }
 
 // After an undecided escape test: F for the next step, a rebase where |Z̃ + δ̃| < |δ̃|, and a
@@ -420,7 +425,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
     const bool cyclic = reference_.cyclic() && !julia_;
-    std::int64_t nextCapture = count + kPeriodsBeforeCapture * reference_.period();
+    std::int64_t nextCapture =
+        count + (cyclic ? kPeriodsBeforeCapture * reference_.period() : kStepsBeforeOwnCapture);
     for (; count <= maxIter_; ++count) {
         // A cyclic reference's last point is its cycle's first again: the pixel goes on there.
         if (m == last) {
@@ -438,8 +444,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             return finish(Outcome::Unsure);
         if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
             return finish(*outcome);
-        if (cyclic && count >= nextCapture) {
-            if (staysOnCycle(d, c, m)) {
+        if (!julia_ && count >= nextCapture) {
+            if (staysOnCycle(d, c, m, count >= kStepsBeforeOwnCapture)) {
                 count = neverEscapedCount(maxIter_);
                 break;
             }

@@ -164,7 +164,8 @@ class PixelOrbit {
                                           const EscapeTest& test, std::size_t& m,
                                           std::int64_t& count, Trace& trace) const;
     template <typename T>
-    bool staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m) const;
+    bool staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
+                      bool ownPeriod) const;
     template <typename Trace>
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
 

@@ -122,6 +122,33 @@ TEST(CyclicReferences, SettleEveryPixelInsideABulbAtTheLargestMaxIter) {
     }
 }
 
+// Past the bulb, in its satellite components of other periods, and with a reference that
+// escapes, pixels are proven on the cycles of their own periods: at the largest MaxIter each
+// count agrees with the ball check.
+TEST(CyclicReferences, SettleComponentsOfOtherPeriodsByTheirOwn) {
+    // The top of the period-3 bulb and its period-6 satellite, -0.115 + 0.86i.
+    const PictureSize size{24, 24};
+    const DeepView view = viewOf("-0.16,-0.08,0.80,0.88");
+    const DeepInputs in = mandelbrot(kLargestMaxIter);
+    const auto outside = referenceOrbitFor(viewOf("-0.0801,-0.08,0.8799,0.88"), in, size);
+    ASSERT_FALSE(outside->cyclic());
+    for (const auto& reference : {std::shared_ptr<const ReferenceOrbit>(), outside}) {
+        DeepStatistics statistics;
+        const std::vector<std::int64_t> counts = countsOf(view, in, size, statistics, reference);
+        const auto never = [&](int i, int j) {
+            return counts[i * size.height + j] == std::int64_t{kLargestMaxIter} + 1;
+        };
+        EXPECT_TRUE(never(14, 18));                   // -0.113 + 0.86i, period 6
+        EXPECT_TRUE(never(9, 3));                     // -0.13 + 0.81i, period 3
+        EXPECT_EQ(counts[23 * size.height + 23], 82); // -0.0833 + 0.8767i escapes
+        const VerifyReport report = verifyDeep(
+            view, in, size, 100, [&](int i, int j) { return counts[i * size.height + j]; },
+            statistics.ballProofs);
+        EXPECT_EQ(report.disagree, 0) << verifyText(report);
+        EXPECT_EQ(report.agree, 100) << verifyText(report);
+    }
+}
+
 // Across the bulb's edge, where pixels follow the cycle for long and then escape, the counts are
 // those of an orbit kept whole (one at a point outside the bulb, inside the view) and agree
 // with the ball check.
