@@ -193,7 +193,7 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
                                    std::int64_t neededPoints) {
     const std::int64_t period = nearReturn();
     const auto n = static_cast<std::int64_t>(near_.size()) - 1;
-    if (period == 0 || n + period + 1 >= neededPoints)
+    if (period == 0 || n + period + 1 >= neededPoints || n + period + 1 > pointLimit_)
         return false;
     Mag bound, radius, exact;
     mag_set_ui(bound.get(), 4);
