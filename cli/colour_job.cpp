@@ -49,15 +49,17 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
     return fractions;
 }
 
-std::string pictureLocationText(const DeepView& view, int maxIter) {
+std::string pictureLocationText(const DeepView& view, std::int64_t maxIter,
+                                std::optional<PictureSize> size) {
     try {
-        return locationText(viewLocation(view, maxIter));
+        return locationText(size ? viewLocation(view, maxIter, *size)
+                                 : viewLocation(view, maxIter));
     } catch (const Error&) {
         return {};
     }
 }
 
-std::string viewLocationText(const View& view, int maxIter) {
+std::string viewLocationText(const View& view, std::int64_t maxIter) {
     return pictureLocationText(*parseDeepView(viewText(view)), maxIter);
 }
 

@@ -39,10 +39,12 @@ std::vector<float> smoothFractions(const std::vector<EscapePoint>& points);
 
 // The .kfr text of a default-mode view, each bound read as the decimal its shortest text gives,
 // for the files that carry their location.
-std::string viewLocationText(const View& view, int maxIter);
+std::string viewLocationText(const View& view, std::int64_t maxIter);
 // The location a picture of the view carries; none where no location gives the view back (a
-// view of no height, or one at the depth limit), which leaves the picture without one.
-std::string pictureLocationText(const DeepView& view, int maxIter);
+// view of no height, or one at the depth limit), which leaves the picture without one. With the
+// picture's size (deep mode's), a view whose pixels are not square carries its Ratio.
+std::string pictureLocationText(const DeepView& view, std::int64_t maxIter,
+                                std::optional<PictureSize> size = std::nullopt);
 
 // Draws every pixel of the counts in the colouring's colours.
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring);

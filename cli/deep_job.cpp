@@ -18,6 +18,7 @@
 #include "platform/palette_file.h"
 #include "platform/png_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -45,7 +46,7 @@ DeepView deepView(const RenderJob& job, DeepInputs& in) {
         const Location location = readLocationOrPicture(deep.location, deep.unsupported);
         view = locationView(location, job.options.size);
         if (location.iterations && !deep.maxIterGiven)
-            in.maxIter = static_cast<int>(*location.iterations);
+            in.maxIter = *location.iterations;
     } else if (!deep.view.empty()) {
         view = *parseDeepView(deep.view);
     } else {
@@ -70,8 +71,11 @@ void verifyPicture(const DeepView& view, const DeepInputs& in, const RenderJob& 
 
 // The pass, each count to the sink as it comes and kept for the check and the files; and, when
 // asked, their fractions, replayed from the pass's reference, made here for that.
+// With a point limit (memoryLimit), the orbit is made first, and refused as the estimate
+// refuses the render unless it holds within the limit.
 EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJob& job,
-                       bool fractions, const PixelCountSink& each, DeepStatistics& pass) {
+                       bool fractions, const PixelCountSink& each, DeepStatistics& pass,
+                       const std::optional<MemoryLimit>& memoryLimit) {
     const PictureSize size = job.options.size;
     EscapeCounts escapes{size, in.maxIter, {}, {}};
     escapes.counts.resize(static_cast<std::size_t>(size.width) * size.height);
@@ -79,8 +83,12 @@ EscapeCounts countDeep(const DeepView& view, const DeepInputs& in, const RenderJ
     std::shared_ptr<const ReferenceOrbit> reference = job.deep->reference;
     // A picture inside the known components escapes nowhere: nothing to shade, no orbit.
     const bool interiorOnly = everyPixelInKnownComponent(view, in, size);
-    if (!reference && fractions && !interiorOnly)
-        reference = referenceOrbitFor(view, in, size, [&] { bar.update(0); });
+    if (!reference && (fractions || memoryLimit) && !interiorOnly)
+        reference = referenceOrbitFor(
+            view, in, size, [&] { bar.update(0); },
+            memoryLimit ? memoryLimit->points : ReferenceOrbit::kNoPointLimit);
+    if (reference && !reference->held())
+        throw Error(messages::deepNeedsMemory(memoryLimit->needed, memoryLimit->available));
     pass = deepCounts(
         view, in, [&](int position) { bar.update(position); },
         [&](int i, int j, std::int64_t count) {
@@ -131,6 +139,21 @@ std::string deepUsageError(const RenderJob& job) {
     return {};
 }
 
+std::optional<MemoryLimit> deepMemoryLimit(const RenderJob& job, std::int64_t maxIter,
+                                           bool countReference) {
+    if (job.allowMemory)
+        return std::nullopt;
+    const std::int64_t needed = deepRenderBytes(job.options.size, maxIter, countReference);
+    const std::int64_t available = availableMemory();
+    if (needed <= available)
+        return std::nullopt;
+    const std::int64_t points =
+        std::min(referencePointsWithin(job.options.size, available), kMostPointsTried);
+    if (!countReference || points < 2)
+        throw Error(messages::deepNeedsMemory(needed, available));
+    return MemoryLimit{points, needed, available};
+}
+
 void checkDeepMemory(const RenderJob& job, std::int64_t maxIter, bool countReference) {
     if (job.allowMemory)
         return;
@@ -149,7 +172,7 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     if (job.printView)
         print(output.textStream(), viewText(view) + "\n");
     if (job.deep->printLocation) {
-        const Location location = viewLocation(view, in.maxIter);
+        const Location location = viewLocation(view, in.maxIter, job.options.size);
         print(output.textStream(), job.deep->printFormat == LocationFormat::kF3
                                        ? f3ParametersText(location)
                                        : locationText(location));
@@ -166,8 +189,9 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
     // before any work: a pass would only end in it at the first pixel.
     if (in.maxIter == 0)
         throw Error(kInvalidOperation);
-    checkDeepMemory(job, in.maxIter,
-                    job.deep->reference == nullptr && !everyPixelInKnownComponent(view, in, size));
+    const std::optional<MemoryLimit> memoryLimit = deepMemoryLimit(
+        job, in.maxIter,
+        job.deep->reference == nullptr && !everyPixelInKnownComponent(view, in, size));
     Bitmap picture(size);
     DeepStatistics pass;
     const EscapeCounts escapes = countDeep(
@@ -176,11 +200,11 @@ void runDeep(const RenderJob& job, const PictureOutput& output) {
             if (!colouring.usesPalette())
                 picture.setPixelColor(i, j, deepColor(count, in.maxIter));
         },
-        pass);
+        pass, memoryLimit);
     if (colouring.usesPalette())
         drawCounts(picture, escapes, colouring);
     if (!output.empty())
-        output.write(picture, escapes, pictureLocationText(view, in.maxIter));
+        output.write(picture, escapes, pictureLocationText(view, in.maxIter, size));
     if (job.deep->verifySamples > 0)
         verifyPicture(view, in, job, escapes.counts, pass, output.textStream());
     if (pass.unprovenPixels > 0)

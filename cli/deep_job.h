@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fractal {
@@ -48,6 +49,22 @@ class UnprovenPixels : public Error {
 // it, the system would swap or end the process without a word. runDeep checks each render so,
 // counting the orbit unless the job brings one.
 void checkDeepMemory(const RenderJob& job, std::int64_t maxIter, bool countReference);
+
+// Where the estimate refuses a render only for its orbit of MaxIter points, the orbit may keep
+// far fewer: one that settles on a cycle keeps one period of it, one that escapes ends there.
+// Then the orbit is made first, up to the points the memory holds (at most kMostPointsTried, so
+// that a refusal comes within seconds), and the render is refused as checkDeepMemory would
+// only when the orbit does not end by then.
+struct MemoryLimit {
+    std::int64_t points;
+    std::int64_t needed; // the estimate's bytes for MaxIter, and those available, for the refusal
+    std::int64_t available;
+};
+inline constexpr std::int64_t kMostPointsTried = std::int64_t{1} << 20;
+// Nothing when the estimate holds or the memory is allowed; throws as checkDeepMemory when even
+// the pixels do not fit, or the orbit is not the render's own.
+std::optional<MemoryLimit> deepMemoryLimit(const RenderJob& job, std::int64_t maxIter,
+                                           bool countReference);
 
 // Prints what is asked, renders, writes and checks the picture; a disagreement found by the
 // check, then unproven pixels, are errors after the picture is written.

@@ -78,8 +78,8 @@ SampleCost sampleCost(const RenderJob& frame,
             options.threads = 1;
             options.size = size;
             const RenderInputs in =
-                renderInputs(frame.type, frame.maxIter, readFloatArgument(frame.jx),
-                             readFloatArgument(frame.jy));
+                renderInputs(frame.type, static_cast<int>(frame.maxIter),
+                             readFloatArgument(frame.jx), readFloatArgument(frame.jy));
             renderView(
                 *frame.view, in, [](int) {}, [](int, int, TColor) {}, options);
         }

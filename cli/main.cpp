@@ -62,7 +62,7 @@ void run(const RenderJob& job) {
     }
     const double jx = readFloatArgument(job.jx);
     const double jy = readFloatArgument(job.jy);
-    const RenderInputs in = renderInputs(job.type, job.maxIter, jx, jy);
+    const RenderInputs in = renderInputs(job.type, static_cast<int>(job.maxIter), jx, jy);
     const View view = zoomedView(job);
     if (job.printView)
         print(output.textStream(), viewText(view) + "\n");

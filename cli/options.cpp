@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -179,6 +183,25 @@ std::optional<int> readInt(std::string_view text) {
     return strToInt(fromLatin1(text));
 }
 
+// Deep mode's MaxIter: what readInt reads, else decimal digits up to the largest int64.
+std::optional<std::int64_t> readLargeCount(std::string_view text, bool& pastRange) {
+    pastRange = false;
+    if (const std::optional<int> small = readInt(text))
+        return small;
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(first + (text[first] == '+' ? 1 : 0));
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size() || !std::isdigit(text[0]))
+        return std::nullopt;
+    pastRange = error == std::errc::result_out_of_range;
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
 // Four comma-separated numbers, each read by `read`, which gives an optional.
 template <typename Number, typename Read>
 std::optional<std::array<Number, 4>> fourNumbers(std::string_view text, Read read) {
@@ -220,7 +243,13 @@ Problem readFractal(const CommandLine& line, RenderJob& job) {
     job.type = typeName == "julia" ? kJulia : kMandelbrot;
 
     const std::string maxIterText = line.value(kMaxIter, "30");
-    const auto maxIterValue = readInt(maxIterText);
+    // Deep pictures count up to the largest int64; the default mode and films, an int.
+    bool pastRange = false;
+    const std::optional<std::int64_t> maxIterValue =
+        line.isSet(kDeep) && !line.isSet(kFilm) ? readLargeCount(maxIterText, pastRange)
+                                                : std::optional<std::int64_t>(readInt(maxIterText));
+    if (pastRange)
+        return messages::iterationLimitTooLarge(maxIterText);
     if (!maxIterValue)
         return messages::notAnInteger(maxIterText);
     if (*maxIterValue < 0)
@@ -354,13 +383,15 @@ Problem readFilmStart(const CommandLine& line, const RenderJob& job, Film& film)
 Problem readFilmTarget(const CommandLine& line, const RenderJob& job, Film& film) {
     if (line.isSet(kTo) == line.isSet(kView))
         return line.isSet(kTo) ? messages::kToOrView : messages::kNoFilmTarget;
-    film.maxIterFrom = job.maxIter;
+    film.maxIterFrom = static_cast<int>(job.maxIter); // readInt's, for a film
     film.maxIterTo = job.maxIter;
     if (line.isSet(kTo)) {
         const Location location = readLocationOrPicture(line.value(kTo), unsupportedOf(line));
         film.target = locationView(location, job.options.size);
         if (location.iterations)
             film.maxIterTo = *location.iterations;
+        if (film.maxIterTo > std::numeric_limits<int>::max())
+            return messages::filmIterationLimitTooLarge(film.maxIterTo);
     } else if (Problem problem = readDecimalView(line.value(kView), film.target)) {
         return problem;
     }

@@ -16,8 +16,8 @@ namespace fractal {
 
 struct RenderJob {
     int type = kMandelbrot;
-    int maxIter = 30;
-    std::string jx; // the origin as typed, with a decimal point
+    std::int64_t maxIter = 30; // deep mode's up to the largest int64, the default mode's an int
+    std::string jx;            // the origin as typed, with a decimal point
     std::string jy;
     RenderOptions options;
     std::optional<View> view;     // where the zooms start; the type's preset when not given

@@ -7,10 +7,10 @@ Palette paletteOf(const Colouring& colouring) {
 }
 
 TColor pixelColour(const Colouring& colouring, const Palette& palette, std::int64_t count,
-                   float fraction, int maxIter) {
+                   float fraction, std::int64_t maxIter) {
     if (!colouring.usesPalette())
         return colorValue(count, maxIter);
-    if (count > maxIter)
+    if (count >= neverEscapedCount(maxIter))
         return colourValue(Rgb{});
     const double continuous =
         static_cast<double>(count) + (colouring.smooth ? static_cast<double>(fraction) : 0.0);

@@ -26,6 +26,6 @@ Palette paletteOf(const Colouring& colouring);
 // The colour of a pixel with this count (maxIter + 1 or more: it never escaped, and is black in
 // a palette) and fraction. Without a palette, colorValue, with its errors for MaxIter 0.
 TColor pixelColour(const Colouring& colouring, const Palette& palette, std::int64_t count,
-                   float fraction, int maxIter);
+                   float fraction, std::int64_t maxIter);
 
 } // namespace fractal

@@ -1,5 +1,7 @@
 #include "deep/ball_iteration.h"
 
+#include "engine/color_value.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -208,7 +210,7 @@ BallOutcome BallIteration::count(const mpq_class& x, const mpq_class& y, std::st
             return {BallOutcome::Kind::Undecided, count};
         const Cycle cycle = cycles ? watchCycle(count) : Cycle::Watching;
         if (cycle == Cycle::Settled)
-            return {BallOutcome::Kind::Proven, std::int64_t{maxIter_} + 1};
+            return {BallOutcome::Kind::Proven, neverEscapedCount(maxIter_)};
         if (cycle == Cycle::Far && stepLimit != kNoLimit)
             return {BallOutcome::Kind::Undecided, count};
         if (type_ != kMandelbrot)

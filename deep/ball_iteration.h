@@ -68,7 +68,7 @@ class BallIteration {
     Cycle watchCycle(std::int64_t count);
 
     int type_;
-    int maxIter_;
+    std::int64_t maxIter_;
     slong precision_;
     BigFloat cx_, cy_; // c's midpoint
     Mag cRadius_;      // at least |c - its midpoint|

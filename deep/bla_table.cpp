@@ -149,15 +149,15 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
 }
 
 template <typename Bound>
-void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, int maxIter,
+void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
                                  const std::function<void()>& tick) {
     // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
     // (a film's) needs no more nodes. Single steps are made as they are merged, never stored:
     // a step is no quicker from a table than from the reference. Nodes start after step 0,
     // which a pixel takes by itself after rebasing (Z_0 = 0 has no linear part to skip by),
     // so that the longest nodes start where the pixel then is.
-    const std::size_t points =
-        std::min(reference.size(), static_cast<std::size_t>(std::max(maxIter, 0)) + 2);
+    const std::size_t points = std::min(
+        reference.size(), static_cast<std::size_t>(std::max<std::int64_t>(maxIter, 0)) + 2);
     const std::size_t steps = points >= 2 ? points - 2 : 0;
     // Reserved, not filled: the pages are touched node by node, between the ticks.
     std::vector<BlaNodeIn<Bound>> pairs;

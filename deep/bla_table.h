@@ -89,7 +89,8 @@ template <typename Bound> class BlaTableIn {
 
   private:
     BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
-    void addPairs(const ReferenceOrbit& reference, int maxIter, const std::function<void()>& tick);
+    void addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
+                  const std::function<void()>& tick);
     void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;

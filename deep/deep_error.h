@@ -122,7 +122,8 @@ inline constexpr const char* kUnendedHeader = "a table name without its ]";
 inline constexpr const char* kUnendedList = "an array or inline table that does not end";
 
 inline std::string referenceTooLarge(std::int64_t bytes) {
-    return "The reference orbit needs " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+    const std::int64_t mebibytes = (bytes >> 20) + ((bytes & ((1 << 20) - 1)) != 0 ? 1 : 0);
+    return "The reference orbit needs " + std::to_string(mebibytes) +
            " MiB of memory, more than this computer has";
 }
 

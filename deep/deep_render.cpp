@@ -231,7 +231,7 @@ class DeepPass {
 
     std::int64_t neverEscaped() const {
         // A point that never escapes counts every step, MaxIter + 1, and none below MaxIter 0.
-        return std::max<std::int64_t>(std::int64_t{in_.maxIter} + 1, 0);
+        return std::max<std::int64_t>(neverEscapedCount(in_.maxIter), 0);
     }
 
     // Pixel (i, j)'s count: by the component test (Mandelbrot), else by a short ball orbit that
@@ -385,9 +385,10 @@ class DeepPass {
 
 std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
                                                         PictureSize size,
-                                                        const std::function<void()>& tick) {
+                                                        const std::function<void()>& tick,
+                                                        std::int64_t pointLimit) {
     return std::make_shared<const ReferenceOrbit>(
-        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick, pointLimit);
 }
 
 bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {
@@ -410,7 +411,7 @@ DeepStatistics deepCounts(const DeepView& view, const DeepInputs& in, const Prog
     return statistics;
 }
 
-TColor deepColor(std::int64_t count, int maxIter) {
+TColor deepColor(std::int64_t count, std::int64_t maxIter) {
     return count == kUnproven ? kUnprovenColor : colorValue(count, maxIter);
 }
 

@@ -3,6 +3,7 @@
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
 #include "deep/proven_iteration.h"
+#include "deep/reference_orbit.h"
 #include "engine/color_value.h"
 #include "engine/render.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace fractal {
-
-class ReferenceOrbit;
 
 // A pixel's count ahead of its turn, and the side of the square that holds it, at multiples of
 // the side, which the pixel stands for until finer ones come: 8, 4, 2, then 1.
@@ -34,10 +33,11 @@ struct DeepRenderOptions {
 
 // The orbit a pass over the view at this size iterates at its centre, for its MaxIter, with bits
 // to spare past the pixels' precision. A deeper view's orbit serves a shallower one with the same
-// type and origin; tick is ReferenceOrbit's.
-std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
-                                                        PictureSize size,
-                                                        const std::function<void()>& tick = {});
+// type and origin; tick and pointLimit are ReferenceOrbit's.
+std::shared_ptr<const ReferenceOrbit>
+referenceOrbitFor(const DeepView& view, const DeepInputs& in, PictureSize size,
+                  const std::function<void()>& tick = {},
+                  std::int64_t pointLimit = ReferenceOrbit::kNoPointLimit);
 
 // Whether every pixel of this Mandelbrot view lies in the main cardioid or the disk of period 2
 // (deep/known_components.h): then a pass settles every count at MaxIter + 1 and makes no
@@ -73,7 +73,7 @@ using CountSink = std::function<void(int i, int j, std::int64_t count)>;
 inline constexpr TColor kUnprovenColor = 0xFF0000;
 
 // The default mode's colour of a count, kUnprovenColor for kUnproven.
-TColor deepColor(std::int64_t count, int maxIter);
+TColor deepColor(std::int64_t count, std::int64_t maxIter);
 
 // Every pixel's count: perturbation settles a pixel only when its error bound proves the exact
 // count (see PixelOrbit), from the view's reference or else from one near it

@@ -27,7 +27,7 @@ class DirectIteration {
     bool escapedAfterStep();
 
     int type_;
-    int maxIter_;
+    std::int64_t maxIter_;
     BigFloat cx_, cy_, bound_;
     BigFloat zx_, zy_;
     StepScratch scratch_;

@@ -3,6 +3,7 @@
 #include "deep/float_exp.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
+#include "engine/color_value.h"
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ struct Replay {
         zy = reference.near(m).y + nearY;
     }
 
-    // Takes steps, δ' = 2 Z δ + δ² + δc, rebasing when |Z_m + δ| < |δ| or the reference ends;
-    // in FloatExp only while δ lies below the doubles. Returns the steps left.
+    // Takes steps, δ' = 2 Z δ + δ² + δc, rebasing when |Z_m + δ| < |δ| or the reference ends (a
+    // cyclic one goes on); in FloatExp only while δ lies below the doubles. Returns the steps left.
     template <typename T>
     std::int64_t run(T& x, T& y, T cx, T cy, std::size_t& m, std::int64_t steps) const {
         for (; steps > 0; --steps) {
@@ -71,8 +72,12 @@ struct Replay {
                 if (x.isAbove(kDoublesFrom) || y.isAbove(kDoublesFrom))
                     return steps;
             }
-            if (m + 1 >= reference.size())
-                rebase(x, y, m);
+            if (m + 1 >= reference.size()) {
+                if (reference.cyclic())
+                    m = reference.cycleStart(); // the same point
+                else
+                    rebase(x, y, m);
+            }
             T zx, zy;
             zOf(reference, m, zx, zy);
             const T nx = T(2) * (zx * x - zy * y) + (x * x - y * y) + cx;
@@ -117,7 +122,7 @@ std::vector<EscapePoint> deepEscapePoints(const DeepView& view, const DeepInputs
             const AxisOffset column = axisOffset(columnX(view, i, size), reference.startX());
             for (int j = 0; j < size.height; ++j) {
                 const std::size_t k = static_cast<std::size_t>(i) * size.height + j;
-                if (counts[k] < 0 || counts[k] > in.maxIter)
+                if (counts[k] < 0 || counts[k] >= neverEscapedCount(in.maxIter))
                     continue;
                 double zx = 0, zy = 0;
                 replay.orbitEnd(column.value, rows[j].value, counts[k] + 1, zx, zy);

@@ -32,7 +32,7 @@ class ExactIteration {
     bool escapesAtStep() const;
 
     int type_;
-    int maxIter_;
+    std::int64_t maxIter_;
     mpz_class a_, b_, e_; // c = (A + iB) / E
     mpz_class modulus_;   // A^2 + B^2 (Julia)
     mpz_class x_, y_, d_; // z = (X + iY) / D

@@ -88,13 +88,13 @@ Decimal decimalOf(const TomlEntry& entry, const std::string& fileName) {
 std::int64_t iterationsOf(const TomlEntry& entry, const std::string& fileName) {
     if (entry.value.kind != Kind::kInteger)
         throw Error(parameterBadValue(fileName, entry.line, entry.key, kNotAnInteger));
-    constexpr int kMost = std::numeric_limits<int>::max();
+    constexpr std::int64_t kMost = kMostIterations;
     const std::string& text = entry.value.text;
     if (text.starts_with('-') && !readsAs(text, 0))
         throw Error(parameterBadValue(fileName, entry.line, entry.key, kNotACount));
     // Its digits counted first, so that a million of them are not multiplied out.
-    const Decimal count = text.size() > 12 ? Decimal::parse("1e12") : Decimal::parse(text);
-    if (count.rational() > kMost)
+    const Decimal count = text.size() > 24 ? Decimal::parse("1e24") : Decimal::parse(text);
+    if (count.rational() > mpq_class(std::to_string(kMost)))
         throw Error(parameterBadValue(fileName, entry.line, entry.key, countTooLarge(kMost)));
     return count.rational().get_num().get_si();
 }

@@ -72,9 +72,12 @@ InteriorProof::Pass InteriorProof::iterate(const Disk& z, const Disk& c, mag_src
     mpfr_set(zy_.get(), z.y, MPFR_RNDN);
     mag_set(radius_.get(), radius);
     Pass pass{false, 0};
+    disks_.clear();
     for (std::int64_t k = 0; k < period; ++k) {
         if (!insideBound())
             return pass;
+        if (keepDisks_)
+            keepDisk();
         pass.log2Multiplier += 1 + mag_get_d_log2_approx(size_.get());
         step(c);
     }
@@ -89,6 +92,14 @@ InteriorProof::Pass InteriorProof::iterate(const Disk& z, const Disk& c, mag_src
     mag_add(term_.get(), distance_.get(), radius_.get());
     pass.inside = mag_cmp(term_.get(), radius) <= 0; // (m_p, r_p) inside (m, R), so inside B
     return pass;
+}
+
+void InteriorProof::keepDisk() {
+    auto disk = std::make_unique<CycleDisk>(precision_);
+    mpfr_set(disk->x.get(), zx_.get(), MPFR_RNDN); // same precision: exact
+    mpfr_set(disk->y.get(), zy_.get(), MPFR_RNDN);
+    mag_set(disk->radius.get(), radius_.get());
+    disks_.push_back(std::move(disk));
 }
 
 bool InteriorProof::staysForever(const Disk& z, const Disk& c, std::int64_t period) {

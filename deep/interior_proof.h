@@ -6,6 +6,8 @@
 #include <mpfr.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace fractal {
 
@@ -35,6 +37,16 @@ class InteriorProof {
     // every c of c's disk.
     bool staysForever(const Disk& z, const Disk& c, std::int64_t period);
 
+    // After staysForever held, with the disks asked for: the p disks (m_k, r_k) of the pass that
+    // proved it, r_0 = R. The exact orbit through z's disk lies in disk k at every step k + jp.
+    struct CycleDisk {
+        explicit CycleDisk(slong precision) : x(precision), y(precision) {}
+        BigFloat x, y;
+        Mag radius;
+    };
+    void keepDisks(bool keep) { keepDisks_ = keep; }
+    const std::vector<std::unique_ptr<CycleDisk>>& disks() const { return disks_; }
+
   private:
     struct Pass {
         bool inside = false;   // every disk inside the bound and the last inside the first
@@ -42,12 +54,15 @@ class InteriorProof {
     };
     Pass iterate(const Disk& z, const Disk& c, mag_srcptr radius, std::int64_t period);
     bool insideBound();
+    void keepDisk();
     void step(const Disk& c);
 
     slong precision_;
     Mag bound_;
     BigFloat zx_, zy_, xx_, yy_, xy_, re_, im_;
     Mag radius_, size_, rounding_, term_, distance_, trial_;
+    bool keepDisks_ = false;
+    std::vector<std::unique_ptr<CycleDisk>> disks_;
 };
 
 } // namespace fractal

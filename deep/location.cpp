@@ -52,11 +52,11 @@ std::optional<std::int64_t> iterations(std::string_view text, const std::string&
     if (!value)
         return std::nullopt;
     const Decimal count = requiredDecimal(text, fileName, "Iterations");
-    constexpr int kMost = std::numeric_limits<int>::max();
+    constexpr std::int64_t kMost = kMostIterations;
     if (count.sign() < 0 || count.exponent() < 0)
         throw Error(locationBadValue(fileName, "Iterations", kNotACount));
     // The exponent first, so that 1e999999 is not multiplied out.
-    if (count.exponent() > 9 || count.rational() > kMost)
+    if (count.exponent() > 18 || count.rational() > mpq_class(std::to_string(kMost)))
         throw Error(locationBadValue(fileName, "Iterations", countTooLarge(kMost)));
     return count.rational().get_num().get_si();
 }
@@ -76,7 +76,6 @@ constexpr NeutralLine kNeutralLines[] = {
     {"RotateAngle", 0, kAsksRotation, kOnlyZero},
     {"Rotate", 0, kAsksRotation, kOnlyZero},
     {"StretchAmount", 0, kAsksStretch, kOnlyZero},
-    {"Ratio", 360, kAsksStretch, kOnlySquarePixels},
     {"SeedR", 0, kAsksSeed, kOnlyZero},
     {"SeedI", 0, kAsksSeed, kOnlyZero},
 };
@@ -119,9 +118,17 @@ Location parseLocation(std::string_view text, const std::string& fileName,
     if (unsupported == Unsupported::kRefuse)
         refuseUnsupported(text, fileName);
     Location location{requiredDecimal(text, fileName, "Re"), requiredDecimal(text, fileName, "Im"),
-                      requiredDecimal(text, fileName, "Zoom"), iterations(text, fileName)};
+                      requiredDecimal(text, fileName, "Zoom"), iterations(text, fileName),
+                      std::nullopt};
     if (location.zoom.sign() <= 0)
         throw Error(locationBadValue(fileName, "Zoom", kNotPositive));
+    if (lineValue(text, "Ratio")) {
+        const Decimal ratio = requiredDecimal(text, fileName, "Ratio");
+        if (ratio.sign() <= 0)
+            throw Error(locationBadValue(fileName, "Ratio", kNotPositive));
+        if (ratio != Decimal(kSquareRatio))
+            location.ratio = ratio;
+    }
     return location;
 }
 
@@ -199,12 +206,38 @@ Decimal zoomFor(const Decimal& halfHeight) {
     }
     return nearestDecimal(exact, kMostDigits);
 }
+
+// The half-width of a picture of this size: its proportion of the half-height, stretched by
+// 360 / ratio.
+Decimal halfWidthOf(const Decimal& halfHeight, const std::optional<Decimal>& ratio,
+                    PictureSize size) {
+    mpq_class width = halfHeight.rational() * size.width / size.height;
+    if (ratio)
+        width = width * kSquareRatio / ratio->rational();
+    return nearestDecimal(width, kLocationDigits);
+}
+
+// The shortest ratio whose half-width is the view's, as zoomFor finds the zoom.
+std::optional<Decimal> ratioFor(const Decimal& halfHeight, const Decimal& halfWidth,
+                                PictureSize size) {
+    if (halfWidth.sign() <= 0 || size.width <= 0 || size.height <= 0 ||
+        halfWidthOf(halfHeight, std::nullopt, size) == halfWidth)
+        return std::nullopt;
+    const mpq_class exact =
+        halfHeight.rational() * size.width * kSquareRatio / (halfWidth.rational() * size.height);
+    constexpr int kMostDigits = 4 * kLocationDigits;
+    for (int digits = 1; digits < kMostDigits; ++digits) {
+        Decimal ratio = nearestDecimal(exact, digits);
+        if (halfWidthOf(halfHeight, ratio, size) == halfWidth)
+            return ratio;
+    }
+    return nearestDecimal(exact, kMostDigits);
+}
 } // namespace
 
 DeepView locationView(const Location& location, PictureSize size) {
     const Decimal halfHeight = halfHeightOf(location.zoom);
-    const Decimal halfWidth =
-        nearestDecimal(halfHeight.rational() * size.width / size.height, kLocationDigits);
+    const Decimal halfWidth = halfWidthOf(halfHeight, location.ratio, size);
     DeepView view;
     view.xmin = location.re - halfWidth;
     view.xmax = location.re + halfWidth;
@@ -229,6 +262,15 @@ Location viewLocation(const DeepView& view, std::int64_t iterations) {
     return location;
 }
 
+Location viewLocation(const DeepView& view, std::int64_t iterations, PictureSize size) {
+    Location location = viewLocation(view, iterations);
+    location.ratio =
+        ratioFor(halfHeightOf(location.zoom), (view.xmax - view.xmin).dividedBy(2), size);
+    if (location.ratio)
+        requireInRange(*location.ratio);
+    return location;
+}
+
 std::string locationText(const Location& location) {
     std::string text;
     // CR LF, as Kalles Fraktaler writes and reads its files.
@@ -237,6 +279,8 @@ std::string locationText(const Location& location) {
     text.append("Zoom: ").append(location.zoom.text()).append("\r\n");
     if (location.iterations)
         text.append("Iterations: ").append(std::to_string(*location.iterations)).append("\r\n");
+    if (location.ratio)
+        text.append("Ratio: ").append(location.ratio->text()).append("\r\n");
     return text;
 }
 

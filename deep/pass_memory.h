@@ -17,7 +17,12 @@ inline constexpr std::int64_t kDeepBaseBytes = std::int64_t{16} << 20;
 
 // An upper bound of the bytes a deep render of this size and MaxIter takes, the reference orbit
 // counted unless it was made beforehand (a film's). The orbit may end sooner than MaxIter, when
-// it escapes: the bound is for the orbit that does not.
+// it escapes, or keep one period of a cycle: the bound is for the orbit that does neither. At
+// most the largest int64.
 std::int64_t deepRenderBytes(PictureSize size, std::int64_t maxIter, bool countReference);
+
+// The most reference points a deep render of this size holds within these bytes, by the same
+// estimate; 0 when not even the pixels fit.
+std::int64_t referencePointsWithin(PictureSize size, std::int64_t bytes);
 
 } // namespace fractal

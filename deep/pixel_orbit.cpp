@@ -1,10 +1,13 @@
 #include "deep/pixel_orbit.h"
 
 #include "deep/big_float.h"
+#include "deep/cycle_capture.h"
 #include "deep/double_double.h"
 #include "deep/upper_bound.h"
+#include "engine/color_value.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -22,6 +25,20 @@ constexpr double kToFloatExp = 0x1p-450;
 
 // The longest a pixel waits before it looks for a skip again.
 constexpr std::int64_t kMaxSkipWait = 64;
+
+// How many periods of a cyclic reference a pixel follows before its first proof that it stays
+// on the cycle; each failed proof doubles its steps before the next, so that the proofs, a few
+// periods in MPFR each, cost a pixel that escapes late a small share of its steps.
+constexpr std::int64_t kPeriodsBeforeCapture = 256;
+// The pixel's own period is looked for from this many steps on (without a cyclic reference, the
+// first proof then), where the few thousand steps in MPFR that find it cost less than a fifth
+// of the steps before.
+constexpr std::int64_t kStepsBeforeOwnCapture = std::int64_t{1} << 20;
+
+// The steps from count to MaxIter + 1, at most the largest int64.
+std::int64_t stepsLeft(std::int64_t maxIter, std::int64_t count) {
+    return maxIter - count < INT64_MAX ? maxIter - count + 1 : INT64_MAX;
+}
 
 // |x|² + |y|², to choose when to rebase (any choice keeps the bound).
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
@@ -101,6 +118,21 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
     const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
     return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
                    kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
+}
+
+// The exact parts of a component, for the proof in MPFR.
+std::array<FloatExp, 2> partsOf(double value) {
+    return {FloatExp(value), FloatExp()};
+}
+std::array<FloatExp, 2> partsOf(FloatExp value) {
+    return {value, FloatExp()};
+}
+std::array<FloatExp, 2> partsOf(DoubleDouble value) {
+    return {FloatExp(value.hi), FloatExp(value.lo)};
+}
+template <typename A, typename B> std::array<FloatExp, 4> partsOf(A a, B b) {
+    const std::array<FloatExp, 2> first = partsOf(a), second = partsOf(b);
+    return {first[0], first[1], second[0], second[1]};
 }
 
 // The untraced steps: every event vanishes.
@@ -254,8 +286,8 @@ bool PixelOrbit::skip(Difference<T>& d, const Constant<T>& c, SkipTolerance tole
     using B = Bound<T>;
     const B s = magnitudeUp(d.x, d.y);
     std::int64_t steps = 0;
-    const BlaNodeIn<T>* node = table->find(m, T(valueUp(s + d.error)),
-                                           std::int64_t{maxIter_} - count + 1, tolerance, steps);
+    const BlaNodeIn<T>* node =
+        table->find(m, T(valueUp(s + d.error)), stepsLeft(maxIter_, count), tolerance, steps);
     if (!node)
         return false;
     const T ax = node->ax, ay = node->ay, bx = node->bx, by = node->by, cx = node->cx,
@@ -331,6 +363,18 @@ void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantE
     show(trace, PixelTrace::Event::Step, before, d, c, m - 1, m, count);
 }
 
+// Whether the pixel stays on a cycle for ever, of the cyclic reference's period or its own: the
+// map is the same at every step, so the proof may start at any.
+template <typename T>
+bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
+                              bool ownPeriod) const {
+    const auto z = zOf(reference_, m, T());
+    const PointSum pixel{partsOf(T(z.x), d.x), partsOf(T(z.y), d.y),
+                         FloatExp(d.error) + FloatExp(errorOf(reference_, m, T()))};
+    const PointSum offset{partsOf(c.x, T()), partsOf(c.y, T()), FloatExp(c.error)};
+    return fractal::staysOnCycle(reference_, pixel, offset, ownPeriod);
+}
+
 // After an undecided escape test: F for the next step, a rebase where |Z̃ + δ̃| < |δ̃|, and a
 // change of arithmetic where δ has left this one's range.
 template <typename T, typename Trace>
@@ -395,9 +439,17 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     const Bound<T> constantError =
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
+    const bool cyclic = reference_.cyclic() && !julia_;
+    std::int64_t nextCapture =
+        count + (cyclic ? kPeriodsBeforeCapture * reference_.period() : kStepsBeforeOwnCapture);
     for (; count <= maxIter_; ++count) {
-        if (m == last)
-            rebase(d, c, m, count, trace);
+        // A cyclic reference's last point is its cycle's first again: the pixel goes on there.
+        if (m == last) {
+            if (cyclic)
+                m = reference_.cycleStart();
+            else
+                rebase(d, c, m, count, trace);
+        }
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
         EscapeTest test = escapeTest(d, m);
@@ -409,6 +461,13 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             return finish(Outcome::Unsure);
         if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
             return finish(*outcome);
+        if (!julia_ && count >= nextCapture) {
+            if (staysOnCycle(d, c, m, count >= kStepsBeforeOwnCapture)) {
+                count = neverEscapedCount(maxIter_);
+                break;
+            }
+            nextCapture = count < INT64_MAX / 2 ? 2 * count : INT64_MAX;
+        }
     }
     return finish(Outcome::Stayed);
 }

@@ -91,8 +91,11 @@ class PixelTrace {
 // ball arithmetic (deep/proven_iteration).
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
-// reference's start, δ = z - Z_0, m = 0. The difference then stays small against z, which is
-// what keeps its rounding errors small, without guessing at glitches.
+// reference's start, δ = z - Z_0, m = 0. A cyclic reference does not end: past its last point
+// the pixel goes on from the cycle's start; and now and then, at whatever m, the proof of
+// deep/cycle_capture, over the reference's period, may show that it never escapes. The difference
+// then stays small against z, which is what keeps its rounding errors small, without guessing at
+// glitches.
 //
 // Alongside δ runs a bound E on its distance from the exact difference, from the exact pixel
 // point and the exact reference orbit (within each point's stated error w): deep/README.md
@@ -162,13 +165,16 @@ class PixelOrbit {
     std::optional<Outcome> rebaseOrSwitch(Difference<T>& d, const Constant<T>& c,
                                           const EscapeTest& test, std::size_t& m,
                                           std::int64_t& count, Trace& trace) const;
+    template <typename T>
+    bool staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
+                      bool ownPeriod) const;
     template <typename Trace>
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
 
     const ReferenceOrbit& reference_;
     const BlaTables* bla_;
     bool julia_;
-    int maxIter_;
+    std::int64_t maxIter_;
     EscapeCircle circle_;
 };
 

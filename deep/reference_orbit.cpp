@@ -3,6 +3,7 @@
 #include "deep/big_float.h"
 #include "deep/deep_error.h"
 #include "deep/float_exp.h"
+#include "deep/interior_proof.h"
 #include "deep/upper_bound.h"
 
 #include <unistd.h>
@@ -91,6 +92,30 @@ std::int64_t physicalMemory() {
 // An orbit this far out has escaped whatever the pixel's bound.
 constexpr double kFarOut = 1e50;
 
+// How near a return must come for its period to be tried: an orbit still this far from its
+// cycle would give disks past kMaxReferenceError.
+constexpr double kNearReturn = 0x1p-44;
+
+void setMag(Mag& bound, FloatExp value) {
+    mag_set_d(bound.get(), std::fabs(value.mantissa));
+    mag_mul_2exp_si(bound.get(), bound.get(), value.exponent);
+}
+
+// At least the bound, as a FloatExp.
+FloatExp floatExpUp(mag_srcptr bound) {
+    BigFloat exact(64);
+    arf_t value;
+    arf_init(value);
+    arf_set_mag(value, bound);
+    arf_get_mpfr(exact.get(), value, MPFR_RNDU); // 30 bits into 64: exact
+    arf_clear(value);
+    if (mpfr_zero_p(exact.get()))
+        return 0;
+    long exponent = 0;
+    const double mantissa = mpfr_get_d_2exp(&exponent, exact.get(), MPFR_RNDU);
+    return FloatExp::normalized(mantissa, exponent);
+}
+
 } // namespace
 
 EscapeCircle escapeCircle(const DeepInputs& in) {
@@ -113,13 +138,15 @@ EscapeCircle escapeCircle(const DeepInputs& in) {
 }
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                               const std::function<void()>& tick)
+                               const std::function<void()>& tick, std::int64_t pointLimit)
     : ReferenceOrbit(mpq_class((view.xmin + view.xmax).rational() / 2),
-                     mpq_class((view.ymin + view.ymax).rational() / 2), in, precision, tick) {}
+                     mpq_class((view.ymin + view.ymax).rational() / 2), in, precision, tick,
+                     pointLimit) {}
 
 ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
-                               mpfr_prec_t precision, const std::function<void()>& tick)
-    : precision_(precision), startX_(BigFloat(precision, x).rational()),
+                               mpfr_prec_t precision, const std::function<void()>& tick,
+                               std::int64_t pointLimit)
+    : precision_(precision), pointLimit_(pointLimit), startX_(BigFloat(precision, x).rational()),
       startY_(BigFloat(precision, y).rational()) {
     iterate(in, tick);
 }
@@ -128,17 +155,19 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
                             const PrecisePoint& precise, std::int64_t neededPoints) {
     constexpr auto kPointBytes =
         static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint) + sizeof(PrecisePoint));
+    const std::int64_t neededBytes =
+        neededPoints > INT64_MAX / kPointBytes ? INT64_MAX : neededPoints * kPointBytes;
     if (near_.size() == near_.capacity()) {
         const std::int64_t wanted =
             std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * near_.size()));
         if (wanted * kPointBytes > physicalMemory() / 2)
-            throw Error(referenceTooLarge(neededPoints * kPointBytes));
+            throw Error(referenceTooLarge(neededBytes));
         try {
             near_.reserve(static_cast<std::size_t>(wanted));
             tiny_.reserve(static_cast<std::size_t>(wanted));
             precise_.reserve(static_cast<std::size_t>(wanted));
         } catch (const std::bad_alloc&) {
-            throw Error(referenceTooLarge(neededPoints * kPointBytes));
+            throw Error(referenceTooLarge(neededBytes));
         }
     }
     near_.push_back(near);
@@ -157,6 +186,57 @@ const RadiusPoint* ReferenceOrbit::radiusPoint(std::size_t m) const {
     const auto at = std::lower_bound(radiusPoints_.begin(), radiusPoints_.end(), m,
                                      [](const RadiusPoint& p, std::size_t n) { return p.m < n; });
     return at != radiusPoints_.end() && at->m == m ? &*at : nullptr;
+}
+
+// The shortest period p <= n / 2 with |Z̃_n - Z̃_{n-p}|₁ within kNearReturn, or 0: a guess,
+// which the proof decides.
+std::int64_t ReferenceOrbit::nearReturn() const {
+    const std::size_t n = near_.size() - 1;
+    const NearPoint& last = near_[n];
+    for (std::size_t p = 1; p <= n / 2; ++p) {
+        const NearPoint& back = near_[n - p];
+        if (std::fabs(last.x - back.x) + std::fabs(last.y - back.y) <= kNearReturn)
+            return static_cast<std::int64_t>(p);
+    }
+    return 0;
+}
+
+// Whether the orbit from its last point Z_n, within drift of the exact one, is proven to stay
+// on a cycle for ever (c, the start, is exact); then that point gives way to the cycle's p
+// points, each the centre of its disk with the disk's radius for drift, and point n again. Only
+// where that keeps fewer points, and every disk is within kMaxReferenceError.
+bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
+                                   FloatExp drift, FloatExp stepRounding,
+                                   std::int64_t neededPoints) {
+    const std::int64_t period = nearReturn();
+    const auto n = static_cast<std::int64_t>(near_.size()) - 1;
+    if (period == 0 || n + period + 1 >= neededPoints || n + period + 1 > pointLimit_)
+        return false;
+    Mag bound, radius, exact;
+    mag_set_ui(bound.get(), 4);
+    setMag(radius, drift);
+    mag_zero(exact.get());
+    InteriorProof proof(precision_, bound.get());
+    proof.keepDisks(true);
+    if (!proof.staysForever({zx, zy, radius.get()}, {cx, cy, exact.get()}, period))
+        return false;
+    std::vector<StoredPoint> cycle;
+    BigFloat t(precision_), u(precision_);
+    for (const auto& disk : proof.disks()) {
+        cycle.push_back(storedPoint(disk->x.get(), disk->y.get(), nullptr, nullptr,
+                                    floatExpUp(disk->radius.get()), stepRounding, t, u));
+        if (!(cycle.back().near.error <= kMaxReferenceError))
+            return false;
+    }
+    near_.pop_back();
+    tiny_.pop_back();
+    precise_.pop_back();
+    cycle.push_back(cycle.front());
+    for (const StoredPoint& point : cycle)
+        append(point.near, point.tiny, point.precise, neededPoints);
+    cycleStart_ = static_cast<std::size_t>(n);
+    period_ = period;
+    return true;
 }
 
 void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
@@ -183,7 +263,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     const FloatExp originMagnitude =
         julia ? magnitudeUp(toFloatExp(cx.get()), toFloatExp(cy.get())) : FloatExp();
     const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
-    const std::int64_t neededPoints = std::max<std::int64_t>(2, std::int64_t{in.maxIter} + 2);
+    const std::int64_t neededPoints =
+        std::max<std::int64_t>(2, std::min(in.maxIter, INT64_MAX - 2) + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
         const StoredPoint point =
@@ -196,6 +277,14 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)
             break;
+        if (!julia && n >= kFirstCycleTry && (n & (n - 1)) == 0 &&
+            settleOnCycle(zx.get(), zy.get(), cx.get(), cy.get(), drift, stepRounding,
+                          neededPoints))
+            break;
+        if (n + 1 >= pointLimit_) {
+            held_ = false;
+            break;
+        }
         if (tick && (n + 1) % kTickSteps == 0)
             tick();
         mandelbrotStep(zx, zy, cx, cy, scratch);

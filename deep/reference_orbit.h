@@ -49,17 +49,36 @@ struct TinyPoint {
 // to double. The orbit ends after maxIter + 1 steps, once it has escaped far, or once that bound
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 //
+// A Mandelbrot orbit that settles on an attracting cycle keeps one period of it past its
+// pre-period: once InteriorProof proves, from Z_n, that the exact orbit stays in p disks for
+// ever, the points n to n + p - 1 are the disks' centres and their errors the disks' radii,
+// which hold the exact Z_{n+k+jp} for every j, and point n + p, the last, is point n again. A
+// pixel at the last point goes on from point n, the same point, instead of rebasing. Cycles are
+// looked for at steps 2^k from kFirstCycleTry on.
+//
 // At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
-// display, and may throw to stop it.
+// display, and may throw to stop it. With a point limit, an orbit that would keep more points
+// ends there, not held: it serves no pixel, but says that it does not fit.
 class ReferenceOrbit {
   public:
+    static constexpr std::int64_t kNoPointLimit = INT64_MAX;
+
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                   const std::function<void()>& tick = {});
+                   const std::function<void()>& tick = {}, std::int64_t pointLimit = kNoPointLimit);
     // The orbit of the point (x, y), rounded to that precision, in place of the view's centre.
     ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
-                   mpfr_prec_t precision, const std::function<void()>& tick = {});
+                   mpfr_prec_t precision, const std::function<void()>& tick = {},
+                   std::int64_t pointLimit = kNoPointLimit);
 
     std::size_t size() const { return near_.size(); }
+    // Where a cyclic orbit goes on from its last point, the same point; and its period, or 0.
+    std::size_t cycleStart() const { return cycleStart_; }
+    std::int64_t period() const { return period_; }
+    bool cyclic() const { return period_ > 0; }
+    // The point of the step after point m's, on a cyclic orbit.
+    std::size_t next(std::size_t m) const { return m + 1 < near_.size() ? m + 1 : cycleStart_ + 1; }
+    // False when it ended at its point limit.
+    bool held() const { return held_; }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
     const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
@@ -71,6 +90,7 @@ class ReferenceOrbit {
 
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
+    static constexpr std::int64_t kFirstCycleTry = 1024;
 
   private:
     void iterate(const DeepInputs& in, const std::function<void()>& tick);
@@ -78,8 +98,15 @@ class ReferenceOrbit {
                 std::int64_t neededPoints);
     void keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
                         const BigFloat& zy, FloatExp drift);
+    std::int64_t nearReturn() const;
+    bool settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
+                       FloatExp drift, FloatExp stepRounding, std::int64_t neededPoints);
 
     mpfr_prec_t precision_;
+    std::int64_t pointLimit_;
+    std::size_t cycleStart_ = 0;
+    std::int64_t period_ = 0;
+    bool held_ = true;
     mpq_class startX_;
     mpq_class startY_;
     std::vector<NearPoint> near_;

@@ -20,14 +20,26 @@ namespace {
 // The channels row by row, as the file stores them.
 struct Planes {
     std::vector<std::uint16_t> r, g, b; // half bits
-    std::vector<std::uint32_t> n;
+    std::vector<std::uint32_t> n;       // N, or N0 with the high halves in n1
+    std::vector<std::uint32_t> n1;      // N1, empty unless the counts are split
     std::vector<float> nf;
 };
 
+// Whether a biased count may pass 0xfffffffe, which N cannot hold apart from kNeverEscaped: then
+// the low and high halves go to N0 and N1, (0xffffffff, 0xffffffff) for a pixel that never
+// escaped, as Kalles Fraktaler writes them.
+bool splitCounts(const EscapeCounts& counts) {
+    return counts.maxIter > std::int64_t{kNeverEscaped} - 1 - kIterationsBias;
+}
+
 Planes planesOf(const PixelRows& colours, const EscapeCounts& counts) {
     const auto pixels = static_cast<std::size_t>(counts.size.width) * counts.size.height;
-    Planes planes{std::vector<std::uint16_t>(pixels), std::vector<std::uint16_t>(pixels),
-                  std::vector<std::uint16_t>(pixels), std::vector<std::uint32_t>(pixels),
+    const bool split = splitCounts(counts);
+    Planes planes{std::vector<std::uint16_t>(pixels),
+                  std::vector<std::uint16_t>(pixels),
+                  std::vector<std::uint16_t>(pixels),
+                  std::vector<std::uint32_t>(pixels),
+                  std::vector<std::uint32_t>(split ? pixels : 0),
                   std::vector<float>(pixels)};
     const auto channel = [](std::uint32_t pixel, int shift) {
         return imath_float_to_half(static_cast<float>(pixel >> shift & 0xff) / 255.0f);
@@ -42,9 +54,13 @@ Planes planesOf(const PixelRows& colours, const EscapeCounts& counts) {
             const std::size_t k = counts.index(x, y);
             const bool escaped = counts.escaped(k);
             // An unproven pixel has no count: 0 lies below every biased one.
-            planes.n[at] = escaped ? static_cast<std::uint32_t>(counts.counts[k]) + kIterationsBias
-                           : counts.proven(k) ? kNeverEscaped
-                                              : 0;
+            const std::uint64_t n =
+                escaped            ? static_cast<std::uint64_t>(counts.counts[k]) + kIterationsBias
+                : counts.proven(k) ? (split ? ~std::uint64_t{0} : kNeverEscaped)
+                                   : 0;
+            planes.n[at] = static_cast<std::uint32_t>(n);
+            if (split)
+                planes.n1[at] = static_cast<std::uint32_t>(n >> 32);
             planes.nf[at] = escaped ? counts.fraction(k) : 0.0f;
         }
     }
@@ -75,7 +91,7 @@ void quiet(exr_const_context_t, exr_result_t, const char*) {}
 
 // An attribute as the deep-zoom programs write it: an int while it fits, else its digits.
 bool setCount(exr_context_t file, const char* name, std::int64_t value) {
-    if (value + kIterationsBias < INT_MAX - 1)
+    if (value < std::int64_t{INT_MAX} - 1 - kIterationsBias)
         return exr_attr_set_int(file, 0, name, static_cast<int32_t>(value)) == EXR_ERR_SUCCESS;
     return exr_attr_set_string(file, 0, name, std::to_string(value).c_str()) == EXR_ERR_SUCCESS;
 }
@@ -86,13 +102,15 @@ bool writeHeader(exr_context_t file, const EscapeCounts& counts, const std::stri
         exr_initialize_required_attr_simple(file, part, counts.size.width, counts.size.height,
                                             EXR_COMPRESSION_ZIP) != EXR_ERR_SUCCESS)
         return false;
+    const bool split = splitCounts(counts);
     for (const auto& [name, type] : {std::pair{"R", EXR_PIXEL_HALF},
                                      {"G", EXR_PIXEL_HALF},
                                      {"B", EXR_PIXEL_HALF},
-                                     {"N", EXR_PIXEL_UINT},
+                                     {split ? "N0" : "N", EXR_PIXEL_UINT},
+                                     {split ? "N1" : nullptr, EXR_PIXEL_UINT},
                                      {"NF", EXR_PIXEL_FLOAT}})
-        if (exr_add_channel(file, part, name, type, EXR_PERCEPTUALLY_LINEAR, 1, 1) !=
-            EXR_ERR_SUCCESS)
+        if (name && exr_add_channel(file, part, name, type, EXR_PERCEPTUALLY_LINEAR, 1, 1) !=
+                        EXR_ERR_SUCCESS)
             return false;
     return setCount(file, "Iterations", counts.maxIter) &&
            setCount(file, "IterationsBias", kIterationsBias) &&
@@ -110,8 +128,10 @@ void pointAtRows(exr_encode_pipeline_t& encoder, const Planes& planes, int width
         const void* rows = name == "R"   ? static_cast<const void*>(planes.r.data() + at)
                            : name == "G" ? static_cast<const void*>(planes.g.data() + at)
                            : name == "B" ? static_cast<const void*>(planes.b.data() + at)
-                           : name == "N" ? static_cast<const void*>(planes.n.data() + at)
-                                         : static_cast<const void*>(planes.nf.data() + at);
+                           : name == "N" || name == "N0"
+                               ? static_cast<const void*>(planes.n.data() + at)
+                           : name == "N1" ? static_cast<const void*>(planes.n1.data() + at)
+                                          : static_cast<const void*>(planes.nf.data() + at);
         channel.encode_from_ptr = static_cast<const uint8_t*>(rows);
         channel.user_pixel_stride = channel.bytes_per_element;
         channel.user_line_stride = channel.bytes_per_element * width;

@@ -77,7 +77,9 @@ std::string noMemoryForPicture(PictureSize size) {
 }
 
 std::string deepNeedsMemory(std::int64_t bytes, std::int64_t available) {
-    const auto mebibytes = [](std::int64_t n) { return std::to_string((n + (1 << 20) - 1) >> 20); };
+    const auto mebibytes = [](std::int64_t n) {
+        return std::to_string((n >> 20) + ((n & ((1 << 20) - 1)) != 0 ? 1 : 0));
+    };
     return "This deep render needs " + mebibytes(bytes) + " MiB, more than this computer has (" +
            mebibytes(available) + " MiB available); give --allow-memory to try anyway";
 }
@@ -152,6 +154,14 @@ std::string notAnInteger(std::string_view text) {
 
 std::string notAnIterationLimit(std::string_view text) {
     return after("Not an iteration limit of at least 0: ", text);
+}
+
+std::string iterationLimitTooLarge(std::string_view text) {
+    return after("Not an iteration limit of at most 9223372036854775807: ", text);
+}
+
+std::string filmIterationLimitTooLarge(std::int64_t maxIter) {
+    return "A film's MaxIter is at most 2147483647, not " + std::to_string(maxIter);
 }
 
 std::string notAPictureName(std::string_view name) {

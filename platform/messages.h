@@ -71,6 +71,10 @@ std::string unexpectedArgument(std::string_view argument);
 std::string unknownType(std::string_view name);
 std::string notAnInteger(std::string_view text);
 std::string notAnIterationLimit(std::string_view text);
+// Deep mode's MaxIter past the largest int64.
+std::string iterationLimitTooLarge(std::string_view text);
+// A film's MaxIter past the default mode's, which its shallow frames take.
+std::string filmIterationLimitTooLarge(std::int64_t maxIter);
 std::string notAView(std::string_view text);
 std::string notARectangle(std::string_view text);
 std::string notASize(std::string_view text);

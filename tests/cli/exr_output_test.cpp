@@ -183,6 +183,65 @@ INSTANTIATE_TEST_SUITE_P(
                 kDeepNearI}),
     caseName);
 
+// The channels N0 and N1 (the biased count's low and high halves) of a picture whose MaxIter
+// passes what N holds, and its Iterations as the digits Kalles Fraktaler writes past an int.
+struct SplitExr {
+    std::vector<std::uint32_t> n0, n1;
+    std::string iterations;
+};
+
+SplitExr readSplitExr(const std::string& name) {
+    Imf::InputFile file(name.c_str());
+    EXPECT_EQ(file.header().channels().findChannel("N"), nullptr);
+    const auto pixels = static_cast<std::size_t>(kSize.width) * kSize.height;
+    SplitExr exr{std::vector<std::uint32_t>(pixels), std::vector<std::uint32_t>(pixels), {}};
+    Imf::FrameBuffer buffer;
+    for (auto [channel, plane] : {std::pair{"N0", &exr.n0}, std::pair{"N1", &exr.n1}}) {
+        EXPECT_EQ(file.header().channels().findChannel(channel)->type, Imf::UINT);
+        buffer.insert(channel, Imf::Slice(Imf::UINT, reinterpret_cast<char*>(plane->data()), 4,
+                                          4 * kSize.width));
+    }
+    file.setFrameBuffer(buffer);
+    file.readPixels(file.header().dataWindow().min.y, file.header().dataWindow().max.y);
+    if (const auto* a = file.header().findTypedAttribute<Imf::StringAttribute>("Iterations"))
+        exr.iterations = a->value();
+    return exr;
+}
+
+// Past 2^32 - 1026 each count is split, (0xffffffff, 0xffffffff) for a pixel that never escaped:
+// outside the cardioid, where every pixel escapes soon, and inside it, where none does, at
+// 5,000,000,000 and at the largest MaxIter.
+TEST(ExrOutput, SplitsCountsPastThirtyTwoBitsIntoNZeroAndNOne) {
+    QTemporaryDir dir;
+    for (const char* maxIter : {"5000000000", "9223372036854775807"}) {
+        for (const char* view : {"0.45,0.75,-0.1125,0.1125", "-0.2,-0.1,-0.0375,0.0375"}) {
+            QProcess process;
+            process.start(FRACTAL_RENDER, {"--deep", "--maxiter", maxIter, "--view", view, "--size",
+                                           "64x48", "-o", dir.filePath("s.exr")});
+            ASSERT_TRUE(process.waitForFinished(-1));
+            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            const SplitExr exr = readSplitExr(dir.filePath("s.exr").toStdString());
+            EXPECT_EQ(exr.iterations, maxIter);
+            DeepInputs in;
+            in.maxIter = std::stoll(maxIter);
+            std::vector<std::int64_t> counts(exr.n0.size());
+            deepCounts(
+                *parseDeepView(view), in, [](int) {},
+                [&](int i, int j, std::int64_t n) {
+                    counts[static_cast<std::size_t>(j) * kSize.width + i] = n;
+                },
+                {0, kSize});
+            for (std::size_t at = 0; at < counts.size(); ++at) {
+                const std::uint64_t n = std::uint64_t{exr.n1[at]} << 32 | exr.n0[at];
+                ASSERT_EQ(n, counts[at] < neverEscapedCount(in.maxIter)
+                                 ? std::uint64_t(counts[at]) + kBias
+                                 : ~std::uint64_t{0})
+                    << view << " " << at;
+            }
+        }
+    }
+}
+
 // A film's frames are EXR files too, each with its own frame's MaxIter and location.
 TEST(ExrFilm, WritesAFileAFrame) {
     QTemporaryDir dir;

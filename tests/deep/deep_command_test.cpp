@@ -125,6 +125,18 @@ TEST_F(DeepCommand, ALocationPrintsBackByteForByte) {
     EXPECT_TRUE(withMaxIter.ends_with("\r\nIterations: 77\r\n")) << withMaxIter;
 }
 
+// A view out of the picture's proportion prints the Ratio that gives it back, and a location's
+// Ratio prints back as read.
+TEST_F(DeepCommand, AStretchedViewPrintsItsRatioAndReadsBack) {
+    const Outcome printed = run("--deep --view 0,1,0,1 --size 64x48 --print-location");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out, "Re: 0.5\r\nIm: 0.5\r\nZoom: 4\r\nIterations: 30\r\nRatio: 480\r\n");
+    write("stretched.kfr", printed.out);
+    const std::string place = "--deep --size 64x48 --location '" + path("stretched.kfr").string();
+    EXPECT_EQ(run(place + "' --print-view").out, "0,1,0,1\n");
+    EXPECT_EQ(run(place + "' --print-location").out, printed.out);
+}
+
 // A rotated location is refused, naming the file and the line, and nothing is written; with
 // --ignore-unsupported it draws what the same location without the line draws.
 TEST_F(DeepCommand, AnUnsupportedLineIsRefusedUnlessIgnored) {
@@ -343,9 +355,43 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LocationIsAFolder", nullptr, "--deep --location DIR --print-location", 1,
                     ": Is a directory"},
         HostileCase{"IterationsTooLarge",
-                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1\nIterations: 1e12\n"); },
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1\nIterations: 1e19\n"); },
                     "--deep --location PLACE --print-location", 1,
-                    "the Iterations: line is too large (limit 2147483647)"},
+                    "the Iterations: line is too large (limit 9223372036854775807)"},
+        HostileCase{"IterationsPastAnInt",
+                    [] { return std::string("Re: 0\nIm: 0\nZoom: 1\nIterations: 3000000000\n"); },
+                    "--deep --location PLACE --print-location", 0,
+                    "Zoom: 1\r\nIterations: 3000000000\r\n"},
+        HostileCase{"MaxIterAtTheLargestInt", nullptr,
+                    "--deep --maxiter 2147483647 --view 0,1,0,1 --print-location", 0,
+                    "Iterations: 2147483647\r\n"},
+        HostileCase{"MaxIterPastAnInt", nullptr,
+                    "--deep --maxiter 2147483648 --view 0,1,0,1 --print-location", 0,
+                    "Iterations: 2147483648\r\n"},
+        HostileCase{"MaxIterOfThreeBillion", nullptr,
+                    "--deep --maxiter 3000000000 --view 0,1,0,1 --print-location", 0,
+                    "Iterations: 3000000000\r\n"},
+        HostileCase{"MaxIterAtTheLargestInt64", nullptr,
+                    "--deep --maxiter 9223372036854775807 --view 0,1,0,1 --print-location", 0,
+                    "Iterations: 9223372036854775807\r\n"},
+        HostileCase{"MaxIterPastTheLargestInt64", nullptr,
+                    "--deep --maxiter 9223372036854775808 --view 0,1,0,1 --print-location", 2,
+                    "Not an iteration limit of at most 9223372036854775807: 9223372036854775808"},
+        HostileCase{"DefaultModeKeepsItsIntMaxIter", nullptr, "--maxiter 3000000000 -o /dev/null",
+                    2, "Not an integer: 3000000000"},
+        HostileCase{
+            "AFilmKeepsAnIntMaxIter",
+            [] { return std::string("Re: 0\nIm: 0\nZoom: 1e10\nIterations: 3000000000\n"); },
+            "--film 2 --deep --size 8x8 --to PLACE -o DIR/f%d.bmp", 2,
+            "A film's MaxIter is at most 2147483647, not 3000000000"},
+        HostileCase{"InsideABulbAtTheLargestMaxIter", nullptr,
+                    "--deep --view=-0.12255,-0.12250,0.74485,0.74490 --size 1x1 --maxiter "
+                    "9223372036854775807 -o /dev/null",
+                    0, ""},
+        HostileCase{"NoOrbitOfTheLargestMaxIterFits", nullptr,
+                    "--deep --size 8x8 --view 0.24,0.26,-0.01,0.01 --maxiter 9223372036854775807 "
+                    "-o /dev/null",
+                    1, "This deep render needs 8796093022208 MiB, more than this computer has"},
         HostileCase{"IterationsZeroAsMaxIterZero",
                     [] { return std::string("Re: -0.75\nIm: 0.1\nZoom: 1e10\nIterations: 0\n"); },
                     "--deep --size 8x8 --location PLACE -o /dev/null", 1,
@@ -358,9 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ZoomThatAlternated",
                     [] { return std::string("Re: 0\nIm: 0\nZoom: 608000000\n"); },
                     "--deep --location PLACE --print-location", 0, "Zoom: 608000000\r\n"},
+        // The orbit at the cusp 1/4 neither escapes nor settles on a cycle: kept whole.
         HostileCase{"MoreMemoryThanAnyComputer", nullptr,
-                    "--deep --size 8x8 --maxiter 2147483647 -o /dev/null", 1,
-                    "This deep render needs 917521 MiB, more than this computer has"},
+                    "--deep --size 8x8 --view 0.24,0.26,-0.01,0.01 --maxiter 2147483647 "
+                    "-o /dev/null",
+                    1, "This deep render needs 917521 MiB, more than this computer has"},
         HostileCase{
             "FilmOrbitPastTheMemory",
             [] { return std::string("Re: 0\nIm: 0\nZoom: 1e10\nIterations: 2147483647\n"); },
@@ -373,17 +421,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The estimate against an address-space limit, which the sanitizers' shadow memory would break.
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(DeepCommand, AnAddressSpaceLimitRefusesTheRenderUnlessMemoryIsAllowed) {
-    // The estimate counts an orbit of MaxIter steps; this one escapes at once and needs little.
-    const std::string render = std::string(FRACTAL_RENDER) +
-                               " --deep --threads 1 --size 8x8 --maxiter 2000000 --view 1,2,1,2 "
-                               "-o /dev/null";
-    const auto status = [&](const std::string& more) {
-        const std::string command = "ulimit -v 600000; " + render + more + " 2>/dev/null";
+    // The estimate counts an orbit of MaxIter steps, unless the orbit, made first, ends sooner:
+    // at the cusp 1/4 it does not; at 1 + i it escapes at once and needs little.
+    const auto status = [&](const std::string& view, const std::string& more) {
+        const std::string command = "ulimit -v 600000; " + std::string(FRACTAL_RENDER) +
+                                    " --deep --threads 1 --size 8x8 --maxiter 2000000 --view " +
+                                    view + " -o /dev/null" + more + " 2>/dev/null";
         const int result = std::system(command.c_str());
         return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     };
-    EXPECT_EQ(status(""), 1);
-    EXPECT_EQ(status(" --allow-memory"), 0);
+    EXPECT_EQ(status("0.24,0.26,-0.01,0.01", ""), 1);
+    EXPECT_EQ(status("1,2,1,2", ""), 0);
+    EXPECT_EQ(status("1,2,1,2", " --allow-memory"), 0);
 }
 #endif
 

@@ -165,7 +165,8 @@ TEST(DeepPreview, TimeLeftAtThe1e50LocationIsPrinted) {
         },
         [](int, int, std::int64_t) {}, options);
     const double total = since();
-    std::printf("1e50 at %dx%d, MaxIter %d: %.2f s\n", size.width, size.height, in.maxIter, total);
+    std::printf("1e50 at %dx%d, MaxIter %lld: %.2f s\n", size.width, size.height,
+                static_cast<long long>(in.maxIter), total);
     const Sample* first = nullptr;
     for (const Sample& sample : samples) {
         if (!first && sample.position > 0)

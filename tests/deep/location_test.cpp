@@ -46,6 +46,50 @@ TEST(Location, ATextReadsBackByteForByte) {
     }
 }
 
+// The older Kalles Fraktaler's Ratio stretches the real axis by 360 / Ratio against square
+// pixels (its 1e1086 benchmark carries 381.176471), and prints back byte for byte from the view
+// at the picture's size.
+TEST(Location, TheOlderRatioStretchesTheRealAxisAndPrintsBack) {
+    for (const char* ratio : {"381.176471", "180", "1000.5", "359.999999", "0.002"}) {
+        const std::string text = "Re: -0.75\r\nIm: 0.1\r\nZoom: 1e50\r\nIterations: 600100\r\n"
+                                 "Ratio: " +
+                                 std::string(ratio) + "\r\n";
+        const Location location = parseLocation(text, "a.kfr");
+        ASSERT_EQ(location.ratio, Decimal::parse(ratio));
+        for (const PictureSize size : {PictureSize{640, 360}, PictureSize{64, 48}}) {
+            const DeepView view = locationView(location, size);
+            const mpq_class halfWidth = (view.xmax - view.xmin).dividedBy(2).rational();
+            const mpq_class stretched = Decimal::parse("2e-50").rational() * size.width /
+                                        size.height * 360 / Decimal::parse(ratio).rational();
+            EXPECT_LT(abs(halfWidth / stretched - 1), mpq_class(1, 1000000000000000000UL)) << ratio;
+            EXPECT_EQ(locationText(viewLocation(view, 600100, size)), text) << ratio;
+        }
+    }
+    // Square pixels, however written, are no Ratio, and print none.
+    for (const char* square : {"360", "360.000000"}) {
+        const Location location =
+            parseLocation(std::string("Re: 0\nIm: 0\nZoom: 1\nRatio: ") + square, "a.kfr");
+        EXPECT_FALSE(location.ratio);
+        EXPECT_EQ(locationText(viewLocation(locationView(location, {64, 48}), 30, {64, 48})),
+                  "Re: 0\r\nIm: 0\r\nZoom: 1\r\nIterations: 30\r\n");
+    }
+}
+
+// Iterations at the edges of 32 and 64 bits read as deep mode's MaxIter and print back the same.
+TEST(Location, IterationsPastAnIntReadAndPrintBack) {
+    for (const std::int64_t iterations :
+         {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{3000000000},
+          std::int64_t{4294967295}, std::int64_t{9223372036854775807}}) {
+        const std::string text =
+            "Re: 0\r\nIm: 0\r\nZoom: 1\r\nIterations: " + std::to_string(iterations) + "\r\n";
+        const Location location = parseLocation(text, "a.kfr");
+        EXPECT_EQ(location.iterations, iterations);
+        EXPECT_EQ(locationText(location), text);
+    }
+    EXPECT_EQ(parseLocation("Re: 0\nIm: 0\nZoom: 1\nIterations: 3e9\n", "a.kfr").iterations,
+              3000000000);
+}
+
 // Kalles Fraktaler writes CR LF and reads them; a file with either ending reads the same.
 TEST(Location, ATextEndsItsLinesWithCrLfAndReadsEitherEnding) {
     const Location location{Decimal::parse("-0.75"), Decimal::parse("0.1"), Decimal::parse("1e50"),
@@ -91,12 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"IterationsNegative", "Re: 0\nIm: 0\nZoom: 1\nIterations: -1\n",
                     "Location file place.kfr: the Iterations: line is not a whole number of at "
                     "least 0"},
-        MissingCase{"IterationsTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e12\n",
+        MissingCase{"RatioZero", "Re: 0\nIm: 0\nZoom: 1\nRatio: 0\n",
+                    "Location file place.kfr: the Ratio: line is not above 0"},
+        MissingCase{"RatioNotANumber", "Re: 0\nIm: 0\nZoom: 1\nRatio: wide\n",
+                    "Location file place.kfr: the Ratio: line is not a decimal number"},
+        MissingCase{"IterationsTooLarge",
+                    "Re: 0\nIm: 0\nZoom: 1\nIterations: 9223372036854775808\n",
                     "Location file place.kfr: the Iterations: line is too large (limit "
-                    "2147483647)"},
+                    "9223372036854775807)"},
         MissingCase{"IterationsFarTooLarge", "Re: 0\nIm: 0\nZoom: 1\nIterations: 1e999999\n",
                     "Location file place.kfr: the Iterations: line is too large (limit "
-                    "2147483647)"},
+                    "9223372036854775807)"},
         MissingCase{"ZoomTooLarge", "Re: 0\nIm: 0\nZoom: 1e1000000\n",
                     "Location file place.kfr: the Zoom: line is too large (limit: below "
                     "1e1000000)"},
@@ -149,10 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "Rotate: 12.500000 asks for a rotation Fractal does not draw (only 0)"},
         UnsupportedCase{"StretchAmount", "StretchAmount: 0.25",
                         "StretchAmount: 0.25 asks for a stretch Fractal does not draw (only 0)"},
-        // Kalles Fraktaler's own 1e1086 benchmark carries this one.
-        UnsupportedCase{"OlderRatio", "Ratio: 381.176471",
-                        "Ratio: 381.176471 asks for a stretch Fractal does not draw (only 360, "
-                        "square pixels)"},
         UnsupportedCase{"SeedR", "SeedR: 0.5",
                         "SeedR: 0.5 asks for an orbit that does not start at 0 Fractal does not "
                         "draw (only 0)"},
