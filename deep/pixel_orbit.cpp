@@ -27,6 +27,12 @@ constexpr std::int64_t kMaxSkipWait = 64;
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
     return x * x + y * y;
 }
+FloatExp highOf(FloatExp value) {
+    return value;
+}
+FloatExp highOf(DoubleDoubleExp value) {
+    return value.high();
+}
 
 struct Complex {
     double x;
@@ -78,6 +84,29 @@ double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
     return reference.precise(m).error;
 }
 
+// Double-double with an exponent: the same points, each taken into it from double-double.
+struct ComplexPreciseExp {
+    DoubleDoubleExp x;
+    DoubleDoubleExp y;
+};
+
+ComplexPreciseExp zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
+    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
+    return {z.x, z.y};
+}
+ComplexPreciseExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia,
+                         DoubleDoubleExp) {
+    const ComplexPreciseExp z = zOf(reference, m, DoubleDoubleExp());
+    if (!julia)
+        return z;
+    const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
+    return {z.x - start.x, z.y - start.y};
+}
+// A point's low halves may lose their subnormal bits taken to their high halves' scale.
+FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
+    return valueUp(reference.precise(m).error + kExponentConversion);
+}
+
 double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
     return reference.near(m).error;
 }
@@ -102,6 +131,11 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
     return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
                    kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
 }
+// As double-double's, with both points' conversion.
+FloatExp baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDoubleExp) {
+    const double conversions = julia ? 2 * kExponentConversion : kExponentConversion;
+    return valueUp(baseErrorOf(reference, m, julia, DoubleDouble()) + conversions);
+}
 
 // The untraced steps: every event vanishes.
 struct NoTrace {};
@@ -120,20 +154,22 @@ void show(Trace& trace, PixelTrace::Event event, const PixelDifference<T>& befor
 // integers: a component of δ below it flushes to 0, and E or |z| below it rises to the flush's
 // bound, both within underflowBound(). Above it E has already ended the steps, and δ switched
 // to doubles.
-template <typename Trace>
-void keepInRange(PixelDifference<FloatExp>& d, const PixelConstant<FloatExp>& c, std::size_t m,
+// Double-double with an exponent flushes the same way: |δ| < 2^exponent as well.
+template <typename T, typename Trace>
+void keepInRange(PixelDifference<T>& d, const PixelConstant<T>& c, std::size_t m,
                  std::int64_t count, Trace& trace) {
-    const auto outside = [](FloatExp v) {
-        return static_cast<std::uint64_t>(v.exponent + FloatExp::kMaxExponent) >
+    const auto outside = [](std::int64_t exponent) {
+        return static_cast<std::uint64_t>(exponent + FloatExp::kMaxExponent) >
                static_cast<std::uint64_t>(2 * FloatExp::kMaxExponent);
     };
-    if (!(outside(d.x) | outside(d.y) | outside(d.error) | outside(d.fullMagnitude))) [[likely]]
+    if (!(outside(d.x.exponent) | outside(d.y.exponent) | outside(d.error.exponent) |
+          outside(d.fullMagnitude.exponent))) [[likely]]
         return;
-    [[maybe_unused]] const PixelDifference<FloatExp> before = d;
+    [[maybe_unused]] const PixelDifference<T> before = d;
     const FloatExp flush = FloatExp::underflowBound();
-    for (FloatExp* part : {&d.x, &d.y})
+    for (T* part : {&d.x, &d.y})
         if (part->exponent < -FloatExp::kMaxExponent)
-            *part = 0;
+            *part = T();
     d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;
     if (d.fullMagnitude.exponent < -FloatExp::kMaxExponent)
         d.fullMagnitude = flush;
@@ -149,9 +185,10 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     const FloatExp value = FloatExp::normalized(mantissa, exponent);
     // The rest, for the double-double steps, rounded once more.
     const BigFloat rest(53, coordinate - start - rounded.rational());
-    const double low = mpfr_get_d(rest.get(), MPFR_RNDN);
+    const double restMantissa = mpfr_get_d_2exp(&exponent, rest.get(), MPFR_RNDN);
+    const FloatExp low = FloatExp::normalized(restMantissa, exponent);
     return {value, abs(value) * FloatExp(kNearestRounding), low,
-            valueUp(kNearestRounding * std::fabs(low) + kOperationUnderflow)};
+            valueUp(abs(low) * FloatExp(kNearestRounding))};
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
@@ -191,6 +228,48 @@ PixelOrbit::EscapeTest PixelOrbit::escapeTest(const Difference<T>& d, std::size_
     return test;
 }
 
+namespace {
+
+double boundInDoubles(double bound) {
+    return bound;
+}
+double boundInDoubles(FloatExp bound) {
+    return toDoubleUp(bound);
+}
+DoubleDouble inDoubleDouble(DoubleDouble value) {
+    return value;
+}
+DoubleDouble inDoubleDouble(DoubleDoubleExp value) {
+    return value.toDoubleDouble();
+}
+
+} // namespace
+
+// The escape test in double-double, for Mandelbrot's radius of exactly 2: z̃ = Z̃ + δ̃ lies within
+// R = E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z (the sum's rounding, δ̃'s flush below the
+// doubles), and |z̃|² - 4 within |lo| + ε (3 |z̃|² + 4) of the high half of its double-double
+// value. z escapes for certain when |z̃|² - 4 > R (4 + R), since then |z̃| > 2 + R, and stays
+// when 4 - |z̃|² >= 4 R, since then |z̃| <= 2 - R.
+template <typename T>
+PixelOrbit::Decision PixelOrbit::preciseDecision(const Difference<T>& d, std::size_t m) const {
+    const ComplexPrecise z = zOf(reference_, m, DoubleDouble());
+    const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
+    const DoubleDouble x = z.x + dx, y = z.y + dy;
+    const double reach =
+        boundUp(boundInDoubles(d.error) + errorOf(reference_, m, DoubleDouble()) +
+                kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(dx, dy)) + kDoubleFlush);
+    const DoubleDouble square = x * x + y * y;
+    const DoubleDouble apart = square - DoubleDouble(4);
+    const double margin =
+        boundUp(std::fabs(apart.lo) + kPreciseStepRounding * (3 * std::fabs(square.hi) + 4) +
+                reach * (4 + reach));
+    if (apart.hi > margin)
+        return Decision::Escapes;
+    if (-apart.hi >= margin)
+        return Decision::Stays;
+    return Decision::Unsure;
+}
+
 template <typename T, typename Trace>
 void PixelOrbit::rebase(Difference<T>& d, const Constant<T>& c, std::size_t& m, std::int64_t count,
                         Trace& trace) const {
@@ -220,6 +299,8 @@ PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size
 template <typename T> const BlaTableIn<T>* PixelOrbit::tableOf() const {
     if constexpr (std::is_same_v<T, DoubleDouble>)
         return &bla_->preciseTable(reference_);
+    else if constexpr (std::is_same_v<T, DoubleDoubleExp>)
+        return &bla_->preciseTinyTable(reference_);
     else if constexpr (std::is_same_v<T, double>)
         return &bla_->near;
     else
@@ -322,10 +403,11 @@ template <typename T, typename Trace>
 std::optional<PixelOrbit::Outcome>
 PixelOrbit::rebaseOrSwitch(Difference<T>& d, const Constant<T>& c, const EscapeTest& test,
                            std::size_t& m, std::int64_t& count, Trace& trace) const {
-    if constexpr (std::is_same_v<T, FloatExp>) {
+    if constexpr (std::is_same_v<T, FloatExp> || std::is_same_v<T, DoubleDoubleExp>) {
         d.fullMagnitude = fullMagnitude(d, m);
         const auto z = zOf(reference_, m, T());
-        if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
+        if (squaredMagnitude(highOf(T(z.x) + d.x), highOf(T(z.y) + d.y)) <
+            squaredMagnitude(highOf(d.x), highOf(d.y)))
             rebase(d, c, m, count, trace);
         keepInRange(d, c, m, count, trace);
         if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
@@ -348,8 +430,8 @@ PixelOrbit::rebaseOrSwitch(Difference<T>& d, const Constant<T>& c, const EscapeT
                 return Outcome::SwitchArithmetic;
             }
         } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-            // double-double has no room below the doubles either
-            return Outcome::Unsure;
+            ++count;
+            return Outcome::SwitchArithmetic;
         }
     }
     return std::nullopt;
@@ -385,7 +467,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             rebase(d, c, m, count, trace);
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
-        const EscapeTest test = escapeTest(d, m);
+        EscapeTest test = escapeTest(d, m);
+        // What doubles cannot decide, double-double may.
+        if constexpr (std::is_same_v<T, DoubleDouble> || std::is_same_v<T, DoubleDoubleExp>)
+            if (test.decision == Decision::Unsure && !julia_)
+                test.decision = preciseDecision(d, m);
         if (test.decision == Decision::Escapes)
             return finish(Outcome::Escaped);
         if (test.decision == Decision::Unsure || !(test.error < kMaxPixelError))
@@ -448,28 +534,69 @@ PixelOrbit::Count PixelOrbit::countWith(const PixelOffset& offset, Trace& trace)
 template <typename Trace>
 std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset,
                                                      Trace& trace) const {
-    const double x = offset.x.toDouble(), y = offset.y.toDouble();
-    if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
-        return std::nullopt;
+    for (const SkipTolerance tolerance : kPreciseTolerances)
+        if (const std::optional<std::int64_t> count = preciseTry(offset, tolerance, trace))
+            return count;
+    return std::nullopt;
+}
+
+template <typename Trace>
+std::optional<std::int64_t> PixelOrbit::preciseTry(const PixelOffset& offset,
+                                                   SkipTolerance tolerance, Trace& trace) const {
+    // The offset exactly, but a low half below 2^-1000 of its high half, which is dropped.
+    const DoubleDoubleExp x0 = DoubleDoubleExp::fromParts(offset.x, offset.xLow),
+                          y0 = DoubleDoubleExp::fromParts(offset.y, offset.yLow);
+    const FloatExp tinyError =
+        valueUp(offset.preciseError + FloatExp(0x1p-1000) * (abs(offset.x) + abs(offset.y)));
+    // In double-double each of the four halves may lose its subnormal bits.
+    const DoubleDouble x1 = x0.toDoubleDouble(), y1 = y0.toDoubleDouble();
+    const double error = toDoubleUp(tinyError) + kOperationUnderflow;
     // Mandelbrot: δc is the offset, δ starts at 0; Julia: δ starts at the offset.
-    const DoubleDouble x0(x, offset.xLow), y0(y, offset.yLow);
-    const double error = valueUp(offset.preciseError);
-    const Constant<DoubleDouble> c =
+    const Constant<DoubleDoubleExp> small =
+        julia_ ? Constant<DoubleDoubleExp>{}
+               : Constant<DoubleDoubleExp>{x0, y0, tinyError, sumUp(x0, y0)};
+    const Constant<DoubleDouble> large =
         julia_ ? Constant<DoubleDouble>{}
-               : Constant<DoubleDouble>{x0, y0, error, sumUp(x0, y0) + kDoubleFlush};
-    for (const SkipTolerance tolerance : kPreciseTolerances) {
-        Difference<DoubleDouble> d{};
-        if (julia_)
-            d = {x0, y0, error, 0};
-        d.fullMagnitude = fullMagnitude(d, 0);
-        show(trace, PixelTrace::Event::Start, d, d, c, 0, 0, 0);
-        std::size_t m = 0;
-        std::int64_t count = 0;
-        const Outcome outcome = steps(d, c, tolerance, m, count, trace);
+               : Constant<DoubleDouble>{x1, y1, error, sumUp(x1, y1) + kDoubleFlush};
+    Difference<DoubleDoubleExp> tiny{};
+    Difference<DoubleDouble> normal{};
+    if (julia_) {
+        tiny = {x0, y0, tinyError, 0};
+        normal = {x1, y1, error, 0};
+    }
+    // Below the doubles' range the steps start with an exponent of their own.
+    bool precise = std::fabs(x1.hi) + std::fabs(y1.hi) > kToFloatExp;
+    if (precise) {
+        normal.fullMagnitude = fullMagnitude(normal, 0);
+        show(trace, PixelTrace::Event::Start, normal, normal, large, 0, 0, 0);
+    } else {
+        tiny.fullMagnitude = fullMagnitude(tiny, 0);
+        show(trace, PixelTrace::Event::Start, tiny, tiny, small, 0, 0, 0);
+    }
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    for (;; precise = !precise) {
+        Outcome outcome;
+        if (precise) {
+            outcome = steps(normal, large, tolerance, m, count, trace);
+            // exact: δ below 2^-450 scales up
+            tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, tiny, tiny, small, m, m, count);
+        } else {
+            outcome = steps(tiny, small, tolerance, m, count, trace);
+            // each low half may round in the subnormals
+            normal = {tiny.x.toDoubleDouble(), tiny.y.toDoubleDouble(),
+                      toDoubleUp(tiny.error) + kOperationUnderflow,
+                      valueUp(tiny.fullMagnitude.toDouble()) + kSquareFloor};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, normal, normal, large, m, m, count);
+        }
         if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
             return count;
+        if (outcome == Outcome::Unsure)
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
 } // namespace fractal

@@ -34,7 +34,7 @@ using Event = PixelTrace::Event;
 constexpr double kLooseness = 0x1p-40;
 
 // Arithmetics, as the coverage table counts them.
-enum Arithmetic { kDoubles, kFloatExp, kDoubleDouble, kArithmetics };
+enum Arithmetic { kDoubles, kFloatExp, kDoubleDouble, kDoubleDoubleExp, kArithmetics };
 constexpr int arithmeticOf(double) {
     return kDoubles;
 }
@@ -44,7 +44,13 @@ constexpr int arithmeticOf(FloatExp) {
 constexpr int arithmeticOf(DoubleDouble) {
     return kDoubleDouble;
 }
-constexpr const char* kArithmeticNames[] = {"doubles", "FloatExp", "double-double"};
+constexpr int arithmeticOf(DoubleDoubleExp) {
+    return kDoubleDoubleExp;
+}
+constexpr const char* kArithmeticNames[] = {"doubles", "FloatExp", "double-double",
+                                            "double-double with an exponent"};
+template <typename T>
+constexpr bool kPrecise = std::is_same_v<T, DoubleDouble> || std::is_same_v<T, DoubleDoubleExp>;
 constexpr int kEvents = static_cast<int>(Event::Flush) + 1;
 
 // The rounding of a step's terms, the rounding of a sum's result, and the underflow a step adds,
@@ -58,6 +64,9 @@ double stepRounding(FloatExp) {
 double stepRounding(DoubleDouble) {
     return 0x1p-98;
 }
+double stepRounding(DoubleDoubleExp) {
+    return 0x1p-98;
+}
 double resultRounding(double) {
     return 0x1p-51;
 }
@@ -65,6 +74,9 @@ double resultRounding(FloatExp) {
     return 0x1p-51;
 }
 double resultRounding(DoubleDouble) {
+    return 0;
+}
+double resultRounding(DoubleDoubleExp) {
     return 0;
 }
 
@@ -87,6 +99,7 @@ class Directed {
         return result;
     }
     BigFloat of(DoubleDouble value) const { return add(of(value.hi), of(value.lo)); }
+    BigFloat of(DoubleDoubleExp value) const { return add(of(value.high()), of(value.low())); }
     BigFloat of(const BigFloat& value) const {
         BigFloat result(precision_);
         mpfr_set(result.get(), value.get(), rounding_);
@@ -357,6 +370,7 @@ class ExactTrace : public PixelTrace {
     void seen(const Seen<double>& seen) override { follow(seen); }
     void seen(const Seen<FloatExp>& seen) override { follow(seen); }
     void seen(const Seen<DoubleDouble>& seen) override { follow(seen); }
+    void seen(const Seen<DoubleDoubleExp>& seen) override { follow(seen); }
 
     double worstRatio() const { return worst_; }
 
@@ -448,11 +462,41 @@ class ExactTrace : public PixelTrace {
         mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
         if (mpfr_greater_p(low.get(), radius.get()))
             return 1;
-        return mpfr_lessequal_p(high.get(), radius.get()) ? -1 : 0;
+        if (mpfr_lessequal_p(high.get(), radius.get()))
+            return -1;
+        if constexpr (kPrecise<T>)
+            if (!exact_.julia())
+                return preciselyDecidable(d, m);
+        return 0;
     }
+
+    // The same in double-double, where doubles cannot tell: z̃ = Z̃ + δ̃ summed in double-double,
+    // within E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z.
+    template <typename T> int preciselyDecidable(const PixelDifference<T>& d, std::size_t m) const {
+        DoubleDouble zx, zy;
+        double w;
+        point(m, zx, zy, w);
+        const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
+        const DoubleDouble x = zx + dx, y = zy + dy;
+        const Directed near(precision_, MPFR_RNDN);
+        BigFloat terms = near.add(near.of(d.error), near.of(w));
+        assign(terms, near.add(terms, near.mul(near.of(0x1p-98),
+                                               near.add(near.sum(zx, zy), near.sum(dx, dy)))));
+        assign(terms, near.add(terms, near.of(0x1p-1000)));
+        const BigFloat r = near.modulus(x, y);
+        BigFloat low(precision_), high(precision_);
+        mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
+        mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
+        if (mpfr_cmp_ui(low.get(), 2) > 0)
+            return 1;
+        return mpfr_cmp_ui(high.get(), 2) <= 0 ? -1 : 0;
+    }
+    static DoubleDouble inDoubleDouble(DoubleDouble value) { return value; }
+    static DoubleDouble inDoubleDouble(DoubleDoubleExp value) { return value.toDoubleDouble(); }
     static double toDouble(double value) { return value; }
     static double toDouble(FloatExp value) { return value.toDouble(); }
     static double toDouble(DoubleDouble value) { return value.toDouble(); }
+    static double toDouble(DoubleDoubleExp value) { return value.toDouble(); }
 
     Complex exactZ(std::size_t m) const {
         Complex z(precision_);
@@ -535,11 +579,20 @@ class ExactTrace : public PixelTrace {
         y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
         w = reference.precise(m).error;
     }
+    // with an exponent, the low halves' loss at the high halves' scale, 2^-700, rounded up
+    void point(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
+        DoubleDouble px, py;
+        double pw;
+        point(m, px, py, pw);
+        x = px;
+        y = py;
+        w = (pw + 0x1p-700) * (1 + 0x1p-50);
+    }
 
     template <typename T> BigFloat underflow(const Directed& r, T) const {
         // FloatExp loses nothing to underflow within a step; its flushes between steps add
-        // their own bound.
-        if constexpr (std::is_same_v<T, FloatExp>)
+        // their own bound. Double-double with an exponent loses within its rounding.
+        if constexpr (std::is_same_v<T, FloatExp> || std::is_same_v<T, DoubleDoubleExp>)
             return r.of(0.0);
         else
             return r.of(0x1p-1060);
@@ -661,6 +714,25 @@ class ExactTrace : public PixelTrace {
         y = y - y0;
     }
 
+    void base(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
+        DoubleDouble px, py;
+        double pw;
+        base(m, px, py, pw);
+        // Julia's base is computed with an exponent from the two converted points
+        if (julia_) {
+            DoubleDoubleExp zx, zy, x0, y0;
+            FloatExp ignored;
+            point(m, zx, zy, ignored);
+            point(0, x0, y0, ignored);
+            x = zx - x0;
+            y = zy - y0;
+        } else {
+            x = px;
+            y = py;
+        }
+        w = (pw + (julia_ ? 0x1p-699 : 0x1p-700)) * (1 + 0x1p-50);
+    }
+
     // E' = E + w_base + ρ |δ̃'| + (double-double) 2^-98 (|base| + |δ̃|) + u, before the margin.
     template <typename T> void checkRebase(const Seen<T>& seen, const std::string& at) {
         T bx, by;
@@ -671,7 +743,7 @@ class ExactTrace : public PixelTrace {
             BigFloat total = r.add(r.of(seen.before.error), r.of(w));
             assign(total, r.add(total, r.mul(r.of(resultRounding(T())),
                                              r.modulus(seen.after.x, seen.after.y))));
-            if constexpr (std::is_same_v<T, DoubleDouble>)
+            if constexpr (kPrecise<T>)
                 assign(total, r.add(total, r.mul(r.of(0x1p-98),
                                                  r.add(r.sum(bx, by),
                                                        r.sum(seen.before.x, seen.before.y)))));
