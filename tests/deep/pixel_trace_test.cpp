@@ -927,6 +927,37 @@ std::vector<Scene> scenes() {
                {kDoubleDouble, E::Step},
                {kDoubleDouble, E::Rebase},
                {kDoubleDouble, E::Escaped}}),
+        // The needle far below the doubles, where double-double starts with an exponent of its
+        // own: beside -2, outside it, z_2 passes 2 by 3e-20, which only double-double tells; and
+        // inside it, where the orbits stay near 2 for many steps and then leave it.
+        scene("NeedleOutsideDeep", square("-2.00000000000000000001", "0", "1e150", small),
+              inputs(kMandelbrot, 100), small, 1,
+              {{kFloatExp, E::Unsure},
+               {kDoubleDoubleExp, E::Start},
+               {kDoubleDoubleExp, E::Step},
+               {kDoubleDoubleExp, E::Escaped}}),
+        scene("NeedleDeep", square("-1.99999999999999999999", "0", "1e150", small),
+              inputs(kMandelbrot, 500), small, 2,
+              {{kDoubleDoubleExp, E::Step}, {kDoubleDouble, E::Switch}}),
+        // Pixels far below the doubles whose stated bound sends them to double-double, which
+        // takes them with an exponent, skips by its own table, rebases, and switches to
+        // double-double and back.
+        withClaimedError(scene("MandelbrotClaimedLooseDeep", misiurewicz(300, small),
+                               inputs(kMandelbrot, 3000), small, 3,
+                               {{kDoubleDoubleExp, E::Skip},
+                                {kDoubleDoubleExp, E::Step},
+                                {kDoubleDouble, E::Switch},
+                                {kDoubleDouble, E::Escaped}}),
+                         0x1p-8),
+        withClaimedError(scene("JuliaClaimedLooseDeep", misiurewicz(300, small),
+                               inputs(kJulia, 3000), small, 3,
+                               {{kDoubleDoubleExp, E::Skip}, {kDoubleDouble, E::Switch}}),
+                         0x1p-8),
+        withClaimedError(scene("JuliaThroughZeroClaimedLoose",
+                               beside(halfRootTwo(), halfRootTwo(true), "3e-301", "1e300", small),
+                               inputs(kJulia, 1000), small, 1,
+                               {{kDoubleDoubleExp, E::Rebase}, {kDoubleDoubleExp, E::Start}}),
+                         0x1p-2),
         // Differences that shrink past the doubles into FloatExp, then past FloatExp's own range,
         // and flush to 0.
         scene("JuliaCycleOfZero", square("0", "0", "1e50", {4, 4}), inputs(kJulia, 3000, "-1", "0"),
