@@ -193,7 +193,33 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
     : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter),
-      circle_(escapeCircle(in)) {}
+      circle_(escapeCircle(in)), preciseCircle_(preciseCircle(in)) {}
+
+PreciseCircle preciseCircle(const DeepInputs& in) {
+    PreciseCircle circle;
+    if (in.type == kMandelbrot)
+        return circle;
+    // c at 300 bits, then its two halves: within 2^-300 |c| + 2^-106 |hi| + 2^-1075 of c.
+    const auto halves = [](const BigFloat& value) {
+        const double hi = mpfr_get_d(value.get(), MPFR_RNDN);
+        BigFloat rest(300);
+        mpfr_sub_d(rest.get(), value.get(), hi, MPFR_RNDN);
+        return DoubleDouble(hi, mpfr_get_d(rest.get(), MPFR_RNDN));
+    };
+    const BigFloat x(300, in.jx.rational()), y(300, in.jy.rational());
+    circle.originX = halves(x);
+    circle.originY = halves(y);
+    circle.originError = valueUp(
+        0x1p-104 * (std::fabs(circle.originX.hi) + std::fabs(circle.originY.hi)) + kDoubleFlush);
+    // 4 + |c| at 300 bits from c at 300 bits, within 2^-290 of it, then its two halves.
+    BigFloat squared(300);
+    mpfr_hypot(squared.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_add_ui(squared.get(), squared.get(), 4, MPFR_RNDN);
+    circle.squared = halves(squared);
+    circle.squaredError = 0x1p-100 * circle.squared.hi;
+    circle.radiusHigh = escapeCircle(in).radiusHigh;
+    return circle;
+}
 
 PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
                                                 double errorBound) const {
@@ -245,24 +271,33 @@ DoubleDouble inDoubleDouble(DoubleDoubleExp value) {
 
 } // namespace
 
-// The escape test in double-double, for Mandelbrot's radius of exactly 2: z̃ = Z̃ + δ̃ lies within
-// R = E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z (the sum's rounding, δ̃'s flush below the
-// doubles), and |z̃|² - 4 within |lo| + ε (3 |z̃|² + 4) of the high half of its double-double
-// value. z escapes for certain when |z̃|² - 4 > R (4 + R), since then |z̃| > 2 + R, and stays
-// when 4 - |z̃|² >= 4 R, since then |z̃| <= 2 - R.
+// The escape test in double-double: z̃ = Z̃ + δ̃ summed in double-double (δ̃ from DDExp taken into
+// it) lies within R = E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z (the sum's rounding, δ̃'s flush
+// below the doubles); Julia's z̃ - c̃ adds c̃'s error and 2^-98 (|z̃| + |c̃|). Its square q and
+// q - ρ² in double-double lie within M = |lo| + ε (3 |q| + 2 |ρ²|) + ρ²'s own error of the high
+// half of q - ρ². z escapes for certain when that exceeds M + R (2ρ + R), since then |z̃| > ρ + R,
+// and stays when its negation reaches it, since then |z̃| <= ρ - R.
 template <typename T>
 PixelOrbit::Decision PixelOrbit::preciseDecision(const Difference<T>& d, std::size_t m) const {
     const ComplexPrecise z = zOf(reference_, m, DoubleDouble());
     const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
-    const DoubleDouble x = z.x + dx, y = z.y + dy;
-    const double reach =
-        boundUp(boundInDoubles(d.error) + errorOf(reference_, m, DoubleDouble()) +
-                kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(dx, dy)) + kDoubleFlush);
+    DoubleDouble x = z.x + dx, y = z.y + dy;
+    double reach = boundInDoubles(d.error) + errorOf(reference_, m, DoubleDouble()) +
+                   kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(dx, dy)) + kDoubleFlush;
+    const PreciseCircle& circle = preciseCircle_;
+    if (julia_) {
+        reach += circle.originError +
+                 kPreciseStepRounding * (sumUp(x, y) + sumUp(circle.originX, circle.originY));
+        x = x - circle.originX;
+        y = y - circle.originY;
+    }
+    reach = boundUp(reach);
     const DoubleDouble square = x * x + y * y;
-    const DoubleDouble apart = square - DoubleDouble(4);
-    const double margin =
-        boundUp(std::fabs(apart.lo) + kPreciseStepRounding * (3 * std::fabs(square.hi) + 4) +
-                reach * (4 + reach));
+    const DoubleDouble apart = square - circle.squared;
+    const double margin = boundUp(
+        std::fabs(apart.lo) +
+        kPreciseStepRounding * (3 * std::fabs(square.hi) + 2 * std::fabs(circle.squared.hi)) +
+        circle.squaredError + reach * (2 * circle.radiusHigh + reach));
     if (apart.hi > margin)
         return Decision::Escapes;
     if (-apart.hi >= margin)
@@ -470,7 +505,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         EscapeTest test = escapeTest(d, m);
         // What doubles cannot decide, double-double may.
         if constexpr (std::is_same_v<T, DoubleDouble> || std::is_same_v<T, DoubleDoubleExp>)
-            if (test.decision == Decision::Unsure && !julia_)
+            if (test.decision == Decision::Unsure)
                 test.decision = preciseDecision(d, m);
         if (test.decision == Decision::Escapes)
             return finish(Outcome::Escaped);

@@ -40,6 +40,19 @@ using PixelBound =
     std::conditional_t<std::is_same_v<T, DoubleDouble>, double,
                        std::conditional_t<std::is_same_v<T, DoubleDoubleExp>, FloatExp, T>>;
 
+// The escape bound as the escape tests in double-double take it: z is measured from the origin
+// (0 for Mandelbrot, c for Julia), within originError of it, against the square of the radius,
+// within squaredError of 4 (Mandelbrot, exactly) or 4 + |c|, and radiusHigh at least the radius.
+struct PreciseCircle {
+    DoubleDouble originX;
+    DoubleDouble originY;
+    double originError = 0;
+    DoubleDouble squared = 4;
+    double squaredError = 0;
+    double radiusHigh = 2;
+};
+PreciseCircle preciseCircle(const DeepInputs& in);
+
 // δ̃ and the bound E on its distance from the exact δ, in the arithmetic of the steps.
 template <typename T> struct PixelDifference {
     T x;
@@ -179,6 +192,7 @@ class PixelOrbit {
     bool julia_;
     int maxIter_;
     EscapeCircle circle_;
+    PreciseCircle preciseCircle_;
 };
 
 } // namespace fractal

@@ -240,7 +240,7 @@ class ExactReference {
   public:
     ExactReference(const Scene& scene, const ReferenceOrbit& reference, mpfr_prec_t precision)
         : precision_(precision), julia_(scene.in.type != kMandelbrot), origin_(precision),
-          escapeSquared_(precision) {
+          escapeSquared_(precision), preciseCircle_(fractal::preciseCircle(scene.in)) {
         Complex z(precision), c(precision);
         if (julia_) {
             mpfr_set_q(z.x.get(), reference.startX().get_mpq_t(), MPFR_RNDN);
@@ -267,6 +267,7 @@ class ExactReference {
     const Complex& at(std::size_t n) const { return orbit_[n]; }
     const Complex& origin() const { return origin_; }
     bool julia() const { return julia_; }
+    const PreciseCircle& preciseCircle() const { return preciseCircle_; }
     // sqrt(4) or sqrt(4 + |c|)
     BigFloat radius() const {
         BigFloat r(precision_);
@@ -294,6 +295,7 @@ class ExactReference {
     std::vector<Complex> orbit_;
     Complex origin_;
     BigFloat escapeSquared_;
+    PreciseCircle preciseCircle_;
 };
 
 // The distance of the exact (x, y) from a rounded pair, rounded up.
@@ -304,6 +306,29 @@ template <typename T> BigFloat distance(const Complex& exact, T x, T y, mpfr_pre
     mpfr_sub(dy.get(), exact.y.get(), up.of(y).get(), MPFR_RNDN);
     mpfr_hypot(r.get(), dx.get(), dy.get(), MPFR_RNDU);
     return r;
+}
+
+// The escape bound as the double-double escape tests take it: the origin within its error, the
+// square of the radius within its own.
+void checkPreciseCircle(const ExactReference& exact, mpfr_prec_t precision,
+                        const std::string& name) {
+    const PreciseCircle& circle = exact.preciseCircle();
+    const Directed down(precision, MPFR_RNDD);
+    if (exact.julia()) {
+        EXPECT_LE(
+            mpfr_cmp(distance(exact.origin(), circle.originX, circle.originY, precision).get(),
+                     down.of(circle.originError).get()),
+            0)
+            << name << ": the origin in double-double";
+    }
+    const BigFloat radius = exact.radius();
+    BigFloat apart(precision);
+    mpfr_sqr(apart.get(), radius.get(), MPFR_RNDN);
+    mpfr_sub(apart.get(), apart.get(), down.of(circle.squared).get(), MPFR_RNDN);
+    mpfr_abs(apart.get(), apart.get(), MPFR_RNDN);
+    EXPECT_LE(mpfr_cmp(apart.get(), down.of(circle.squaredError).get()), 0)
+        << name << ": the radius squared in double-double";
+    EXPECT_GE(mpfr_cmp(down.of(circle.radiusHigh).get(), radius.get()), 0) << name;
 }
 
 // The reference's points each lie within their stated error of the exact orbit, in every form a
@@ -465,31 +490,40 @@ class ExactTrace : public PixelTrace {
         if (mpfr_lessequal_p(high.get(), radius.get()))
             return -1;
         if constexpr (kPrecise<T>)
-            if (!exact_.julia())
-                return preciselyDecidable(d, m);
+            return preciselyDecidable(d, m);
         return 0;
     }
 
     // The same in double-double, where doubles cannot tell: z̃ = Z̃ + δ̃ summed in double-double,
-    // within E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z.
+    // within E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z; Julia's z̃ - c̃ in double-double adds c̃'s
+    // error and 2^-98 (|z̃| + |c̃|).
     template <typename T> int preciselyDecidable(const PixelDifference<T>& d, std::size_t m) const {
         DoubleDouble zx, zy;
         double w;
         point(m, zx, zy, w);
         const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
-        const DoubleDouble x = zx + dx, y = zy + dy;
+        DoubleDouble x = zx + dx, y = zy + dy;
         const Directed near(precision_, MPFR_RNDN);
         BigFloat terms = near.add(near.of(d.error), near.of(w));
         assign(terms, near.add(terms, near.mul(near.of(0x1p-98),
                                                near.add(near.sum(zx, zy), near.sum(dx, dy)))));
         assign(terms, near.add(terms, near.of(0x1p-1000)));
-        const BigFloat r = near.modulus(x, y);
+        if (julia_) {
+            const PreciseCircle& circle = exact_.preciseCircle();
+            assign(terms, near.add(near.add(terms, near.of(circle.originError)),
+                                   near.mul(near.of(0x1p-98),
+                                            near.add(near.sum(x, y),
+                                                     near.sum(circle.originX, circle.originY)))));
+            x = x - circle.originX;
+            y = y - circle.originY;
+        }
+        const BigFloat r = near.modulus(x, y), radius = exact_.radius();
         BigFloat low(precision_), high(precision_);
         mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
         mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
-        if (mpfr_cmp_ui(low.get(), 2) > 0)
+        if (mpfr_greater_p(low.get(), radius.get()))
             return 1;
-        return mpfr_cmp_ui(high.get(), 2) <= 0 ? -1 : 0;
+        return mpfr_lessequal_p(high.get(), radius.get()) ? -1 : 0;
     }
     static DoubleDouble inDoubleDouble(DoubleDouble value) { return value; }
     static DoubleDouble inDoubleDouble(DoubleDoubleExp value) { return value.toDoubleDouble(); }
@@ -780,6 +814,7 @@ TEST_P(PixelTraces, TheExactDifferenceStaysWithinTheBoundAtEveryChange) {
         std::max<mpfr_prec_t>(2048, reference.precision() + 1024); // thousands of bits past δ̃
     const ExactReference exact(scene, reference, precision);
     checkReference(reference, exact, scene.in.type != kMandelbrot, precision, scene.name);
+    checkPreciseCircle(exact, precision, scene.name);
     const PixelOrbit orbit(reference, scene.in, &pass.tables());
     std::array<std::array<std::int64_t, kEvents>, kArithmetics> shown{};
     double worst = 0;
@@ -835,6 +870,15 @@ std::string halfRootTwo(bool negative = false) {
     mpfr_rec_sqrt(x.get(), x.get(), MPFR_RNDN);
     if (negative)
         mpfr_neg(x.get(), x.get(), MPFR_RNDN);
+    return testsupport::decimal(x);
+}
+
+// 5^(1/4): for the Julia set of i, whose escape radius is sqrt 5, z_1 - i = z_0² lies on it.
+std::string fourthRootOfFive() {
+    BigFloat x(1500);
+    mpfr_set_ui(x.get(), 5, MPFR_RNDN);
+    mpfr_sqrt(x.get(), x.get(), MPFR_RNDN);
+    mpfr_sqrt(x.get(), x.get(), MPFR_RNDN);
     return testsupport::decimal(x);
 }
 
@@ -939,6 +983,14 @@ std::vector<Scene> scenes() {
         scene("NeedleDeep", square("-1.99999999999999999999", "0", "1e150", small),
               inputs(kMandelbrot, 500), small, 2,
               {{kDoubleDoubleExp, E::Step}, {kDoubleDouble, E::Switch}}),
+        // Julia's irrational radius from either side by 3e-20 at the first step, far below the
+        // doubles, which only double-double tells.
+        scene("JuliaRadiusOutsideDeep", beside(fourthRootOfFive(), "0", "1e-20", "1e150", small),
+              inputs(kJulia, 100), small, 3,
+              {{kFloatExp, E::Unsure}, {kDoubleDoubleExp, E::Escaped}}),
+        scene("JuliaRadiusInsideDeep", beside(fourthRootOfFive(), "0", "-1e-20", "1e150", small),
+              inputs(kJulia, 100), small, 3,
+              {{kFloatExp, E::Unsure}, {kDoubleDoubleExp, E::Escaped}}),
         // Pixels far below the doubles whose stated bound sends them to double-double, which
         // takes them with an exponent, skips by its own table, rebases, and switches to
         // double-double and back.
