@@ -100,12 +100,22 @@ void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble
     y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
     error = reference.precise(m).error;
 }
-// With an exponent, a low half may lose its subnormal bits at the scale of its high half.
+// With an exponent: as the pixel steps read the point (deep/pixel_orbit.cpp), from its FloatExp
+// and low halves with an exponent below the doubles' reach.
 void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp& x,
                     DoubleDoubleExp& y, DoubleDoubleExp& error) {
-    x = DoubleDouble(reference.near(m).x, reference.precise(m).xLow);
-    y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
-    error = valueUp(reference.precise(m).error + kExponentConversion);
+    const NearPoint& near = reference.near(m);
+    if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+        const TinyPoint& tiny = reference.tiny(m);
+        const TinyPrecisePoint& low = reference.tinyPrecise(m);
+        x = DoubleDoubleExp::fromParts(tiny.x, low.xLow);
+        y = DoubleDoubleExp::fromParts(tiny.y, low.yLow);
+        error = valueUp(low.error + FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
+        return;
+    }
+    x = DoubleDouble(near.x, reference.precise(m).xLow);
+    y = DoubleDouble(near.y, reference.precise(m).yLow);
+    error = valueUp(reference.precise(m).error + exponentConversion(near.x, near.y));
 }
 
 // The composition's linear part: A = A2 A1, B = A2 B1 + B2, C = A2 C1 + C2 A1².

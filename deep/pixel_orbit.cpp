@@ -90,7 +90,19 @@ struct ComplexPreciseExp {
     DoubleDoubleExp y;
 };
 
+// Below the doubles' reach, the point's FloatExp and its low halves with an exponent.
+bool belowDoubles(const ReferenceOrbit& reference, std::size_t m) {
+    const NearPoint& near = reference.near(m);
+    return std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow;
+}
+
 ComplexPreciseExp zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
+    if (belowDoubles(reference, m)) [[unlikely]] {
+        const TinyPoint& tiny = reference.tiny(m);
+        const TinyPrecisePoint& low = reference.tinyPrecise(m);
+        return {DoubleDoubleExp::fromParts(tiny.x, low.xLow),
+                DoubleDoubleExp::fromParts(tiny.y, low.yLow)};
+    }
     const ComplexPrecise z = zOf(reference, m, DoubleDouble());
     return {z.x, z.y};
 }
@@ -102,9 +114,17 @@ ComplexPreciseExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool ju
     const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
     return {z.x - start.x, z.y - start.y};
 }
-// A point's low halves may lose their subnormal bits taken to their high halves' scale.
+// A point's low halves may lose their subnormal bits taken to their high halves' scale, which
+// only a high half past 1 scales down. Below the doubles' reach, fromParts drops a low half below
+// 2^-1000 of its high half.
 FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
-    return valueUp(reference.precise(m).error + kExponentConversion);
+    if (belowDoubles(reference, m)) [[unlikely]] {
+        const TinyPoint& tiny = reference.tiny(m);
+        return valueUp(reference.tinyPrecise(m).error +
+                       FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
+    }
+    return valueUp(reference.precise(m).error +
+                   exponentConversion(reference.near(m).x, reference.near(m).y));
 }
 
 double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
@@ -131,10 +151,15 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
     return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
                    kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
 }
-// As double-double's, with both points' conversion.
+// As double-double's, from the points with an exponent.
 FloatExp baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDoubleExp) {
-    const double conversions = julia ? 2 * kExponentConversion : kExponentConversion;
-    return valueUp(baseErrorOf(reference, m, julia, DoubleDouble()) + conversions);
+    const FloatExp error = errorOf(reference, m, DoubleDoubleExp());
+    if (!julia)
+        return error;
+    const ComplexPreciseExp z = zOf(reference, m, DoubleDoubleExp());
+    const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
+    return valueUp(error + errorOf(reference, 0, DoubleDoubleExp()) +
+                   FloatExp(kPreciseStepRounding) * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
 }
 
 // The untraced steps: every event vanishes.

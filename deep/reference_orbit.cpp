@@ -82,6 +82,22 @@ StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr
     return {near, tiny, precise};
 }
 
+// Z's low halves with an exponent, for a point below the doubles' reach: Z - hi is exact at Z's
+// precision, then rounded to 53 bits.
+TinyPrecisePoint tinyPrecisePoint(mpfr_srcptr zx, mpfr_srcptr zy, const TinyPoint& tiny,
+                                  FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+    const auto rest = [](mpfr_srcptr z, FloatExp hi, BigFloat& scratch) {
+        mpfr_set_d(scratch.get(), hi.mantissa, MPFR_RNDN);
+        mpfr_mul_2si(scratch.get(), scratch.get(), hi.exponent, MPFR_RNDN);
+        mpfr_sub(scratch.get(), z, scratch.get(), MPFR_RNDN);
+        return toFloatExp(scratch.get());
+    };
+    TinyPrecisePoint point{rest(zx, tiny.x, t), rest(zy, tiny.y, u), 0};
+    point.error = boundUp(drift + floatExpRounding(point.xLow, point.yLow) +
+                          stepRounding * (abs(tiny.x) + abs(tiny.y)));
+    return point;
+}
+
 std::int64_t physicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -144,6 +160,11 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
     precise_.push_back(precise);
 }
 
+const TinyPrecisePoint& ReferenceOrbit::tinyPrecise(std::size_t n) const {
+    const auto at = std::lower_bound(tinyPreciseAt_.begin(), tinyPreciseAt_.end(), n);
+    return tinyPrecise_[static_cast<std::size_t>(at - tinyPreciseAt_.begin())];
+}
+
 void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
     const mpfr_prec_t precision = precision_;
     const bool julia = in.type != kMandelbrot;
@@ -175,6 +196,11 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
             storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
                         julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
+        if (std::fabs(point.near.x) + std::fabs(point.near.y) < kTinyPreciseBelow) {
+            tinyPreciseAt_.push_back(static_cast<std::size_t>(n));
+            tinyPrecise_.push_back(
+                tinyPrecisePoint(zx.get(), zy.get(), point.tiny, drift, stepRounding, t, u));
+        }
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)

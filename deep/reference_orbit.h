@@ -30,6 +30,15 @@ struct PrecisePoint {
     double error; // |Z_n - (x + xLow, y + yLow)|, rounded up, at least 2^-1070
 };
 
+// The low halves of Z_n with an exponent of their own, for the few points below the doubles'
+// reach (|Z_n| < kTinyPreciseBelow, near the orbit's returns to 0), where the double-double
+// halves fall short of even 53 bits.
+struct TinyPrecisePoint {
+    FloatExp xLow;
+    FloatExp yLow;
+    FloatExp error; // |Z_n - (tiny.x + xLow, tiny.y + yLow)|, rounded up
+};
+
 struct TinyPoint {
     FloatExp x;
     FloatExp y;
@@ -59,12 +68,15 @@ class ReferenceOrbit {
     const NearPoint& near(std::size_t n) const { return near_[n]; }
     const TinyPoint& tiny(std::size_t n) const { return tiny_[n]; }
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
+    // For a point whose |x| + |y| in doubles lies below kTinyPreciseBelow.
+    const TinyPrecisePoint& tinyPrecise(std::size_t n) const;
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
     mpfr_prec_t precision() const { return precision_; }
 
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
+    static constexpr double kTinyPreciseBelow = 0x1p-900;
 
   private:
     void iterate(const DeepInputs& in, const std::function<void()>& tick);
@@ -77,6 +89,8 @@ class ReferenceOrbit {
     std::vector<NearPoint> near_;
     std::vector<TinyPoint> tiny_;
     std::vector<PrecisePoint> precise_;
+    std::vector<std::size_t> tinyPreciseAt_; // ascending
+    std::vector<TinyPrecisePoint> tinyPrecise_;
 };
 
 // Where a pixel has escaped: |z - c̃| past the radius, with c̃ the Julia origin rounded to doubles

@@ -44,7 +44,11 @@ inline constexpr double kOperationUnderflow = 0x1p-1070;
 inline constexpr double kDoubleFlush = 0x1p-1000;
 // What a reference point loses taken into double-double with an exponent: a low half below the
 // doubles at the scale of a high half under 2^340 (the reference ends past 10^50), 2^-1075 of it.
+// Only a high half of 1 or more scales down; below, the conversion is exact.
 inline constexpr double kExponentConversion = 0x1p-700;
+inline double exponentConversion(double x, double y) {
+    return std::fabs(x) + std::fabs(y) >= 1 ? kExponentConversion : 0;
+}
 // A modulus in doubles: squares below 2^-1075 vanish, so |(x, y)| < 2^-537 may read as 0.
 inline constexpr double kSquareFloor = 0x1p-500;
 

@@ -347,6 +347,15 @@ void checkReference(const ReferenceOrbit& reference, const ExactReference& exact
         EXPECT_LE(mpfr_cmp(distance(z, tiny.x, tiny.y, precision).get(), down.of(tiny.error).get()),
                   0)
             << name << " tiny point " << n;
+        if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+            const TinyPrecisePoint& low = reference.tinyPrecise(n);
+            EXPECT_LE(mpfr_cmp(distance(z, DoubleDoubleExp::fromParts(tiny.x, low.xLow),
+                                        DoubleDoubleExp::fromParts(tiny.y, low.yLow), precision)
+                                   .get(),
+                               down.of(low.error).get()),
+                      0)
+                << name << " tiny precise point " << n;
+        }
         EXPECT_LE(mpfr_cmp(distance(z, DoubleDouble(near.x, precise.xLow),
                                     DoubleDouble(near.y, precise.yLow), precision)
                                .get(),
@@ -613,14 +622,26 @@ class ExactTrace : public PixelTrace {
         y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
         w = reference.precise(m).error;
     }
-    // with an exponent, the low halves' loss at the high halves' scale, 2^-700, rounded up
+    // with an exponent: the low halves' loss at the high halves' scale, 2^-700 past 1, rounded
+    // up; below the doubles' reach, the FloatExp and its low halves with an exponent
     void point(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
+        const ReferenceOrbit& reference = pass_.reference();
+        const NearPoint& near = reference.near(m);
+        if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+            const TinyPoint& tiny = reference.tiny(m);
+            const TinyPrecisePoint& low = reference.tinyPrecise(m);
+            x = DoubleDoubleExp::fromParts(tiny.x, low.xLow);
+            y = DoubleDoubleExp::fromParts(tiny.y, low.yLow);
+            w = (low.error + FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y))) *
+                FloatExp(1 + 0x1p-50);
+            return;
+        }
         DoubleDouble px, py;
         double pw;
         point(m, px, py, pw);
         x = px;
         y = py;
-        w = (pw + 0x1p-700) * (1 + 0x1p-50);
+        w = (pw + (std::fabs(near.x) + std::fabs(near.y) >= 1 ? 0x1p-700 : 0)) * (1 + 0x1p-50);
     }
 
     template <typename T> BigFloat underflow(const Directed& r, T) const {
@@ -748,23 +769,23 @@ class ExactTrace : public PixelTrace {
         y = y - y0;
     }
 
+    // Julia's base with an exponent from the two points, with both errors and the subtraction's
     void base(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
-        DoubleDouble px, py;
-        double pw;
-        base(m, px, py, pw);
-        // Julia's base is computed with an exponent from the two converted points
-        if (julia_) {
-            DoubleDoubleExp zx, zy, x0, y0;
-            FloatExp ignored;
-            point(m, zx, zy, ignored);
-            point(0, x0, y0, ignored);
-            x = zx - x0;
-            y = zy - y0;
-        } else {
-            x = px;
-            y = py;
-        }
-        w = (pw + (julia_ ? 0x1p-699 : 0x1p-700)) * (1 + 0x1p-50);
+        point(m, x, y, w);
+        if (!julia_)
+            return;
+        DoubleDoubleExp x0, y0;
+        FloatExp w0;
+        point(0, x0, y0, w0);
+        const Directed up(precision_, MPFR_RNDU);
+        const BigFloat sums = up.add(up.add(up.absolute(x), up.absolute(y)),
+                                     up.add(up.absolute(x0), up.absolute(y0)));
+        const BigFloat total = up.add(up.add(up.of(w), up.of(w0)), up.mul(up.of(0x1p-98), sums));
+        long exponent = 0;
+        const double mantissa = mpfr_get_d_2exp(&exponent, total.get(), MPFR_RNDD);
+        w = FloatExp::normalized(mantissa, exponent);
+        x = x - x0;
+        y = y - y0;
     }
 
     // E' = E + w_base + ρ |δ̃'| + (double-double) 2^-98 (|base| + |δ̃|) + u, before the margin.
