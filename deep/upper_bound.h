@@ -9,10 +9,11 @@
 namespace fractal {
 
 // The constants and operations of deep mode's bounds, one home for every arithmetic (double,
-// FloatExp, double-double). Each constant is derived once in deep/README.md and used for that
-// one purpose everywhere. A bound is computed to nearest and then rounded up by the margin that
-// covers its own arithmetic: boundUp (about twenty roundings), tableUp (a merge's longer chains),
-// valueUp (one value from at most four roundings, or one conversion).
+// FloatExp, double-double, double-double with an exponent). Each constant is derived once in
+// deep/README.md and used for that one purpose everywhere. A bound is computed to nearest and
+// then rounded up by the margin that covers its own arithmetic: boundUp (about twenty roundings),
+// tableUp (a merge's longer chains), valueUp (one value from at most four roundings, or one
+// conversion).
 
 // ε: a step's or skip's component errs by less than this of the sum of its terms' magnitudes
 // (five roundings of 2^-53). FloatExp rounds as doubles do.
