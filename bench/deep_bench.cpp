@@ -1,7 +1,7 @@
 // Deep mode's speed at public benchmark locations: the whole pass on every core against direct
 // MPFR iteration of a sample of its pixels on one core, the yardstick.
 //
-//   deep_bench [location] [WxH] [direct samples] [threads]
+//   deep_bench [location, or a .kfr file] [WxH] [direct samples] [threads]
 #include "bench/clocks.h"
 #include "deep/deep_render.h"
 #include "deep/direct_iteration.h"
@@ -29,7 +29,15 @@ int main(int argc, char** argv) {
         std::sscanf(argv[2], "%dx%d", &size.width, &size.height);
     const int directSamples = argc > 3 ? std::atoi(argv[3]) : 4;
     const int threads = argc > 4 ? std::atoi(argv[4]) : 0; // 0: every core
-    for (const PublicLocation& at : kPublicLocations) {
+    std::vector<PublicLocation> places(std::begin(kPublicLocations), std::end(kPublicLocations));
+    std::vector<std::string> texts; // a file's numbers, kept for the place that points at them
+    if (name.ends_with(".kfr")) {
+        const Location read = readLocation(name, Unsupported::kIgnore);
+        texts = {read.re.text(), read.im.text(), read.zoom.text()};
+        places = {{name.c_str(), texts[0].c_str(), texts[1].c_str(), texts[2].c_str(),
+                   static_cast<int>(read.iterations.value_or(1000))}};
+    }
+    for (const PublicLocation& at : places) {
         if (name != at.name)
             continue;
         const Location location{Decimal::parse(at.re), Decimal::parse(at.im),

@@ -21,6 +21,9 @@ bool finite(double value) {
 bool finite(FloatExp value) {
     return isfinite(value) && value.inRange();
 }
+bool finite(DoubleDoubleExp value) {
+    return isfinite(value) && value.inRange();
+}
 // Dekker's product overflows in its split before its high part does.
 bool finite(DoubleDouble value) {
     return std::isfinite(value.hi) && std::isfinite(value.lo) && std::fabs(value.hi) < 0x1p900;
@@ -37,6 +40,9 @@ FloatExp reciprocal(FloatExp value) {
 DoubleDouble reciprocal(DoubleDouble value) {
     return 1 / value.toDouble();
 }
+DoubleDoubleExp reciprocal(DoubleDoubleExp value) {
+    return DoubleDoubleExp(FloatExp::normalized(1 / value.mantissa.hi, -value.exponent));
+}
 
 double minimum(double a, double b) {
     return std::fmin(a, b);
@@ -45,6 +51,9 @@ FloatExp minimum(FloatExp a, FloatExp b) {
     return b < a ? b : a;
 }
 DoubleDouble minimum(DoubleDouble a, DoubleDouble b) {
+    return b < a ? b : a;
+}
+DoubleDoubleExp minimum(DoubleDoubleExp a, DoubleDoubleExp b) {
     return b < a ? b : a;
 }
 
@@ -61,6 +70,9 @@ FloatExp absolute(FloatExp value) {
     return abs(value);
 }
 DoubleDouble absolute(DoubleDouble value) {
+    return abs(value);
+}
+DoubleDoubleExp absolute(DoubleDoubleExp value) {
     return abs(value);
 }
 
@@ -87,6 +99,23 @@ void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble
     x = DoubleDouble(reference.near(m).x, reference.precise(m).xLow);
     y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
     error = reference.precise(m).error;
+}
+// With an exponent: as the pixel steps read the point (deep/pixel_orbit.cpp), from its FloatExp
+// and low halves with an exponent below the doubles' reach.
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp& x,
+                    DoubleDoubleExp& y, DoubleDoubleExp& error) {
+    const NearPoint& near = reference.near(m);
+    if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+        const TinyPoint& tiny = reference.tiny(m);
+        const TinyPrecisePoint& low = reference.tinyPrecise(m);
+        x = DoubleDoubleExp::fromParts(tiny.x, low.xLow);
+        y = DoubleDoubleExp::fromParts(tiny.y, low.yLow);
+        error = valueUp(low.error + FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
+        return;
+    }
+    x = DoubleDouble(near.x, reference.precise(m).xLow);
+    y = DoubleDouble(near.y, reference.precise(m).yLow);
+    error = valueUp(reference.precise(m).error + exponentConversion(near.x, near.y));
 }
 
 // The composition's linear part: A = A2 A1, B = A2 B1 + B2, C = A2 C1 + C2 A1².
@@ -308,19 +337,38 @@ const BlaNodeIn<Bound>* BlaTableIn<Bound>::find(std::size_t m, Bound s, std::int
 template class BlaTableIn<double>;
 template class BlaTableIn<FloatExp>;
 template class BlaTableIn<DoubleDouble>;
+template class BlaTableIn<DoubleDoubleExp>;
 
-const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
-    if (!precise->built.load(std::memory_order_acquire)) {
-        const std::lock_guard lock(precise->building);
-        if (!precise->table) {
-            precise->table.emplace(reference, inputs, DoubleDouble(near.offsetBound()), [&] {
+namespace {
+
+template <typename Bound>
+const BlaTableIn<Bound>& builtOnce(PreciseBlaTableIn<Bound>& precise,
+                                   const ReferenceOrbit& reference, const DeepInputs& inputs,
+                                   Bound offsetBound, const std::stop_token& stop) {
+    if (!precise.built.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(precise.building);
+        if (!precise.table) {
+            precise.table.emplace(reference, inputs, offsetBound, [&] {
                 if (stop.stop_requested())
                     throw TableStopped{};
             });
         }
-        precise->built.store(true, std::memory_order_release);
+        precise.built.store(true, std::memory_order_release);
     }
-    return *precise->table;
+    return *precise.table;
+}
+
+} // namespace
+
+const BlaTableIn<DoubleDouble>& BlaTables::preciseTable(const ReferenceOrbit& reference) const {
+    return builtOnce(*precise, reference, inputs, DoubleDouble(near.offsetBound()), stop);
+}
+
+const BlaTableIn<DoubleDoubleExp>&
+BlaTables::preciseTinyTable(const ReferenceOrbit& reference) const {
+    // The FloatExp table's bound on the offsets is the tighter, where there is one.
+    const FloatExp offsets = tiny ? tiny->offsetBound() : FloatExp(near.offsetBound());
+    return builtOnce(*preciseTiny, reference, inputs, DoubleDoubleExp(offsets), stop);
 }
 
 } // namespace fractal

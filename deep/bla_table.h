@@ -2,6 +2,7 @@
 
 #include "deep/deep_inputs.h"
 #include "deep/double_double.h"
+#include "deep/double_double_exp.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
@@ -29,7 +30,8 @@ namespace fractal {
 //
 // Bound is double for differences within the doubles' range and FloatExp for those below it,
 // where a product of many |2 Z| may fall far below the doubles too; DoubleDouble for the pixels
-// that doubles cannot vouch for, from the double-double reference.
+// that doubles cannot vouch for, from the double-double reference, and DoubleDoubleExp for
+// those pixels below the doubles.
 template <typename Bound> struct BlaNodeIn {
     Bound ax = 0;
     Bound ay = 0;
@@ -115,29 +117,34 @@ template <typename Bound> class BlaTableIn {
     std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from 1 + j 2^(k+1)
 };
 
-// Thrown while the double-double table is built, when the pass's stop is requested.
+// Thrown while a double-double table is built, when the pass's stop is requested.
 struct TableStopped {};
 
 // Built under the mutex by the first pixel that needs it; an exception while it is built (a stop,
 // out of memory) leaves it unbuilt and reaches that pixel's thread. Not std::call_once: an
 // exception unwinding through glibc's pthread_once aborts a program linked with a static libgcc.
-struct PreciseBlaTable {
+template <typename Bound> struct PreciseBlaTableIn {
     std::mutex building;
     std::atomic<bool> built{false};
-    std::optional<BlaTableIn<DoubleDouble>> table; // once built, read without the mutex
+    std::optional<BlaTableIn<Bound>> table; // once built, read without the mutex
 };
+using PreciseBlaTable = PreciseBlaTableIn<DoubleDouble>;
 
 // The table for each arithmetic of the steps; the FloatExp one only for pictures whose
-// differences start below the doubles, the double-double one built when a pixel first needs it,
-// since most pictures have none that do.
+// differences start below the doubles, the double-double ones built when a pixel first needs
+// them, since most pictures have none that do.
 struct BlaTables {
     BlaTableIn<double> near;
     std::optional<BlaTableIn<FloatExp>> tiny;
     std::unique_ptr<PreciseBlaTable> precise = std::make_unique<PreciseBlaTable>();
-    std::stop_token stop = {}; // the pass's, for the double-double table built during it
-    DeepInputs inputs = {};    // the pass's, for the double-double table
+    std::stop_token stop = {}; // the pass's, for the double-double tables built during it
+    DeepInputs inputs = {};    // the pass's, for the double-double tables
+    std::unique_ptr<PreciseBlaTableIn<DoubleDoubleExp>> preciseTiny =
+        std::make_unique<PreciseBlaTableIn<DoubleDoubleExp>>();
 
     const BlaTableIn<DoubleDouble>& preciseTable(const ReferenceOrbit& reference) const;
+    // For the double-double differences below the doubles.
+    const BlaTableIn<DoubleDoubleExp>& preciseTinyTable(const ReferenceOrbit& reference) const;
 };
 
 } // namespace fractal

@@ -44,6 +44,12 @@ std::int64_t stepsLeft(std::int64_t maxIter, std::int64_t count) {
 FloatExp squaredMagnitude(FloatExp x, FloatExp y) {
     return x * x + y * y;
 }
+FloatExp highOf(FloatExp value) {
+    return value;
+}
+FloatExp highOf(DoubleDoubleExp value) {
+    return value.high();
+}
 
 struct Complex {
     double x;
@@ -95,6 +101,49 @@ double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
     return reference.precise(m).error;
 }
 
+// Double-double with an exponent: the same points, each taken into it from double-double.
+struct ComplexPreciseExp {
+    DoubleDoubleExp x;
+    DoubleDoubleExp y;
+};
+
+// Below the doubles' reach, the point's FloatExp and its low halves with an exponent.
+bool belowDoubles(const ReferenceOrbit& reference, std::size_t m) {
+    const NearPoint& near = reference.near(m);
+    return std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow;
+}
+
+ComplexPreciseExp zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
+    if (belowDoubles(reference, m)) [[unlikely]] {
+        const TinyPoint& tiny = reference.tiny(m);
+        const TinyPrecisePoint& low = reference.tinyPrecise(m);
+        return {DoubleDoubleExp::fromParts(tiny.x, low.xLow),
+                DoubleDoubleExp::fromParts(tiny.y, low.yLow)};
+    }
+    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
+    return {z.x, z.y};
+}
+ComplexPreciseExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia,
+                         DoubleDoubleExp) {
+    const ComplexPreciseExp z = zOf(reference, m, DoubleDoubleExp());
+    if (!julia)
+        return z;
+    const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
+    return {z.x - start.x, z.y - start.y};
+}
+// A point's low halves may lose their subnormal bits taken to their high halves' scale, which
+// only a high half past 1 scales down. Below the doubles' reach, fromParts drops a low half below
+// 2^-1000 of its high half.
+FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
+    if (belowDoubles(reference, m)) [[unlikely]] {
+        const TinyPoint& tiny = reference.tiny(m);
+        return valueUp(reference.tinyPrecise(m).error +
+                       FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
+    }
+    return valueUp(reference.precise(m).error +
+                   exponentConversion(reference.near(m).x, reference.near(m).y));
+}
+
 double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
     return reference.near(m).error;
 }
@@ -119,6 +168,16 @@ double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, D
     return valueUp(error + errorOf(reference, 0, DoubleDouble()) +
                    kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
 }
+// As double-double's, from the points with an exponent.
+FloatExp baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDoubleExp) {
+    const FloatExp error = errorOf(reference, m, DoubleDoubleExp());
+    if (!julia)
+        return error;
+    const ComplexPreciseExp z = zOf(reference, m, DoubleDoubleExp());
+    const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
+    return valueUp(error + errorOf(reference, 0, DoubleDoubleExp()) +
+                   FloatExp(kPreciseStepRounding) * (sumUp(z.x, z.y) + sumUp(start.x, start.y)));
+}
 
 // The exact parts of a component, for the proof in MPFR.
 std::array<FloatExp, 2> partsOf(double value) {
@@ -129,6 +188,9 @@ std::array<FloatExp, 2> partsOf(FloatExp value) {
 }
 std::array<FloatExp, 2> partsOf(DoubleDouble value) {
     return {FloatExp(value.hi), FloatExp(value.lo)};
+}
+std::array<FloatExp, 2> partsOf(DoubleDoubleExp value) {
+    return {value.high(), value.low()};
 }
 template <typename A, typename B> std::array<FloatExp, 4> partsOf(A a, B b) {
     const std::array<FloatExp, 2> first = partsOf(a), second = partsOf(b);
@@ -152,20 +214,22 @@ void show(Trace& trace, PixelTrace::Event event, const PixelDifference<T>& befor
 // integers: a component of δ below it flushes to 0, and E or |z| below it rises to the flush's
 // bound, both within underflowBound(). Above it E has already ended the steps, and δ switched
 // to doubles.
-template <typename Trace>
-void keepInRange(PixelDifference<FloatExp>& d, const PixelConstant<FloatExp>& c, std::size_t m,
+// Double-double with an exponent flushes the same way: |δ| < 2^exponent as well.
+template <typename T, typename Trace>
+void keepInRange(PixelDifference<T>& d, const PixelConstant<T>& c, std::size_t m,
                  std::int64_t count, Trace& trace) {
-    const auto outside = [](FloatExp v) {
-        return static_cast<std::uint64_t>(v.exponent + FloatExp::kMaxExponent) >
+    const auto outside = [](std::int64_t exponent) {
+        return static_cast<std::uint64_t>(exponent + FloatExp::kMaxExponent) >
                static_cast<std::uint64_t>(2 * FloatExp::kMaxExponent);
     };
-    if (!(outside(d.x) | outside(d.y) | outside(d.error) | outside(d.fullMagnitude))) [[likely]]
+    if (!(outside(d.x.exponent) | outside(d.y.exponent) | outside(d.error.exponent) |
+          outside(d.fullMagnitude.exponent))) [[likely]]
         return;
-    [[maybe_unused]] const PixelDifference<FloatExp> before = d;
+    [[maybe_unused]] const PixelDifference<T> before = d;
     const FloatExp flush = FloatExp::underflowBound();
-    for (FloatExp* part : {&d.x, &d.y})
+    for (T* part : {&d.x, &d.y})
         if (part->exponent < -FloatExp::kMaxExponent)
-            *part = 0;
+            *part = T();
     d.error = d.error.exponent < -FloatExp::kMaxExponent ? flush + flush : d.error + flush + flush;
     if (d.fullMagnitude.exponent < -FloatExp::kMaxExponent)
         d.fullMagnitude = flush;
@@ -181,14 +245,41 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
     const FloatExp value = FloatExp::normalized(mantissa, exponent);
     // The rest, for the double-double steps, rounded once more.
     const BigFloat rest(53, coordinate - start - rounded.rational());
-    const double low = mpfr_get_d(rest.get(), MPFR_RNDN);
+    const double restMantissa = mpfr_get_d_2exp(&exponent, rest.get(), MPFR_RNDN);
+    const FloatExp low = FloatExp::normalized(restMantissa, exponent);
     return {value, abs(value) * FloatExp(kNearestRounding), low,
-            valueUp(kNearestRounding * std::fabs(low) + kOperationUnderflow)};
+            valueUp(abs(low) * FloatExp(kNearestRounding))};
 }
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
     : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter),
-      circle_(escapeCircle(in)) {}
+      circle_(escapeCircle(in)), preciseCircle_(preciseCircle(in)) {}
+
+PreciseCircle preciseCircle(const DeepInputs& in) {
+    PreciseCircle circle;
+    if (in.type == kMandelbrot)
+        return circle;
+    // c at 300 bits, then its two halves: within 2^-300 |c| + 2^-106 |hi| + 2^-1075 of c.
+    const auto halves = [](const BigFloat& value) {
+        const double hi = mpfr_get_d(value.get(), MPFR_RNDN);
+        BigFloat rest(300);
+        mpfr_sub_d(rest.get(), value.get(), hi, MPFR_RNDN);
+        return DoubleDouble(hi, mpfr_get_d(rest.get(), MPFR_RNDN));
+    };
+    const BigFloat x(300, in.jx.rational()), y(300, in.jy.rational());
+    circle.originX = halves(x);
+    circle.originY = halves(y);
+    circle.originError = valueUp(
+        0x1p-104 * (std::fabs(circle.originX.hi) + std::fabs(circle.originY.hi)) + kDoubleFlush);
+    // 4 + |c| at 300 bits from c at 300 bits, within 2^-290 of it, then its two halves.
+    BigFloat squared(300);
+    mpfr_hypot(squared.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_add_ui(squared.get(), squared.get(), 4, MPFR_RNDN);
+    circle.squared = halves(squared);
+    circle.squaredError = 0x1p-100 * circle.squared.hi;
+    circle.radiusHigh = escapeCircle(in).radiusHigh;
+    return circle;
+}
 
 PixelOrbit::Decision PixelOrbit::escapeDecision(double x, double y, double r,
                                                 double errorBound) const {
@@ -229,13 +320,62 @@ PixelOrbit::Decision PixelOrbit::radiusDecision(const Difference<T>& d, std::siz
     if (!point)
         return Decision::Unsure;
     RadiusSide side;
-    if constexpr (std::is_same_v<T, DoubleDouble>)
-        side = radiusSide(*point, d.x.hi, d.y.hi, d.x.lo, d.y.lo, d.error);
-    else
-        side = radiusSide(*point, d.x, d.y, 0, 0, d.error);
+    const std::array<FloatExp, 4> parts = partsOf(d.x, d.y);
+    side = radiusSide(*point, parts[0], parts[2], parts[1], parts[3], d.error);
     return side == RadiusSide::Outside  ? Decision::Escapes
            : side == RadiusSide::Inside ? Decision::Stays
                                         : Decision::Unsure;
+}
+
+namespace {
+
+double boundInDoubles(double bound) {
+    return bound;
+}
+double boundInDoubles(FloatExp bound) {
+    return toDoubleUp(bound);
+}
+DoubleDouble inDoubleDouble(DoubleDouble value) {
+    return value;
+}
+DoubleDouble inDoubleDouble(DoubleDoubleExp value) {
+    return value.toDoubleDouble();
+}
+
+} // namespace
+
+// The escape test in double-double: z̃ = Z̃ + δ̃ summed in double-double (δ̃ from DDExp taken into
+// it) lies within R = E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z (the sum's rounding, δ̃'s flush
+// below the doubles); Julia's z̃ - c̃ adds c̃'s error and 2^-98 (|z̃| + |c̃|). Its square q and
+// q - ρ² in double-double lie within M = |lo| + ε (3 |q| + 2 |ρ²|) + ρ²'s own error of the high
+// half of q - ρ². z escapes for certain when that exceeds M + R (2ρ + R), since then |z̃| > ρ + R,
+// and stays when its negation reaches it, since then |z̃| <= ρ - R.
+template <typename T>
+PixelOrbit::Decision PixelOrbit::preciseDecision(const Difference<T>& d, std::size_t m) const {
+    const ComplexPrecise z = zOf(reference_, m, DoubleDouble());
+    const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
+    DoubleDouble x = z.x + dx, y = z.y + dy;
+    double reach = boundInDoubles(d.error) + errorOf(reference_, m, DoubleDouble()) +
+                   kPreciseStepRounding * (sumUp(z.x, z.y) + sumUp(dx, dy)) + kDoubleFlush;
+    const PreciseCircle& circle = preciseCircle_;
+    if (julia_) {
+        reach += circle.originError +
+                 kPreciseStepRounding * (sumUp(x, y) + sumUp(circle.originX, circle.originY));
+        x = x - circle.originX;
+        y = y - circle.originY;
+    }
+    reach = boundUp(reach);
+    const DoubleDouble square = x * x + y * y;
+    const DoubleDouble apart = square - circle.squared;
+    const double margin = boundUp(
+        std::fabs(apart.lo) +
+        kPreciseStepRounding * (3 * std::fabs(square.hi) + 2 * std::fabs(circle.squared.hi)) +
+        circle.squaredError + reach * (2 * circle.radiusHigh + reach));
+    if (apart.hi > margin)
+        return Decision::Escapes;
+    if (-apart.hi >= margin)
+        return Decision::Stays;
+    return Decision::Unsure;
 }
 
 template <typename T, typename Trace>
@@ -267,6 +407,8 @@ PixelOrbit::Bound<T> PixelOrbit::fullMagnitude(const Difference<T>& d, std::size
 template <typename T> const BlaTableIn<T>* PixelOrbit::tableOf() const {
     if constexpr (std::is_same_v<T, DoubleDouble>)
         return &bla_->preciseTable(reference_);
+    else if constexpr (std::is_same_v<T, DoubleDoubleExp>)
+        return &bla_->preciseTinyTable(reference_);
     else if constexpr (std::is_same_v<T, double>)
         return &bla_->near;
     else
@@ -381,10 +523,11 @@ template <typename T, typename Trace>
 std::optional<PixelOrbit::Outcome>
 PixelOrbit::rebaseOrSwitch(Difference<T>& d, const Constant<T>& c, const EscapeTest& test,
                            std::size_t& m, std::int64_t& count, Trace& trace) const {
-    if constexpr (std::is_same_v<T, FloatExp>) {
+    if constexpr (std::is_same_v<T, FloatExp> || std::is_same_v<T, DoubleDoubleExp>) {
         d.fullMagnitude = fullMagnitude(d, m);
         const auto z = zOf(reference_, m, T());
-        if (squaredMagnitude(T(z.x) + d.x, T(z.y) + d.y) < squaredMagnitude(d.x, d.y))
+        if (squaredMagnitude(highOf(T(z.x) + d.x), highOf(T(z.y) + d.y)) <
+            squaredMagnitude(highOf(d.x), highOf(d.y)))
             rebase(d, c, m, count, trace);
         keepInRange(d, c, m, count, trace);
         if (d.x.isAbove(kToDoubleExponent) || d.y.isAbove(kToDoubleExponent)) {
@@ -407,8 +550,8 @@ PixelOrbit::rebaseOrSwitch(Difference<T>& d, const Constant<T>& c, const EscapeT
                 return Outcome::SwitchArithmetic;
             }
         } else if (std::fabs(d.x.hi) + std::fabs(d.y.hi) < kToFloatExp) {
-            // double-double has no room below the doubles either
-            return Outcome::Unsure;
+            ++count;
+            return Outcome::SwitchArithmetic;
         }
     }
     return std::nullopt;
@@ -453,6 +596,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         if (!trySkip(d, c, tolerance, m, count, wait, trace))
             step(d, c, constantError, m, count, trace);
         EscapeTest test = escapeTest(d, m);
+        // What doubles cannot decide, double-double may; where the reference passes near the
+        // radius, Z_m in MPFR may.
+        if constexpr (std::is_same_v<T, DoubleDouble> || std::is_same_v<T, DoubleDoubleExp>)
+            if (test.decision == Decision::Unsure)
+                test.decision = preciseDecision(d, m);
         if (test.decision == Decision::Unsure) [[unlikely]]
             test.decision = radiusDecision(d, m);
         if (test.decision == Decision::Escapes)
@@ -524,28 +672,69 @@ PixelOrbit::Count PixelOrbit::countWith(const PixelOffset& offset, Trace& trace)
 template <typename Trace>
 std::optional<std::int64_t> PixelOrbit::preciseCount(const PixelOffset& offset,
                                                      Trace& trace) const {
-    const double x = offset.x.toDouble(), y = offset.y.toDouble();
-    if (!(std::fabs(x) + std::fabs(y) > kToFloatExp))
-        return std::nullopt;
+    for (const SkipTolerance tolerance : kPreciseTolerances)
+        if (const std::optional<std::int64_t> count = preciseTry(offset, tolerance, trace))
+            return count;
+    return std::nullopt;
+}
+
+template <typename Trace>
+std::optional<std::int64_t> PixelOrbit::preciseTry(const PixelOffset& offset,
+                                                   SkipTolerance tolerance, Trace& trace) const {
+    // The offset exactly, but a low half below 2^-1000 of its high half, which is dropped.
+    const DoubleDoubleExp x0 = DoubleDoubleExp::fromParts(offset.x, offset.xLow),
+                          y0 = DoubleDoubleExp::fromParts(offset.y, offset.yLow);
+    const FloatExp tinyError =
+        valueUp(offset.preciseError + FloatExp(0x1p-1000) * (abs(offset.x) + abs(offset.y)));
+    // In double-double each of the four halves may lose its subnormal bits.
+    const DoubleDouble x1 = x0.toDoubleDouble(), y1 = y0.toDoubleDouble();
+    const double error = toDoubleUp(tinyError) + kOperationUnderflow;
     // Mandelbrot: δc is the offset, δ starts at 0; Julia: δ starts at the offset.
-    const DoubleDouble x0(x, offset.xLow), y0(y, offset.yLow);
-    const double error = valueUp(offset.preciseError);
-    const Constant<DoubleDouble> c =
+    const Constant<DoubleDoubleExp> small =
+        julia_ ? Constant<DoubleDoubleExp>{}
+               : Constant<DoubleDoubleExp>{x0, y0, tinyError, sumUp(x0, y0)};
+    const Constant<DoubleDouble> large =
         julia_ ? Constant<DoubleDouble>{}
-               : Constant<DoubleDouble>{x0, y0, error, sumUp(x0, y0) + kDoubleFlush};
-    for (const SkipTolerance tolerance : kPreciseTolerances) {
-        Difference<DoubleDouble> d{};
-        if (julia_)
-            d = {x0, y0, error, 0};
-        d.fullMagnitude = fullMagnitude(d, 0);
-        show(trace, PixelTrace::Event::Start, d, d, c, 0, 0, 0);
-        std::size_t m = 0;
-        std::int64_t count = 0;
-        const Outcome outcome = steps(d, c, tolerance, m, count, trace);
+               : Constant<DoubleDouble>{x1, y1, error, sumUp(x1, y1) + kDoubleFlush};
+    Difference<DoubleDoubleExp> tiny{};
+    Difference<DoubleDouble> normal{};
+    if (julia_) {
+        tiny = {x0, y0, tinyError, 0};
+        normal = {x1, y1, error, 0};
+    }
+    // Below the doubles' range the steps start with an exponent of their own.
+    bool precise = std::fabs(x1.hi) + std::fabs(y1.hi) > kToFloatExp;
+    if (precise) {
+        normal.fullMagnitude = fullMagnitude(normal, 0);
+        show(trace, PixelTrace::Event::Start, normal, normal, large, 0, 0, 0);
+    } else {
+        tiny.fullMagnitude = fullMagnitude(tiny, 0);
+        show(trace, PixelTrace::Event::Start, tiny, tiny, small, 0, 0, 0);
+    }
+    std::size_t m = 0;
+    std::int64_t count = 0;
+    for (;; precise = !precise) {
+        Outcome outcome;
+        if (precise) {
+            outcome = steps(normal, large, tolerance, m, count, trace);
+            // exact: δ below 2^-450 scales up
+            tiny = {normal.x, normal.y, normal.error, normal.fullMagnitude};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, tiny, tiny, small, m, m, count);
+        } else {
+            outcome = steps(tiny, small, tolerance, m, count, trace);
+            // each low half may round in the subnormals
+            normal = {tiny.x.toDoubleDouble(), tiny.y.toDoubleDouble(),
+                      toDoubleUp(tiny.error) + kOperationUnderflow,
+                      valueUp(tiny.fullMagnitude.toDouble()) + kSquareFloor};
+            if (outcome == Outcome::SwitchArithmetic)
+                show(trace, PixelTrace::Event::Switch, normal, normal, large, m, m, count);
+        }
         if (outcome == Outcome::Escaped || outcome == Outcome::Stayed)
             return count;
+        if (outcome == Outcome::Unsure)
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
 } // namespace fractal

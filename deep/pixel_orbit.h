@@ -3,6 +3,7 @@
 #include "deep/bla_table.h"
 #include "deep/deep_inputs.h"
 #include "deep/double_double.h"
+#include "deep/double_double_exp.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
 
@@ -17,24 +18,40 @@ struct PixelOffset {
     FloatExp x;
     FloatExp y;
     FloatExp error;
-    double xLow = 0; // the rest of the offset, for the double-double steps
-    double yLow = 0;
-    double preciseError = 0; // |offset - (x + xLow, y + yLow)|
+    FloatExp xLow = 0; // the rest of the offset, for the double-double steps
+    FloatExp yLow = 0;
+    FloatExp preciseError = 0; // |offset - (x + xLow, y + yLow)|
 };
 
 // The rounded offset of an exact coordinate from the reference's start, and its rounding error.
 struct AxisOffset {
     FloatExp value;
     FloatExp error;
-    double low = 0;
-    double preciseError = 0;
+    FloatExp low = 0;
+    FloatExp preciseError = 0;
 };
 AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start);
 
 // The arithmetic of a pixel's bound: the steps' own, but doubles for the double-double steps,
-// where the bound needs no more than doubles hold.
+// where the bound needs no more than doubles hold, and FloatExp for double-double with an
+// exponent.
 template <typename T>
-using PixelBound = std::conditional_t<std::is_same_v<T, DoubleDouble>, double, T>;
+using PixelBound =
+    std::conditional_t<std::is_same_v<T, DoubleDouble>, double,
+                       std::conditional_t<std::is_same_v<T, DoubleDoubleExp>, FloatExp, T>>;
+
+// The escape bound as the escape tests in double-double take it: z is measured from the origin
+// (0 for Mandelbrot, c for Julia), within originError of it, against the square of the radius,
+// within squaredError of 4 (Mandelbrot, exactly) or 4 + |c|, and radiusHigh at least the radius.
+struct PreciseCircle {
+    DoubleDouble originX;
+    DoubleDouble originY;
+    double originError = 0;
+    DoubleDouble squared = 4;
+    double squaredError = 0;
+    double radiusHigh = 2;
+};
+PreciseCircle preciseCircle(const DeepInputs& in);
 
 // δ̃ and the bound E on its distance from the exact δ, in the arithmetic of the steps.
 template <typename T> struct PixelDifference {
@@ -65,7 +82,7 @@ class PixelTrace {
         Escaped, // the escape test counts at m: the pixel escapes
         Unsure,  // the escape test cannot decide at m, or the bound has grown too large
         Stayed,  // MaxIter reached
-        Flush,   // FloatExp: a part of δ below its range taken as 0
+        Flush,   // FloatExp or double-double with an exponent: a part of δ below its range as 0
     };
     template <typename T> struct Seen {
         Event event;
@@ -81,6 +98,7 @@ class PixelTrace {
     virtual void seen(const Seen<double>& seen) = 0;
     virtual void seen(const Seen<FloatExp>& seen) = 0;
     virtual void seen(const Seen<DoubleDouble>& seen) = 0;
+    virtual void seen(const Seen<DoubleDoubleExp>& seen) = 0;
 };
 
 // A pixel's orbit as the reference's plus a small difference δ: z_n = Z_m + δ with
@@ -88,7 +106,9 @@ class PixelTrace {
 // the doubles' range and a double once it is past 2^-400, back to FloatExp below 2^-450; the
 // same step body serves both. A pixel whose bound outgrows doubles is taken again in
 // double-double arithmetic, from a double-double reference, before it is left to the proof in
-// ball arithmetic (deep/proven_iteration).
+// ball arithmetic (deep/proven_iteration); there δ is double-double with an exponent of its own
+// below 2^-450 and double-double past 2^-400, and the escape tests that doubles cannot decide
+// are taken in double-double.
 //
 // Rebasing: when |Z_m + δ| < |δ|, or the reference ends, the pixel starts again from the
 // reference's start, δ = z - Z_0, m = 0. A cyclic reference does not end: past its last point
@@ -143,6 +163,7 @@ class PixelOrbit {
     template <typename T> EscapeTest escapeTest(const Difference<T>& d, std::size_t m) const;
     // For an undecided test: Z_m in MPFR, where the reference keeps it, against the same bound.
     template <typename T> Decision radiusDecision(const Difference<T>& d, std::size_t m) const;
+    template <typename T> Decision preciseDecision(const Difference<T>& d, std::size_t m) const;
     template <typename T> Bound<T> fullMagnitude(const Difference<T>& d, std::size_t m) const;
     template <typename T> const BlaTableIn<T>* tableOf() const;
     template <typename Trace> Count countWith(const PixelOffset& offset, Trace& trace) const;
@@ -170,12 +191,16 @@ class PixelOrbit {
                       bool ownPeriod) const;
     template <typename Trace>
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
+    template <typename Trace>
+    std::optional<std::int64_t> preciseTry(const PixelOffset& offset, SkipTolerance tolerance,
+                                           Trace& trace) const;
 
     const ReferenceOrbit& reference_;
     const BlaTables* bla_;
     bool julia_;
     std::int64_t maxIter_;
     EscapeCircle circle_;
+    PreciseCircle preciseCircle_;
 };
 
 } // namespace fractal

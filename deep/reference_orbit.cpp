@@ -83,6 +83,22 @@ StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr
     return {near, tiny, precise};
 }
 
+// Z's low halves with an exponent, for a point below the doubles' reach: Z - hi is exact at Z's
+// precision, then rounded to 53 bits.
+TinyPrecisePoint tinyPrecisePoint(mpfr_srcptr zx, mpfr_srcptr zy, const TinyPoint& tiny,
+                                  FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+    const auto rest = [](mpfr_srcptr z, FloatExp hi, BigFloat& scratch) {
+        mpfr_set_d(scratch.get(), hi.mantissa, MPFR_RNDN);
+        mpfr_mul_2si(scratch.get(), scratch.get(), hi.exponent, MPFR_RNDN);
+        mpfr_sub(scratch.get(), z, scratch.get(), MPFR_RNDN);
+        return toFloatExp(scratch.get());
+    };
+    TinyPrecisePoint point{rest(zx, tiny.x, t), rest(zy, tiny.y, u), 0};
+    point.error = boundUp(drift + floatExpRounding(point.xLow, point.yLow) +
+                          stepRounding * (abs(tiny.x) + abs(tiny.y)));
+    return point;
+}
+
 std::int64_t physicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -231,12 +247,35 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
     near_.pop_back();
     tiny_.pop_back();
     precise_.pop_back();
-    cycle.push_back(cycle.front());
-    for (const StoredPoint& point : cycle)
+    if (!tinyPreciseAt_.empty() && tinyPreciseAt_.back() == static_cast<std::size_t>(n)) {
+        tinyPreciseAt_.pop_back();
+        tinyPrecise_.pop_back();
+    }
+    // Point n + p is point n again, from the first disk.
+    for (std::size_t k = 0; k <= cycle.size(); ++k) {
+        const StoredPoint& point = cycle[k % cycle.size()];
+        const auto& disk = proof.disks()[k % cycle.size()];
         append(point.near, point.tiny, point.precise, neededPoints);
+        keepTinyPrecise(point.near, point.tiny, disk->x.get(), disk->y.get(),
+                        floatExpUp(disk->radius.get()), stepRounding, t, u);
+    }
     cycleStart_ = static_cast<std::size_t>(n);
     period_ = period;
     return true;
+}
+
+void ReferenceOrbit::keepTinyPrecise(const NearPoint& near, const TinyPoint& tiny, mpfr_srcptr zx,
+                                     mpfr_srcptr zy, FloatExp drift, FloatExp stepRounding,
+                                     BigFloat& t, BigFloat& u) {
+    if (std::fabs(near.x) + std::fabs(near.y) < kTinyPreciseBelow) {
+        tinyPreciseAt_.push_back(near_.size() - 1);
+        tinyPrecise_.push_back(tinyPrecisePoint(zx, zy, tiny, drift, stepRounding, t, u));
+    }
+}
+
+const TinyPrecisePoint& ReferenceOrbit::tinyPrecise(std::size_t n) const {
+    const auto at = std::lower_bound(tinyPreciseAt_.begin(), tinyPreciseAt_.end(), n);
+    return tinyPrecise_[static_cast<std::size_t>(at - tinyPreciseAt_.begin())];
 }
 
 void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
@@ -273,6 +312,7 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         append(point.near, point.tiny, point.precise, neededPoints);
         if (!julia)
             keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);
+        keepTinyPrecise(point.near, point.tiny, zx.get(), zy.get(), drift, stepRounding, t, u);
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)

@@ -31,6 +31,15 @@ struct PrecisePoint {
     double error; // |Z_n - (x + xLow, y + yLow)|, rounded up, at least 2^-1070
 };
 
+// The low halves of Z_n with an exponent of their own, for the few points below the doubles'
+// reach (|Z_n| < kTinyPreciseBelow, near the orbit's returns to 0), where the double-double
+// halves fall short of even 53 bits.
+struct TinyPrecisePoint {
+    FloatExp xLow;
+    FloatExp yLow;
+    FloatExp error; // |Z_n - (tiny.x + xLow, tiny.y + yLow)|, rounded up
+};
+
 struct TinyPoint {
     FloatExp x;
     FloatExp y;
@@ -84,6 +93,8 @@ class ReferenceOrbit {
     const PrecisePoint& precise(std::size_t n) const { return precise_[n]; }
     // Z_m in MPFR where it lies near the escape radius (Mandelbrot), or nothing.
     const RadiusPoint* radiusPoint(std::size_t m) const;
+    // For a point whose |x| + |y| in doubles lies below kTinyPreciseBelow.
+    const TinyPrecisePoint& tinyPrecise(std::size_t n) const;
     const mpq_class& startX() const { return startX_; }
     const mpq_class& startY() const { return startY_; }
     mpfr_prec_t precision() const { return precision_; }
@@ -91,11 +102,17 @@ class ReferenceOrbit {
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
     static constexpr std::int64_t kFirstCycleTry = 1024;
+    static constexpr double kTinyPreciseBelow = 0x1p-900;
 
   private:
     void iterate(const DeepInputs& in, const std::function<void()>& tick);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
+    // Keeps Z's low halves with an exponent for the point just appended, if it lies below the
+    // doubles' reach.
+    void keepTinyPrecise(const NearPoint& near, const TinyPoint& tiny, mpfr_srcptr zx,
+                         mpfr_srcptr zy, FloatExp drift, FloatExp stepRounding, BigFloat& t,
+                         BigFloat& u);
     void keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
                         const BigFloat& zy, FloatExp drift);
     std::int64_t nearReturn() const;
@@ -113,6 +130,8 @@ class ReferenceOrbit {
     std::vector<TinyPoint> tiny_;
     std::vector<PrecisePoint> precise_;
     std::vector<RadiusPoint> radiusPoints_; // by m
+    std::vector<std::size_t> tinyPreciseAt_; // ascending
+    std::vector<TinyPrecisePoint> tinyPrecise_;
 };
 
 // Where a pixel has escaped: |z - c̃| past the radius, with c̃ the Julia origin rounded to doubles

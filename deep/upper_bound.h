@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deep/double_double.h"
+#include "deep/double_double_exp.h"
 #include "deep/float_exp.h"
 
 #include <cmath>
@@ -8,10 +9,11 @@
 namespace fractal {
 
 // The constants and operations of deep mode's bounds, one home for every arithmetic (double,
-// FloatExp, double-double). Each constant is derived once in deep/README.md and used for that
-// one purpose everywhere. A bound is computed to nearest and then rounded up by the margin that
-// covers its own arithmetic: boundUp (about twenty roundings), tableUp (a merge's longer chains),
-// valueUp (one value from at most four roundings, or one conversion).
+// FloatExp, double-double, double-double with an exponent). Each constant is derived once in
+// deep/README.md and used for that one purpose everywhere. A bound is computed to nearest and
+// then rounded up by the margin that covers its own arithmetic: boundUp (about twenty roundings),
+// tableUp (a merge's longer chains), valueUp (one value from at most four roundings, or one
+// conversion).
 
 // ε: a step's or skip's component errs by less than this of the sum of its terms' magnitudes
 // (five roundings of 2^-53). FloatExp rounds as doubles do.
@@ -41,6 +43,13 @@ inline constexpr double kOperationUnderflow = 0x1p-1070;
 // What a value taken into doubles may lose below their normal range, a FloatExp's flush to 0
 // included: the escape test's ρ and the Julia origin's rounding.
 inline constexpr double kDoubleFlush = 0x1p-1000;
+// What a reference point loses taken into double-double with an exponent: a low half below the
+// doubles at the scale of a high half under 2^340 (the reference ends past 10^50), 2^-1075 of it.
+// Only a high half of 1 or more scales down; below, the conversion is exact.
+inline constexpr double kExponentConversion = 0x1p-700;
+inline double exponentConversion(double x, double y) {
+    return std::fabs(x) + std::fabs(y) >= 1 ? kExponentConversion : 0;
+}
 // A modulus in doubles: squares below 2^-1075 vanish, so |(x, y)| < 2^-537 may read as 0.
 inline constexpr double kSquareFloor = 0x1p-500;
 
@@ -69,6 +78,10 @@ inline double magnitudeUp(DoubleDouble x, DoubleDouble y) {
     return valueUp(magnitudeUp(x.hi, y.hi) + (std::fabs(x.lo) + std::fabs(y.lo)));
 }
 
+inline FloatExp magnitudeUp(DoubleDoubleExp x, DoubleDoubleExp y) {
+    return valueUp(magnitudeUp(x.high(), y.high()) + (abs(x.low()) + abs(y.low())));
+}
+
 // |x| + |y| in the arithmetic of a pixel's bound: to nearest in doubles and FloatExp, where the
 // bound's margin covers it; in double-double its four halves, rounded up.
 inline double sumUp(double x, double y) {
@@ -81,6 +94,10 @@ inline double sumUp(DoubleDouble x, DoubleDouble y) {
     return valueUp((std::fabs(x.hi) + std::fabs(x.lo)) + (std::fabs(y.hi) + std::fabs(y.lo)));
 }
 
+inline FloatExp sumUp(DoubleDoubleExp x, DoubleDoubleExp y) {
+    return valueUp((abs(x.high()) + abs(x.low())) + (abs(y.high()) + abs(y.low())));
+}
+
 // A table's bound in the arithmetic of a pixel's: double-double rounded up to doubles.
 inline double upward(double value) {
     return value;
@@ -90,6 +107,10 @@ inline FloatExp upward(FloatExp value) {
 }
 inline double upward(DoubleDouble value) {
     return valueUp(value.hi + value.lo);
+}
+
+inline FloatExp upward(DoubleDoubleExp value) {
+    return valueUp(value.high() + value.low());
 }
 
 // A bound in FloatExp taken into doubles from above: rounded to nearest, or to 0 below them.
@@ -106,6 +127,9 @@ inline double toDouble(FloatExp value) {
 inline double toDouble(DoubleDouble value) {
     return value.toDouble();
 }
+inline double toDouble(DoubleDoubleExp value) {
+    return value.toDouble();
+}
 
 // ε of each arithmetic.
 inline double stepRoundingOf(double) {
@@ -115,6 +139,11 @@ inline double stepRoundingOf(FloatExp) {
     return kStepRounding;
 }
 inline double stepRoundingOf(DoubleDouble) {
+    return kPreciseStepRounding;
+}
+// Its 2^-1070 beside double-double's rounding lies within the margin between five operations'
+// few 2^-106 and 2^-98.
+inline double stepRoundingOf(DoubleDoubleExp) {
     return kPreciseStepRounding;
 }
 
@@ -128,6 +157,9 @@ inline double productRoundingOf(FloatExp) {
 inline double productRoundingOf(DoubleDouble) {
     return kPreciseStepRounding;
 }
+inline double productRoundingOf(DoubleDoubleExp) {
+    return kPreciseStepRounding;
+}
 
 // ρ_T of each arithmetic: what a sum loses relative to its result. In double-double the loss is
 // bounded by sumRounding instead.
@@ -138,6 +170,9 @@ inline double resultRoundingOf(FloatExp) {
     return kSumRounding;
 }
 inline double resultRoundingOf(DoubleDouble) {
+    return 0;
+}
+inline double resultRoundingOf(DoubleDoubleExp) {
     return 0;
 }
 
@@ -154,6 +189,11 @@ inline double sumRounding(DoubleDouble a, DoubleDouble b, DoubleDouble c, Double
     return kPreciseStepRounding * (sumUp(a, b) + sumUp(c, d));
 }
 
+inline FloatExp sumRounding(DoubleDoubleExp a, DoubleDoubleExp b, DoubleDoubleExp c,
+                            DoubleDoubleExp d) {
+    return FloatExp(kPreciseStepRounding) * (sumUp(a, b) + sumUp(c, d));
+}
+
 // u of a step in each arithmetic. FloatExp has no underflow within a step; the pixel steps
 // account for its flushes between them.
 inline double underflowOf(double) {
@@ -163,6 +203,11 @@ inline double underflowOf(DoubleDouble) {
     return kStepUnderflow;
 }
 inline FloatExp underflowOf(FloatExp) {
+    return 0;
+}
+// Double-double with an exponent loses its low halves' underflow relative to its operands, within
+// ε.
+inline FloatExp underflowOf(DoubleDoubleExp) {
     return 0;
 }
 
@@ -176,6 +221,9 @@ inline FloatExp productUnderflowOf(FloatExp) {
 }
 inline DoubleDouble productUnderflowOf(DoubleDouble) {
     return kStepUnderflow;
+}
+inline DoubleDoubleExp productUnderflowOf(DoubleDoubleExp) {
+    return 0;
 }
 
 } // namespace fractal

@@ -1,3 +1,3 @@
 #file deep/pixel_orbit.cpp
 # The double-double offset taken as exact.
-s/^            valueUp(kNearestRounding \* std::fabs(low) + kOperationUnderflow)};$/            0.0};/
+s/^            valueUp(abs(low) \* FloatExp(kNearestRounding))};$/            FloatExp()};/

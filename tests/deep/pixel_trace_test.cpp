@@ -35,7 +35,7 @@ using Event = PixelTrace::Event;
 constexpr double kLooseness = 0x1p-40;
 
 // Arithmetics, as the coverage table counts them.
-enum Arithmetic { kDoubles, kFloatExp, kDoubleDouble, kArithmetics };
+enum Arithmetic { kDoubles, kFloatExp, kDoubleDouble, kDoubleDoubleExp, kArithmetics };
 constexpr int arithmeticOf(double) {
     return kDoubles;
 }
@@ -45,7 +45,13 @@ constexpr int arithmeticOf(FloatExp) {
 constexpr int arithmeticOf(DoubleDouble) {
     return kDoubleDouble;
 }
-constexpr const char* kArithmeticNames[] = {"doubles", "FloatExp", "double-double"};
+constexpr int arithmeticOf(DoubleDoubleExp) {
+    return kDoubleDoubleExp;
+}
+constexpr const char* kArithmeticNames[] = {"doubles", "FloatExp", "double-double",
+                                            "double-double with an exponent"};
+template <typename T>
+constexpr bool kPrecise = std::is_same_v<T, DoubleDouble> || std::is_same_v<T, DoubleDoubleExp>;
 constexpr int kEvents = static_cast<int>(Event::Flush) + 1;
 
 // The rounding of a step's terms, the rounding of a sum's result, and the underflow a step adds,
@@ -59,6 +65,9 @@ double stepRounding(FloatExp) {
 double stepRounding(DoubleDouble) {
     return 0x1p-98;
 }
+double stepRounding(DoubleDoubleExp) {
+    return 0x1p-98;
+}
 double resultRounding(double) {
     return 0x1p-51;
 }
@@ -66,6 +75,9 @@ double resultRounding(FloatExp) {
     return 0x1p-51;
 }
 double resultRounding(DoubleDouble) {
+    return 0;
+}
+double resultRounding(DoubleDoubleExp) {
     return 0;
 }
 
@@ -88,6 +100,7 @@ class Directed {
         return result;
     }
     BigFloat of(DoubleDouble value) const { return add(of(value.hi), of(value.lo)); }
+    BigFloat of(DoubleDoubleExp value) const { return add(of(value.high()), of(value.low())); }
     BigFloat of(const BigFloat& value) const {
         BigFloat result(precision_);
         mpfr_set(result.get(), value.get(), rounding_);
@@ -228,7 +241,7 @@ class ExactReference {
   public:
     ExactReference(const Scene& scene, const ReferenceOrbit& reference, mpfr_prec_t precision)
         : precision_(precision), julia_(scene.in.type != kMandelbrot), origin_(precision),
-          escapeSquared_(precision) {
+          escapeSquared_(precision), preciseCircle_(fractal::preciseCircle(scene.in)) {
         Complex z(precision), c(precision);
         if (julia_) {
             mpfr_set_q(z.x.get(), reference.startX().get_mpq_t(), MPFR_RNDN);
@@ -255,6 +268,7 @@ class ExactReference {
     const Complex& at(std::size_t n) const { return orbit_[n]; }
     const Complex& origin() const { return origin_; }
     bool julia() const { return julia_; }
+    const PreciseCircle& preciseCircle() const { return preciseCircle_; }
     // sqrt(4) or sqrt(4 + |c|)
     BigFloat radius() const {
         BigFloat r(precision_);
@@ -282,6 +296,7 @@ class ExactReference {
     std::vector<Complex> orbit_;
     Complex origin_;
     BigFloat escapeSquared_;
+    PreciseCircle preciseCircle_;
 };
 
 // The distance of the exact (x, y) from a rounded pair, rounded up.
@@ -292,6 +307,29 @@ template <typename T> BigFloat distance(const Complex& exact, T x, T y, mpfr_pre
     mpfr_sub(dy.get(), exact.y.get(), up.of(y).get(), MPFR_RNDN);
     mpfr_hypot(r.get(), dx.get(), dy.get(), MPFR_RNDU);
     return r;
+}
+
+// The escape bound as the double-double escape tests take it: the origin within its error, the
+// square of the radius within its own.
+void checkPreciseCircle(const ExactReference& exact, mpfr_prec_t precision,
+                        const std::string& name) {
+    const PreciseCircle& circle = exact.preciseCircle();
+    const Directed down(precision, MPFR_RNDD);
+    if (exact.julia()) {
+        EXPECT_LE(
+            mpfr_cmp(distance(exact.origin(), circle.originX, circle.originY, precision).get(),
+                     down.of(circle.originError).get()),
+            0)
+            << name << ": the origin in double-double";
+    }
+    const BigFloat radius = exact.radius();
+    BigFloat apart(precision);
+    mpfr_sqr(apart.get(), radius.get(), MPFR_RNDN);
+    mpfr_sub(apart.get(), apart.get(), down.of(circle.squared).get(), MPFR_RNDN);
+    mpfr_abs(apart.get(), apart.get(), MPFR_RNDN);
+    EXPECT_LE(mpfr_cmp(apart.get(), down.of(circle.squaredError).get()), 0)
+        << name << ": the radius squared in double-double";
+    EXPECT_GE(mpfr_cmp(down.of(circle.radiusHigh).get(), radius.get()), 0) << name;
 }
 
 // The reference's points each lie within their stated error of the exact orbit, in every form a
@@ -310,6 +348,15 @@ void checkReference(const ReferenceOrbit& reference, const ExactReference& exact
         EXPECT_LE(mpfr_cmp(distance(z, tiny.x, tiny.y, precision).get(), down.of(tiny.error).get()),
                   0)
             << name << " tiny point " << n;
+        if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+            const TinyPrecisePoint& low = reference.tinyPrecise(n);
+            EXPECT_LE(mpfr_cmp(distance(z, DoubleDoubleExp::fromParts(tiny.x, low.xLow),
+                                        DoubleDoubleExp::fromParts(tiny.y, low.yLow), precision)
+                                   .get(),
+                               down.of(low.error).get()),
+                      0)
+                << name << " tiny precise point " << n;
+        }
         EXPECT_LE(mpfr_cmp(distance(z, DoubleDouble(near.x, precise.xLow),
                                     DoubleDouble(near.y, precise.yLow), precision)
                                .get(),
@@ -367,6 +414,7 @@ class ExactTrace : public PixelTrace {
     void seen(const Seen<double>& seen) override { follow(seen); }
     void seen(const Seen<FloatExp>& seen) override { follow(seen); }
     void seen(const Seen<DoubleDouble>& seen) override { follow(seen); }
+    void seen(const Seen<DoubleDoubleExp>& seen) override { follow(seen); }
 
     double worstRatio() const { return worst_; }
 
@@ -452,13 +500,49 @@ class ExactTrace : public PixelTrace {
             mpfr_sub(dy.get(), dy.get(), exact_.origin().y.get(), MPFR_RNDN);
         }
         mpfr_hypot(r.get(), dx.get(), dy.get(), MPFR_RNDN);
-        const int side = sideOf(r, terms);
-        return side != 0 ? side : radiusDecidable(d, m);
+        if (const int side = sideOf(r, terms); side != 0)
+            return side;
+        if constexpr (kPrecise<T>)
+            if (const int side = preciselyDecidable(d, m); side != 0)
+                return side;
+        return radiusDecidable(d, m);
     }
 
     // 1 outside the radius, -1 inside, 0 when r ± terms lie on both sides.
     int sideOf(const BigFloat& r, const BigFloat& terms) const {
         const BigFloat radius = exact_.radius();
+        BigFloat low(precision_), high(precision_);
+        mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
+        mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
+        if (mpfr_greater_p(low.get(), radius.get()))
+            return 1;
+        return mpfr_lessequal_p(high.get(), radius.get()) ? -1 : 0;
+    }
+
+    // The same in double-double, where doubles cannot tell: z̃ = Z̃ + δ̃ summed in double-double,
+    // within E + w + 2^-98 (|Z̃| + |δ̃|) + 2^-1000 of z; Julia's z̃ - c̃ in double-double adds c̃'s
+    // error and 2^-98 (|z̃| + |c̃|).
+    template <typename T> int preciselyDecidable(const PixelDifference<T>& d, std::size_t m) const {
+        DoubleDouble zx, zy;
+        double w;
+        point(m, zx, zy, w);
+        const DoubleDouble dx = inDoubleDouble(d.x), dy = inDoubleDouble(d.y);
+        DoubleDouble x = zx + dx, y = zy + dy;
+        const Directed near(precision_, MPFR_RNDN);
+        BigFloat terms = near.add(near.of(d.error), near.of(w));
+        assign(terms, near.add(terms, near.mul(near.of(0x1p-98),
+                                               near.add(near.sum(zx, zy), near.sum(dx, dy)))));
+        assign(terms, near.add(terms, near.of(0x1p-1000)));
+        if (julia_) {
+            const PreciseCircle& circle = exact_.preciseCircle();
+            assign(terms, near.add(near.add(terms, near.of(circle.originError)),
+                                   near.mul(near.of(0x1p-98),
+                                            near.add(near.sum(x, y),
+                                                     near.sum(circle.originX, circle.originY)))));
+            x = x - circle.originX;
+            y = y - circle.originY;
+        }
+        const BigFloat r = near.modulus(x, y), radius = exact_.radius();
         BigFloat low(precision_), high(precision_);
         mpfr_sub(low.get(), r.get(), terms.get(), MPFR_RNDN);
         mpfr_add(high.get(), r.get(), terms.get(), MPFR_RNDN);
@@ -480,9 +564,13 @@ class ExactTrace : public PixelTrace {
         mpfr_hypot(r.get(), x.get(), y.get(), MPFR_RNDN);
         return sideOf(r, near.add(near.of(d.error), near.of(point->drift)));
     }
+
+    static DoubleDouble inDoubleDouble(DoubleDouble value) { return value; }
+    static DoubleDouble inDoubleDouble(DoubleDoubleExp value) { return value.toDoubleDouble(); }
     static double toDouble(double value) { return value; }
     static double toDouble(FloatExp value) { return value.toDouble(); }
     static double toDouble(DoubleDouble value) { return value.toDouble(); }
+    static double toDouble(DoubleDoubleExp value) { return value.toDouble(); }
 
     Complex exactZ(std::size_t m) const {
         Complex z(precision_);
@@ -570,11 +658,32 @@ class ExactTrace : public PixelTrace {
         y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
         w = reference.precise(m).error;
     }
+    // with an exponent: the low halves' loss at the high halves' scale, 2^-700 past 1, rounded
+    // up; below the doubles' reach, the FloatExp and its low halves with an exponent
+    void point(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
+        const ReferenceOrbit& reference = pass_.reference();
+        const NearPoint& near = reference.near(m);
+        if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
+            const TinyPoint& tiny = reference.tiny(m);
+            const TinyPrecisePoint& low = reference.tinyPrecise(m);
+            x = DoubleDoubleExp::fromParts(tiny.x, low.xLow);
+            y = DoubleDoubleExp::fromParts(tiny.y, low.yLow);
+            w = (low.error + FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y))) *
+                FloatExp(1 + 0x1p-50);
+            return;
+        }
+        DoubleDouble px, py;
+        double pw;
+        point(m, px, py, pw);
+        x = px;
+        y = py;
+        w = (pw + (std::fabs(near.x) + std::fabs(near.y) >= 1 ? 0x1p-700 : 0)) * (1 + 0x1p-50);
+    }
 
     template <typename T> BigFloat underflow(const Directed& r, T) const {
         // FloatExp loses nothing to underflow within a step; its flushes between steps add
-        // their own bound.
-        if constexpr (std::is_same_v<T, FloatExp>)
+        // their own bound. Double-double with an exponent loses within its rounding.
+        if constexpr (std::is_same_v<T, FloatExp> || std::is_same_v<T, DoubleDoubleExp>)
             return r.of(0.0);
         else
             return r.of(0x1p-1060);
@@ -696,6 +805,25 @@ class ExactTrace : public PixelTrace {
         y = y - y0;
     }
 
+    // Julia's base with an exponent from the two points, with both errors and the subtraction's
+    void base(std::size_t m, DoubleDoubleExp& x, DoubleDoubleExp& y, FloatExp& w) const {
+        point(m, x, y, w);
+        if (!julia_)
+            return;
+        DoubleDoubleExp x0, y0;
+        FloatExp w0;
+        point(0, x0, y0, w0);
+        const Directed up(precision_, MPFR_RNDU);
+        const BigFloat sums = up.add(up.add(up.absolute(x), up.absolute(y)),
+                                     up.add(up.absolute(x0), up.absolute(y0)));
+        const BigFloat total = up.add(up.add(up.of(w), up.of(w0)), up.mul(up.of(0x1p-98), sums));
+        long exponent = 0;
+        const double mantissa = mpfr_get_d_2exp(&exponent, total.get(), MPFR_RNDD);
+        w = FloatExp::normalized(mantissa, exponent);
+        x = x - x0;
+        y = y - y0;
+    }
+
     // E' = E + w_base + ρ |δ̃'| + (double-double) 2^-98 (|base| + |δ̃|) + u, before the margin.
     template <typename T> void checkRebase(const Seen<T>& seen, const std::string& at) {
         T bx, by;
@@ -706,7 +834,7 @@ class ExactTrace : public PixelTrace {
             BigFloat total = r.add(r.of(seen.before.error), r.of(w));
             assign(total, r.add(total, r.mul(r.of(resultRounding(T())),
                                              r.modulus(seen.after.x, seen.after.y))));
-            if constexpr (std::is_same_v<T, DoubleDouble>)
+            if constexpr (kPrecise<T>)
                 assign(total, r.add(total, r.mul(r.of(0x1p-98),
                                                  r.add(r.sum(bx, by),
                                                        r.sum(seen.before.x, seen.before.y)))));
@@ -743,6 +871,7 @@ TEST_P(PixelTraces, TheExactDifferenceStaysWithinTheBoundAtEveryChange) {
         std::max<mpfr_prec_t>(2048, reference.precision() + 1024); // thousands of bits past δ̃
     const ExactReference exact(scene, reference, precision);
     checkReference(reference, exact, scene.in.type != kMandelbrot, precision, scene.name);
+    checkPreciseCircle(exact, precision, scene.name);
     const PixelOrbit orbit(reference, scene.in, &pass.tables());
     std::array<std::array<std::int64_t, kEvents>, kArithmetics> shown{};
     double worst = 0;
@@ -802,6 +931,15 @@ std::string halfRootTwo(bool negative = false) {
     mpfr_rec_sqrt(x.get(), x.get(), MPFR_RNDN);
     if (negative)
         mpfr_neg(x.get(), x.get(), MPFR_RNDN);
+    return testsupport::decimal(x);
+}
+
+// 5^(1/4): for the Julia set of i, whose escape radius is sqrt 5, z_1 - i = z_0² lies on it.
+std::string fourthRootOfFive() {
+    BigFloat x(1500);
+    mpfr_set_ui(x.get(), 5, MPFR_RNDN);
+    mpfr_sqrt(x.get(), x.get(), MPFR_RNDN);
+    mpfr_sqrt(x.get(), x.get(), MPFR_RNDN);
     return testsupport::decimal(x);
 }
 
@@ -910,6 +1048,40 @@ std::vector<Scene> scenes() {
                {kDoubleDouble, E::Step},
                {kDoubleDouble, E::Rebase},
                {kDoubleDouble, E::Escaped}}),
+        // The needle far below the doubles: beside -2, outside it, z_2 passes 2 by 3e-20, and
+        // inside it the orbits stay near 2 for many steps and then leave it. The reference keeps
+        // those Z_m in MPFR, which tell each escape test already in FloatExp and doubles.
+        scene("NeedleOutsideDeep", square("-2.00000000000000000001", "0", "1e150", small),
+              inputs(kMandelbrot, 100), small, 1, {{kFloatExp, E::Escaped}}),
+        scene("NeedleDeep", square("-1.99999999999999999999", "0", "1e150", small),
+              inputs(kMandelbrot, 500), small, 2, {{kFloatExp, E::Step}, {kDoubles, E::Stayed}}),
+        // Julia's irrational radius from either side by 3e-20 at the first step, far below the
+        // doubles, which only double-double tells.
+        scene("JuliaRadiusOutsideDeep", beside(fourthRootOfFive(), "0", "1e-20", "1e150", small),
+              inputs(kJulia, 100), small, 3,
+              {{kFloatExp, E::Unsure}, {kDoubleDoubleExp, E::Escaped}}),
+        scene("JuliaRadiusInsideDeep", beside(fourthRootOfFive(), "0", "-1e-20", "1e150", small),
+              inputs(kJulia, 100), small, 3,
+              {{kFloatExp, E::Unsure}, {kDoubleDoubleExp, E::Escaped}}),
+        // Pixels far below the doubles whose stated bound sends them to double-double, which
+        // takes them with an exponent, skips by its own table, rebases, and switches to
+        // double-double and back.
+        withClaimedError(scene("MandelbrotClaimedLooseDeep", misiurewicz(300, small),
+                               inputs(kMandelbrot, 3000), small, 3,
+                               {{kDoubleDoubleExp, E::Skip},
+                                {kDoubleDoubleExp, E::Step},
+                                {kDoubleDouble, E::Switch},
+                                {kDoubleDouble, E::Escaped}}),
+                         0x1p-8),
+        withClaimedError(scene("JuliaClaimedLooseDeep", misiurewicz(300, small),
+                               inputs(kJulia, 3000), small, 3,
+                               {{kDoubleDoubleExp, E::Skip}, {kDoubleDouble, E::Switch}}),
+                         0x1p-8),
+        withClaimedError(scene("JuliaThroughZeroClaimedLoose",
+                               beside(halfRootTwo(), halfRootTwo(true), "3e-301", "1e300", small),
+                               inputs(kJulia, 1000), small, 1,
+                               {{kDoubleDoubleExp, E::Rebase}, {kDoubleDoubleExp, E::Start}}),
+                         0x1p-2),
         // Differences that shrink past the doubles into FloatExp, then past FloatExp's own range,
         // and flush to 0.
         scene("JuliaCycleOfZero", square("0", "0", "1e50", {4, 4}), inputs(kJulia, 3000, "-1", "0"),
