@@ -15,6 +15,8 @@
 #include "platform/number_text.h"
 #include "platform/output_file.h"
 #include "platform/usable_cores.h"
+#include "ui/colour_panel.h"
+#include "ui/colour_pass.h"
 #include "ui/input_deferral.h"
 #include "ui/render_command.h"
 #include "ui/render_thread.h"
@@ -50,6 +52,16 @@
 namespace fractal {
 
 namespace {
+
+// The location a picture of the view carries, as fractal-render gives it; none where no location
+// gives the view back (a view of no height, or one at the depth limit).
+std::string pictureLocation(const DeepView& view, int maxIter) {
+    try {
+        return locationText(viewLocation(view, maxIter));
+    } catch (const Error&) {
+        return {};
+    }
+}
 
 // Whether two neighbouring columns or rows of the picture fall on one double.
 bool pastTheDoubleFloor(const View& view) {
@@ -109,6 +121,8 @@ Decimal originDecimal(const QString& typed) {
 
 MainWindow::MainWindow() {
     createControls();
+    colourPanel = new ColourPanel(this);
+    colourPanel->changed = [this] { coloursChanged(); };
     const auto bind = [this](QPushButton* button, void (MainWindow::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
@@ -129,6 +143,7 @@ MainWindow::MainWindow() {
     bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
     bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
     bindKeys(QKeySequence(Qt::Key_F11), &MainWindow::toggleFullScreen);
+    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_K), &MainWindow::showColourPanel);
     setAcceptDrops(true);
     chooseLocationFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
@@ -214,7 +229,9 @@ void MainWindow::render() {
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
         noticeText->hide();
-        const std::optional<std::string> commandBefore = lastCommand_;
+        const auto commandBefore = lastCommand_;
+        const auto locationBefore = lastLocation_;
+        const std::shared_ptr<const EscapeCounts> countsBefore = counts_;
         if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
             if (!(givingWay_ && (previewed || gestureGaveWay_))) {
@@ -224,6 +241,8 @@ void MainWindow::render() {
             history_ = settledHistory_;
             deepHistory_ = settledDeepHistory_;
             lastCommand_ = commandBefore;
+            lastLocation_ = locationBefore;
+            counts_ = countsBefore;
             return;
         }
     }
@@ -239,7 +258,9 @@ bool MainWindow::renderDefaultView() {
     const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
     applyPreset(view, in.type);
     history_.rendered(view);
-    lastCommand_.reset();
+    lastCommand_ = nullptr;
+    lastLocation_ = nullptr;
+    counts_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     // In full screen, the window's view is the middle of a larger picture at its spacing.
@@ -249,17 +270,33 @@ bool MainWindow::renderDefaultView() {
     View shown = view;
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
+    const ColourChoice colours = colourPanel->choice();
+    const Colouring colouring = colours.colouring();
+    const auto kept = std::make_shared<EscapeCounts>();
     if (!computePicture(
-            [shown, in, options](const ProgressSink& progress, const PixelSink& pixel,
-                                 const RenderThread::BlockSink&, std::stop_token stop) {
+            [shown, in, options, colouring,
+             kept](const ProgressSink& progress, const PixelSink& pixel,
+                   const RenderThread::BlockSink&, std::stop_token stop) {
                 RenderOptions stoppable = options;
                 stoppable.stop = stop;
-                renderView(shown, in, progress, pixel, stoppable);
+                // The window's own colours come from the pass itself, as they always have.
+                if (colouring.usesPalette())
+                    *kept = countPicture(shown, in, progress, pixel, stoppable, colouring);
+                else
+                    renderView(shown, in, progress, pixel, stoppable);
             },
             false))
         return false;
+    if (colouring.usesPalette())
+        counts_ = kept;
+    shownColours_ = colours;
     describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
-    lastCommand_ = renderCommand(in, shown, options.size);
+    lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
+        return renderCommand(in, shown, size, colour);
+    };
+    lastLocation_ = [shown, maxIter = in.maxIter] {
+        return pictureLocation(*parseDeepView(viewText(shown)), maxIter);
+    };
     if (view.zoomed && collapsed(view) && !collapseMeant_)
         showNotice(messages::kAxisCollapsed);
     else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
@@ -276,7 +313,9 @@ bool MainWindow::renderDeepView() {
     in.type = fractalType();
     applyPreset(deepView, in.type);
     deepHistory_.rendered(deepView);
-    lastCommand_.reset();
+    lastCommand_ = nullptr;
+    lastLocation_ = nullptr;
+    counts_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     DeepRenderOptions options;
@@ -286,10 +325,21 @@ bool MainWindow::renderDeepView() {
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
     const auto unproven = std::make_shared<std::int64_t>(0);
+    const ColourChoice colours = colourPanel->choice();
+    const Colouring colouring = colours.colouring();
+    const auto kept = std::make_shared<EscapeCounts>();
     // Drawn as it goes: every 8th pixel as a square first, then finer (see PassPlan).
     if (!computePicture(
-            [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel,
-                                           const RenderThread::BlockSink& block, std::stop_token) {
+            [shown, in, options, unproven, colouring,
+             kept](const ProgressSink& progress, const PixelSink& pixel,
+                   const RenderThread::BlockSink& block, std::stop_token) {
+                if (colouring.usesPalette()) {
+                    DeepCounts counted =
+                        countDeepPicture(shown, in, progress, pixel, block, options, colouring);
+                    *unproven = counted.unprovenPixels;
+                    *kept = std::move(counted.counts);
+                    return;
+                }
                 DeepRenderOptions drawing = options;
                 drawing.preview = [&](int i, int j, int side, std::int64_t count) {
                     block(i, j, side, deepColor(count, in.maxIter));
@@ -298,13 +348,19 @@ bool MainWindow::renderDeepView() {
             },
             true))
         return false;
+    if (colouring.usesPalette())
+        counts_ = kept;
+    shownColours_ = colours;
     const std::optional<double> depth = log10Depth(deepView, in.type);
     describePicture(pictureDescription(in.type, in.maxIter, depth));
     std::string note = messages::magnification(depth.value_or(0));
     if (*unproven > 0)
         note += ", " + messages::unprovenPixels(*unproven);
     progressBar->setNote(QString::fromStdString(note));
-    lastCommand_ = deepRenderCommand(in, shown, options.size);
+    lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
+        return deepRenderCommand(in, shown, size, colour);
+    };
+    lastLocation_ = [shown, maxIter = in.maxIter] { return pictureLocation(shown, maxIter); };
     return true;
 }
 
@@ -569,7 +625,8 @@ void MainWindow::showFromHistory(const std::optional<View>& next) {
 // Nothing is copied before a render has drawn a picture.
 void MainWindow::copyAsCommand() {
     if (lastCommand_)
-        QGuiApplication::clipboard()->setText(QString::fromStdString(*lastCommand_));
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(lastCommand_(colourOptions(shownColours_))));
 }
 
 void MainWindow::showFromHistory(const std::optional<DeepView>& next) {
@@ -627,7 +684,8 @@ void MainWindow::endDrag(int x, int y) {
 
 void MainWindow::saveClicked() {
     if (saveDialog->execute())
-        savePicture(picture->image(), saveDialog->fileName);
+        savePicture(picture->image(), saveDialog->fileName,
+                    shownColours_.isDefault() || !lastLocation_ ? std::string() : lastLocation_());
 }
 
 } // namespace fractal
