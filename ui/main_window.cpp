@@ -21,6 +21,7 @@
 #include "ui/render_command.h"
 #include "ui/render_thread.h"
 #include "ui/view_conversion.h"
+#include "ui/window_keys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -138,19 +139,19 @@ MainWindow::MainWindow() {
         connect(shortcut, &QShortcut::activated, this,
                 [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
     };
-    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
-    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
-    bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
-    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
-    bindKeys(QKeySequence(Qt::Key_F11), &MainWindow::toggleFullScreen);
-    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_K), &MainWindow::showColourPanel);
+    bindKeys(windowKeys::kBack, &MainWindow::goBack);
+    bindKeys(windowKeys::kForward, &MainWindow::goForward);
+    bindKeys(windowKeys::kCopyAsCommand, &MainWindow::copyAsCommand);
+    bindKeys(windowKeys::kSaveLocation, &MainWindow::saveLocation);
+    bindKeys(windowKeys::kFullScreen, &MainWindow::toggleFullScreen);
+    bindKeys(windowKeys::kColours, &MainWindow::showColourPanel);
     setAcceptDrops(true);
     chooseLocationFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
                                             QStringLiteral("location.kfr"),
                                             QStringLiteral("Locations (*.kfr);;All (*)"));
     };
-    auto* deepKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    auto* deepKey = new QShortcut(windowKeys::kDeep, this);
     deepKey->setContext(Qt::WindowShortcut);
     connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
     connect(deepBox, &QCheckBox::toggled, this,
@@ -204,6 +205,12 @@ void MainWindow::render() {
     settleTimer->stop();
     const bool previewed = !previewBase_.isNull();
     bool stopped = false;
+    // Colours chosen meanwhile (a screen reader's action is no input that waits) colour the
+    // picture once it is done; a stopped render leaves them to the next.
+    const auto coloursLater = qScopeGuard([this, &stopped] {
+        if (std::exchange(coloursWaiting_, false) && !stopped)
+            QTimer::singleShot(0, this, [this] { dispatch([this] { coloursChanged(); }); });
+    });
     givingWay_ = false;
     gestureGaveWay_ = false;
     const auto settle = qScopeGuard([&] {
@@ -290,7 +297,8 @@ bool MainWindow::renderDefaultView() {
     if (colouring.usesPalette())
         counts_ = kept;
     shownColours_ = colours;
-    describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
+    shownDescription_ = pictureDescription(in.type, in.maxIter, log10Depth(view, in.type));
+    describePicture(shownDescription_ + colourDescription(colours));
     lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
         return renderCommand(in, shown, size, colour);
     };
@@ -352,7 +360,8 @@ bool MainWindow::renderDeepView() {
         counts_ = kept;
     shownColours_ = colours;
     const std::optional<double> depth = log10Depth(deepView, in.type);
-    describePicture(pictureDescription(in.type, in.maxIter, depth));
+    shownDescription_ = pictureDescription(in.type, in.maxIter, depth);
+    describePicture(shownDescription_ + colourDescription(colours));
     std::string note = messages::magnification(depth.value_or(0));
     if (*unproven > 0)
         note += ", " + messages::unprovenPixels(*unproven);

@@ -32,6 +32,9 @@ class QTimer;
 namespace fractal {
 
 class ColourPanel;
+
+// How a picture is coloured, as its description ends for a screen reader.
+QString colourDescription(const ColourChoice& colours);
 class InputDeferral;
 class ProgressBar;
 class SpinEdit;
@@ -169,6 +172,8 @@ class MainWindow : public QWidget {
     ColourChoice shownColours_;                  // the picture on screen's
     std::shared_ptr<const EscapeCounts> counts_; // its counts, where its colouring kept them
     bool recolour();
+    bool coloursWaiting_ = false; // chosen during a render
+    QString shownDescription_;    // what the picture shows, but for its colours
     // What a stopped render goes back to: the view and history as the last render left them.
     View settledView_;
     ViewHistory settledHistory_;

@@ -5,9 +5,25 @@
 #include "ui/colour_panel.h"
 #include "ui/colour_pass.h"
 
-#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 
 namespace fractal {
+
+// How the picture is coloured, for a screen reader, after what it shows; nothing for the
+// window's own colours.
+QString colourDescription(const ColourChoice& colours) {
+    if (colours.isDefault())
+        return {};
+    const QString palette =
+        colours.paletteName.empty()
+            ? QString::fromUtf8(kDefaultPalette.data(),
+                                static_cast<qsizetype>(kDefaultPalette.size()))
+            : QFileInfo(QFile::decodeName(colours.paletteName.c_str())).fileName();
+    return (colours.smooth ? QStringLiteral(", coloured smoothly by the %1 palette")
+                           : QStringLiteral(", coloured by the %1 palette"))
+        .arg(palette);
+}
 
 void MainWindow::showColourPanel() {
     colourPanel->show();
@@ -17,6 +33,10 @@ void MainWindow::showColourPanel() {
 
 // Before any picture, the choice waits for the first render.
 void MainWindow::coloursChanged() {
+    if (running_) {
+        coloursWaiting_ = true;
+        return;
+    }
     if (!recolour() && lastCommand_)
         render();
 }
@@ -36,6 +56,7 @@ bool MainWindow::recolour() {
     shownPicture()->image() = coloured;
     shownPicture()->changed();
     shownColours_ = colours;
+    describePicture(shownDescription_ + colourDescription(colours));
     return true;
 }
 

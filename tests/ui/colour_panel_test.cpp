@@ -154,6 +154,9 @@ TEST_F(ColourPanelTest, SmoothAndAPaletteColourThePictureAsTheCommandWithThoseOp
     choose(panel().paletteChoice, "fire");
     panel().densityBox->setValue(12);
     EXPECT_NE(picture(), windowColours);
+    EXPECT_TRUE(form->picture->accessibleDescription().endsWith(
+        ", MaxIter 100, magnified \u00d72.5, coloured smoothly by the fire palette"))
+        << form->picture->accessibleDescription().toStdString();
 
     const QString command = copiedCommand();
     EXPECT_TRUE(command.endsWith(" --colour smooth --palette fire --density 12 -o fractal.bmp"))
@@ -208,6 +211,7 @@ TEST_F(ColourPanelTest, TheDefaultRuleGivesTheWindowsOwnPictureAndCommandBack) {
     EXPECT_TRUE(copiedCommand().endsWith(" --palette grey -o fractal.bmp"));
     choose(panel().paletteChoice, "None");
     EXPECT_EQ(picture(), own);
+    EXPECT_FALSE(form->picture->accessibleDescription().contains("coloured"));
     EXPECT_EQ(copiedCommand(), ownCommand);
     clickRender();
     EXPECT_EQ(picture(), windowPicture(form->view, kJulia, 100));
