@@ -172,6 +172,8 @@ class MainWindow : public QWidget {
     ColourChoice shownColours_;                  // the picture on screen's
     std::shared_ptr<const EscapeCounts> counts_; // its counts, where its colouring kept them
     bool recolour();
+    void placeColourPanel();
+    bool colourPanelPlaced_ = false;
     bool coloursWaiting_ = false; // chosen during a render
     QString shownDescription_;    // what the picture shows, but for its colours
     // What a stopped render goes back to: the view and history as the last render left them.

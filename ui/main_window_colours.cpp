@@ -7,6 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
+
+#include <algorithm>
+#include <utility>
 
 namespace fractal {
 
@@ -25,7 +29,30 @@ QString colourDescription(const ColourChoice& colours) {
         .arg(palette);
 }
 
+// Beside the window, right or left, where the screen has room for it; else at the screen's right
+// edge, over the window's controls column rather than its picture. Only the first time: after
+// that it stays where the user put it.
+void MainWindow::placeColourPanel() {
+    constexpr int kGap = 8;
+    const QRect area = screen()->availableGeometry();
+    const QRect window = frameGeometry();
+    const QRect inner = geometry();
+    const QSize size = colourPanel->sizeHint() + (window.size() - inner.size());
+    int x = window.right() + 1 + kGap;
+    if (x + size.width() > area.right() + 1) {
+        if (window.left() - kGap - size.width() >= area.left())
+            x = window.left() - kGap - size.width();
+        else
+            x = std::max(area.left(), area.right() + 1 - size.width());
+    }
+    const int y = std::clamp(window.top(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - size.height()));
+    colourPanel->move(x, y);
+}
+
 void MainWindow::showColourPanel() {
+    if (!std::exchange(colourPanelPlaced_, true))
+        placeColourPanel();
     colourPanel->show();
     colourPanel->raise();
     colourPanel->activateWindow();

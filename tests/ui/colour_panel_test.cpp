@@ -219,7 +219,8 @@ TEST_F(ColourPanelTest, TheDefaultRuleGivesTheWindowsOwnPictureAndCommandBack) {
 }
 
 // A palette file from disk, in deep mode: its own density stays unnamed, its path is quoted for
-// the shell; a file that is no palette is reported and changes nothing.
+// the shell; a file that is no palette is reported and changes nothing; the default rule gives
+// the deep picture back.
 TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTheShell) {
     const QString file = path("warm palette.txt");
     writeFile(file, "; warm\ndensity 40\n#000000\n#5a0000\n#ff8c00\n#ffffff\n");
@@ -252,4 +253,9 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
     EXPECT_TRUE(errors[0].contains("bad.txt")) << errors[0].toStdString();
     EXPECT_EQ(panel().paletteChoice->currentText(), "warm palette.txt");
     EXPECT_EQ(picture(), before);
+
+    // The kept counts in the window's own colours are the deep pass's own picture.
+    choose(panel().colouringChoice, "Default rule");
+    choose(panel().paletteChoice, "None");
+    EXPECT_EQ(picture(), own);
 }
