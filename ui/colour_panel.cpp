@@ -173,6 +173,19 @@ void ColourPanel::showCycle() {
     offsetBox->setEnabled(!choice_.isDefault());
 }
 
+QString colourDescription(const ColourChoice& colours) {
+    if (colours.isDefault())
+        return {};
+    const QString palette =
+        colours.paletteName.empty()
+            ? QString::fromUtf8(kDefaultPalette.data(),
+                                static_cast<qsizetype>(kDefaultPalette.size()))
+            : QFileInfo(QFile::decodeName(colours.paletteName.c_str())).fileName();
+    return (colours.smooth ? QStringLiteral(", coloured smoothly by the %1 palette")
+                           : QStringLiteral(", coloured by the %1 palette"))
+        .arg(palette);
+}
+
 void ColourPanel::notify() {
     if (changed)
         changed();

@@ -51,4 +51,8 @@ class ColourPanel : public QDialog {
     std::vector<std::pair<std::string, Palette>> files_; // the files opened, by path
 };
 
+// How a picture in these colours ends its description, for a screen reader: nothing for the
+// window's own colours.
+QString colourDescription(const ColourChoice& colours);
+
 } // namespace fractal

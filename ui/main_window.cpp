@@ -64,6 +64,16 @@ std::string pictureLocation(const DeepView& view, int maxIter) {
     }
 }
 
+// A default-mode view's, each bound the decimal its shortest text reads as.
+std::string pictureLocation(const View& view, int maxIter) {
+    try {
+        const std::optional<DeepView> exact = parseDeepView(viewText(view));
+        return exact ? pictureLocation(*exact, maxIter) : std::string();
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 // Whether two neighbouring columns or rows of the picture fall on one double.
 bool pastTheDoubleFloor(const View& view) {
     for (int i = 0; i < kWidth; ++i)
@@ -302,9 +312,7 @@ bool MainWindow::renderDefaultView() {
     lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
         return renderCommand(in, shown, size, colour);
     };
-    lastLocation_ = [shown, maxIter = in.maxIter] {
-        return pictureLocation(*parseDeepView(viewText(shown)), maxIter);
-    };
+    lastLocation_ = [shown, maxIter = in.maxIter] { return pictureLocation(shown, maxIter); };
     if (view.zoomed && collapsed(view) && !collapseMeant_)
         showNotice(messages::kAxisCollapsed);
     else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))

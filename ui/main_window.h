@@ -32,9 +32,6 @@ class QTimer;
 namespace fractal {
 
 class ColourPanel;
-
-// How a picture is coloured, as its description ends for a screen reader.
-QString colourDescription(const ColourChoice& colours);
 class InputDeferral;
 class ProgressBar;
 class SpinEdit;

@@ -5,29 +5,13 @@
 #include "ui/colour_panel.h"
 #include "ui/colour_pass.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
 namespace fractal {
-
-// How the picture is coloured, for a screen reader, after what it shows; nothing for the
-// window's own colours.
-QString colourDescription(const ColourChoice& colours) {
-    if (colours.isDefault())
-        return {};
-    const QString palette =
-        colours.paletteName.empty()
-            ? QString::fromUtf8(kDefaultPalette.data(),
-                                static_cast<qsizetype>(kDefaultPalette.size()))
-            : QFileInfo(QFile::decodeName(colours.paletteName.c_str())).fileName();
-    return (colours.smooth ? QStringLiteral(", coloured smoothly by the %1 palette")
-                           : QStringLiteral(", coloured by the %1 palette"))
-        .arg(palette);
-}
 
 // Beside the window, right or left, where the screen has room for it; else at the screen's right
 // edge, over the window's controls column rather than its picture. Only the first time: after
@@ -58,12 +42,15 @@ void MainWindow::showColourPanel() {
     colourPanel->activateWindow();
 }
 
-// Before any picture, the choice waits for the first render.
+// Before any picture the choice waits for the first render, and a gesture's preview for the
+// render it is about to have.
 void MainWindow::coloursChanged() {
     if (running_) {
         coloursWaiting_ = true;
         return;
     }
+    if (!previewBase_.isNull() || settleTimer->isActive())
+        return;
     if (!recolour() && lastCommand_)
         render();
 }
@@ -81,6 +68,8 @@ bool MainWindow::recolour() {
     drawColours(*counts_, colouring,
                 [&](int i, int j, TColor colour) { setPixelColor(coloured, i, j, colour); });
     shownPicture()->image() = coloured;
+    if (drag.dragging)
+        drawBand(); // over the picture in its new colours
     shownPicture()->changed();
     shownColours_ = colours;
     describePicture(shownDescription_ + colourDescription(colours));
