@@ -222,7 +222,7 @@ TEST_F(ColourPanelTest, TheDefaultRuleGivesTheWindowsOwnPictureAndCommandBack) {
 // the shell; a file that is no palette is reported and changes nothing; the default rule gives
 // the deep picture back.
 TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTheShell) {
-    const QString file = path("warm palette.txt");
+    const QString file = path("it's warm.txt");
     writeFile(file, "; warm\ndensity 40\n#000000\n#5a0000\n#ff8c00\n#ffffff\n");
     writeFile(path("bad.txt"), "#00000\n");
     form->deepBox->setChecked(true);
@@ -234,7 +234,7 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
     QStringList answers{file, path("bad.txt")};
     panel().choosePaletteFile = [&] { return answers.takeFirst(); };
     QTest::mouseClick(panel().openPaletteButton, Qt::LeftButton);
-    EXPECT_EQ(panel().paletteChoice->currentText(), "warm palette.txt");
+    EXPECT_EQ(panel().paletteChoice->currentText(), "it's warm.txt");
     EXPECT_EQ(panel().densityBox->value(), 40);
     choose(panel().colouringChoice, "Smooth");
     panel().offsetBox->setValue(3);
@@ -242,8 +242,8 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
 
     const QString command = copiedCommand();
     EXPECT_TRUE(command.startsWith("fractal-render --deep "));
-    EXPECT_TRUE(
-        command.endsWith(" --colour smooth --palette '" + file + "' --offset 3 -o fractal.bmp"))
+    EXPECT_TRUE(command.contains(" --colour smooth --palette '/"));
+    EXPECT_TRUE(command.endsWith("'\\''s warm.txt' --offset 3 -o fractal.bmp"))
         << command.toStdString();
     EXPECT_EQ(renderedByShell(command), encodeBmp(picture()));
 
@@ -251,7 +251,7 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
     QTest::mouseClick(panel().openPaletteButton, Qt::LeftButton);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("bad.txt")) << errors[0].toStdString();
-    EXPECT_EQ(panel().paletteChoice->currentText(), "warm palette.txt");
+    EXPECT_EQ(panel().paletteChoice->currentText(), "it's warm.txt");
     EXPECT_EQ(picture(), before);
 
     // The kept counts in the window's own colours are the deep pass's own picture.
