@@ -259,3 +259,23 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
     choose(panel().paletteChoice, "None");
     EXPECT_EQ(picture(), own);
 }
+
+// Full screen takes the colours chosen: its picture is the copied command's, size and all.
+TEST_F(ColourPanelTest, FullScreenTakesTheColoursChosen) {
+    openPanel();
+    choose(panel().colouringChoice, "Smooth");
+    choose(panel().paletteChoice, "fire");
+    clickRender();
+    QTest::keyClick(form.get(), Qt::Key_F11);
+    ImageControl* full = form->fullScreenPicture();
+    ASSERT_TRUE(full);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(full, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString command = QApplication::clipboard()->text();
+    EXPECT_TRUE(command.contains(
+        QStringLiteral(" --size %1x%2 ").arg(full->image().width()).arg(full->image().height())))
+        << command.toStdString();
+    EXPECT_TRUE(command.endsWith(" --colour smooth --palette fire -o fractal.bmp"));
+    EXPECT_EQ(renderedByShell(command), encodeBmp(full->image()));
+    EXPECT_EQ(errors, QStringList{});
+}
