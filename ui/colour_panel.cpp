@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -21,9 +22,18 @@ namespace fractal {
 
 namespace {
 
+// A number of the cycle as the command line would write it, with no trailing zeros.
+class CycleBox : public QDoubleSpinBox {
+  public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override {
+        return locale().toString(value, 'g', QLocale::FloatingPointShortest);
+    }
+};
+
 // A cycle as fractal-render takes it: a density above 0, any finite offset.
 QDoubleSpinBox* cycleBox(QWidget* parent, double minimum, double maximum) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new CycleBox(parent);
     box->setDecimals(4);
     box->setRange(minimum, maximum);
     box->setKeyboardTracking(false); // a value typed counts once it is complete

@@ -181,7 +181,13 @@ TEST_F(ColourPanelTest, ChangesColourTheCountsOnScreenAgainAndRenderOnlyForWhatT
     form->maxIterEdit->setText("60");
     clickRender();
     form->maxIterEdit->setText("200");
-    panel().densityBox->setValue(20);
+    // A number typed counts once it is complete, on Enter.
+    panel().densityBox->selectAll();
+    QTest::keyClicks(panel().densityBox, "20");
+    EXPECT_EQ(panel().choice().density, 64);
+    QTest::keyClick(panel().densityBox, Qt::Key_Return);
+    EXPECT_EQ(panel().choice().density, 20);
+    EXPECT_TRUE(panel().isVisible());
     panel().offsetBox->setValue(5);
     EXPECT_EQ(encodeBmp(picture()), rendered({"--maxiter", "60", "--palette", "ocean", "--density",
                                               "20", "--offset", "5"}));
