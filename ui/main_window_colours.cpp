@@ -5,6 +5,7 @@
 #include "ui/colour_panel.h"
 #include "ui/colour_pass.h"
 
+#include <QComboBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -34,9 +35,13 @@ void MainWindow::placeColourPanel() {
     colourPanel->move(x, y);
 }
 
+// The first time, the colouring has the keyboard before the panel is even active, so that no key
+// typed meanwhile is lost; after that the panel keeps its own.
 void MainWindow::showColourPanel() {
-    if (!std::exchange(colourPanelPlaced_, true))
+    if (!std::exchange(colourPanelPlaced_, true)) {
         placeColourPanel();
+        colourPanel->colouringChoice->setFocus();
+    }
     colourPanel->show();
     colourPanel->raise();
     colourPanel->activateWindow();

@@ -112,7 +112,10 @@ TEST_F(Explorer, SavePicWritesAPngForANameEndingInPng) {
 TEST_F(Explorer, CtrlKOpensTheColourPanelBesideThePictureAndItsKeysColourIt) {
     click(512 + 44, 8 + 12); // Render
     ASSERT_TRUE(windowShows(windowPicture(View{}, kMandelbrot, 30)));
-    xdotool({"key", "--window", window, "ctrl+k"});
+    // Typed as a user types it, to the window with the keyboard: a key sent to a window of its
+    // own can leave Ctrl held in the server for the keys after it.
+    ASSERT_TRUE(waitFor([&] { return run(XDOTOOL, {"getactivewindow"}).trimmed() == window; }));
+    xdotool({"key", "ctrl+k"});
     const QByteArray panel =
         run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", "^Colours$"}).trimmed();
     ASSERT_FALSE(panel.isEmpty());
