@@ -62,14 +62,19 @@ DeepCounts countDeepPicture(const DeepView& view, const DeepInputs& in,
     const Palette palette = paletteOf(colouring);
     // A picture inside the known components escapes nowhere: nothing to shade, no orbit.
     const bool interiorOnly = everyPixelInKnownComponent(view, in, size);
-    if (colouring.smooth && !interiorOnly)
-        options.reference = referenceOrbitFor(view, in, size, [&] { progress(0); });
+    // The fractions' replay costs about what the pass costs: the pass takes the first half of
+    // the progress, and a stop asked for during it is seen before the replay.
+    const bool replays = colouring.smooth && !interiorOnly;
+    const ProgressSink passProgress =
+        replays ? ProgressSink([&](int position) { progress(position / 2); }) : progress;
+    if (replays)
+        options.reference = referenceOrbitFor(view, in, size, [&] { passProgress(0); });
     if (block)
         options.preview = [&](int i, int j, int side, std::int64_t count) {
             block(i, j, side, colourOf(colouring, palette, count, 0, in.maxIter));
         };
     result.unprovenPixels = deepCounts(
-                                view, in, progress,
+                                view, in, passProgress,
                                 [&](int i, int j, std::int64_t count) {
                                     counts.counts[counts.index(i, j)] = count;
                                     pixel(i, j, colourOf(colouring, palette, count, 0, in.maxIter));
@@ -78,9 +83,12 @@ DeepCounts countDeepPicture(const DeepView& view, const DeepInputs& in,
                                 .unprovenPixels;
     if (colouring.smooth && interiorOnly)
         counts.fractions.assign(counts.counts.size(), 0.0f);
-    else if (colouring.smooth)
+    if (replays) {
+        progress(50);
         counts.fractions = fractionsOf(
             deepEscapePoints(view, in, size, *options.reference, counts.counts, options.threads));
+        progress(100);
+    }
     if (colouring.smooth)
         drawColours(counts, colouring, pixel);
     return result;

@@ -24,7 +24,8 @@ EscapeCounts countPicture(const View& view, const RenderInputs& in, const Progre
 
 // Deep mode's pass into counts, each pixel drawn as it is settled (and ahead of its turn, when
 // given a block sink) by its count alone; for smooth colouring the fractions come after, from
-// the pass's own reference, and every pixel is drawn again with them.
+// the pass's own reference, the pass taking the first half of the progress and their replay the
+// second, and every pixel is drawn again with them.
 struct DeepCounts {
     EscapeCounts counts;
     std::int64_t unprovenPixels = 0;

@@ -1,4 +1,5 @@
 // The colour panel: the window's pictures in the colours fractal-render's colour options give.
+#include "controls/progress_bar.h"
 #include "controls/save_picture_dialog.h"
 #include "platform/bmp_file.h"
 #include "tests/ui/form_fixture.h"
@@ -243,6 +244,7 @@ TEST_F(ColourPanelTest, APaletteFileColoursADeepPictureAndTheCommandNamesItForTh
     EXPECT_EQ(panel().paletteChoice->currentText(), "it's warm.txt");
     EXPECT_EQ(panel().densityBox->value(), 40);
     choose(panel().colouringChoice, "Smooth");
+    EXPECT_EQ(form->progressBar->value(), 100); // the pass, then the fractions' replay
     panel().offsetBox->setValue(3);
     EXPECT_NE(picture(), own);
 
