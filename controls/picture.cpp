@@ -44,11 +44,11 @@ void saveBmp(const QImage& picture, const std::string& fileName) {
     withRows(picture, [&](const PixelRows& rows) { fractal::saveBmp(rows, fileName); });
 }
 
-void savePicture(const QImage& picture, const QString& fileName) {
+void savePicture(const QImage& picture, const QString& fileName, const std::string& comment) {
     const std::string name = QFile::encodeName(fileName).toStdString();
     if (!fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         return saveBmp(picture, name);
-    withRows(picture, [&](const PixelRows& rows) { savePng(rows, name); });
+    withRows(picture, [&](const PixelRows& rows) { savePng(rows, name, comment); });
 }
 
 } // namespace fractal

@@ -23,7 +23,8 @@ void setPixelColor(QImage& picture, int i, int j, TColor color);
 QByteArray encodeBmp(const QImage& picture);
 void saveBmp(const QImage& picture, const std::string& fileName);
 
-// Saved as a PNG when the name ends in ".png", in any case, else as a BMP whatever the name.
-void savePicture(const QImage& picture, const QString& fileName);
+// Saved as a PNG when the name ends in ".png", in any case, else as a BMP whatever the name. A
+// PNG carries the comment, when given, in its Comment text (platform/png_file.h).
+void savePicture(const QImage& picture, const QString& fileName, const std::string& comment = {});
 
 } // namespace fractal

@@ -15,10 +15,13 @@
 #include "platform/number_text.h"
 #include "platform/output_file.h"
 #include "platform/usable_cores.h"
+#include "ui/colour_panel.h"
+#include "ui/colour_pass.h"
 #include "ui/input_deferral.h"
 #include "ui/render_command.h"
 #include "ui/render_thread.h"
 #include "ui/view_conversion.h"
+#include "ui/window_keys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -50,6 +53,26 @@
 namespace fractal {
 
 namespace {
+
+// The location a picture of the view carries, as fractal-render gives it; none where no location
+// gives the view back (a view of no height, or one at the depth limit).
+std::string pictureLocation(const DeepView& view, int maxIter) {
+    try {
+        return locationText(viewLocation(view, maxIter));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+// A default-mode view's, each bound the decimal its shortest text reads as.
+std::string pictureLocation(const View& view, int maxIter) {
+    try {
+        const std::optional<DeepView> exact = parseDeepView(viewText(view));
+        return exact ? pictureLocation(*exact, maxIter) : std::string();
+    } catch (const Error&) {
+        return {};
+    }
+}
 
 // Whether two neighbouring columns or rows of the picture fall on one double.
 bool pastTheDoubleFloor(const View& view) {
@@ -109,6 +132,8 @@ Decimal originDecimal(const QString& typed) {
 
 MainWindow::MainWindow() {
     createControls();
+    colourPanel = new ColourPanel(this);
+    colourPanel->changed = [this] { coloursChanged(); };
     const auto bind = [this](QPushButton* button, void (MainWindow::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
@@ -124,18 +149,19 @@ MainWindow::MainWindow() {
         connect(shortcut, &QShortcut::activated, this,
                 [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
     };
-    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
-    bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
-    bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
-    bindKeys(QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::saveLocation);
-    bindKeys(QKeySequence(Qt::Key_F11), &MainWindow::toggleFullScreen);
+    bindKeys(windowKeys::kBack, &MainWindow::goBack);
+    bindKeys(windowKeys::kForward, &MainWindow::goForward);
+    bindKeys(windowKeys::kCopyAsCommand, &MainWindow::copyAsCommand);
+    bindKeys(windowKeys::kSaveLocation, &MainWindow::saveLocation);
+    bindKeys(windowKeys::kFullScreen, &MainWindow::toggleFullScreen);
+    bindKeys(windowKeys::kColours, &MainWindow::showColourPanel);
     setAcceptDrops(true);
     chooseLocationFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Location"),
                                             QStringLiteral("location.kfr"),
                                             QStringLiteral("Locations (*.kfr);;All (*)"));
     };
-    auto* deepKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    auto* deepKey = new QShortcut(windowKeys::kDeep, this);
     deepKey->setContext(Qt::WindowShortcut);
     connect(deepKey, &QShortcut::activated, deepBox, &QCheckBox::toggle);
     connect(deepBox, &QCheckBox::toggled, this,
@@ -189,6 +215,12 @@ void MainWindow::render() {
     settleTimer->stop();
     const bool previewed = !previewBase_.isNull();
     bool stopped = false;
+    // Colours chosen meanwhile (a screen reader's action is no input that waits) colour the
+    // picture once it is done; a stopped render leaves them to the next.
+    const auto coloursLater = qScopeGuard([this, &stopped] {
+        if (std::exchange(coloursWaiting_, false) && !stopped)
+            QTimer::singleShot(0, this, [this] { dispatch([this] { coloursChanged(); }); });
+    });
     givingWay_ = false;
     gestureGaveWay_ = false;
     const auto settle = qScopeGuard([&] {
@@ -214,7 +246,9 @@ void MainWindow::render() {
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
         noticeText->hide();
-        const std::optional<std::string> commandBefore = lastCommand_;
+        const auto commandBefore = lastCommand_;
+        const auto locationBefore = lastLocation_;
+        const std::shared_ptr<const EscapeCounts> countsBefore = counts_;
         if (!(deepBox->isChecked() ? renderDeepView() : renderDefaultView())) {
             stopped = true;
             if (!(givingWay_ && (previewed || gestureGaveWay_))) {
@@ -224,6 +258,8 @@ void MainWindow::render() {
             history_ = settledHistory_;
             deepHistory_ = settledDeepHistory_;
             lastCommand_ = commandBefore;
+            lastLocation_ = locationBefore;
+            counts_ = countsBefore;
             return;
         }
     }
@@ -239,7 +275,9 @@ bool MainWindow::renderDefaultView() {
     const RenderInputs in = renderInputs(fractalType(), maxIter, jx, jy);
     applyPreset(view, in.type);
     history_.rendered(view);
-    lastCommand_.reset();
+    lastCommand_ = nullptr;
+    lastLocation_ = nullptr;
+    counts_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     // In full screen, the window's view is the middle of a larger picture at its spacing.
@@ -249,17 +287,32 @@ bool MainWindow::renderDefaultView() {
     View shown = view;
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
+    const ColourChoice colours = colourPanel->choice();
+    const Colouring colouring = colours.colouring();
+    const auto kept = std::make_shared<EscapeCounts>();
     if (!computePicture(
-            [shown, in, options](const ProgressSink& progress, const PixelSink& pixel,
-                                 const RenderThread::BlockSink&, std::stop_token stop) {
+            [shown, in, options, colouring,
+             kept](const ProgressSink& progress, const PixelSink& pixel,
+                   const RenderThread::BlockSink&, std::stop_token stop) {
                 RenderOptions stoppable = options;
                 stoppable.stop = stop;
-                renderView(shown, in, progress, pixel, stoppable);
+                // The window's own colours come from the pass itself, as they always have.
+                if (colouring.usesPalette())
+                    *kept = countPicture(shown, in, progress, pixel, stoppable, colouring);
+                else
+                    renderView(shown, in, progress, pixel, stoppable);
             },
             false))
         return false;
-    describePicture(pictureDescription(in.type, in.maxIter, log10Depth(view, in.type)));
-    lastCommand_ = renderCommand(in, shown, options.size);
+    if (colouring.usesPalette())
+        counts_ = kept;
+    shownColours_ = colours;
+    shownDescription_ = pictureDescription(in.type, in.maxIter, log10Depth(view, in.type));
+    describePicture(shownDescription_ + colourDescription(colours));
+    lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
+        return renderCommand(in, shown, size, colour);
+    };
+    lastLocation_ = [shown, maxIter = in.maxIter] { return pictureLocation(shown, maxIter); };
     if (view.zoomed && collapsed(view) && !collapseMeant_)
         showNotice(messages::kAxisCollapsed);
     else if (view.zoomed && !collapsed(view) && pastTheDoubleFloor(view))
@@ -276,7 +329,9 @@ bool MainWindow::renderDeepView() {
     in.type = fractalType();
     applyPreset(deepView, in.type);
     deepHistory_.rendered(deepView);
-    lastCommand_.reset();
+    lastCommand_ = nullptr;
+    lastLocation_ = nullptr;
+    counts_.reset();
     setWindowTitle(QStringLiteral("Fractal --- processing"));
 
     DeepRenderOptions options;
@@ -286,10 +341,21 @@ bool MainWindow::renderDeepView() {
     if (fullScreen_)
         zoomTo(shown, widened(options.size));
     const auto unproven = std::make_shared<std::int64_t>(0);
+    const ColourChoice colours = colourPanel->choice();
+    const Colouring colouring = colours.colouring();
+    const auto kept = std::make_shared<EscapeCounts>();
     // Drawn as it goes: every 8th pixel as a square first, then finer (see PassPlan).
     if (!computePicture(
-            [shown, in, options, unproven](const ProgressSink& progress, const PixelSink& pixel,
-                                           const RenderThread::BlockSink& block, std::stop_token) {
+            [shown, in, options, unproven, colouring,
+             kept](const ProgressSink& progress, const PixelSink& pixel,
+                   const RenderThread::BlockSink& block, std::stop_token) {
+                if (colouring.usesPalette()) {
+                    DeepCounts counted =
+                        countDeepPicture(shown, in, progress, pixel, block, options, colouring);
+                    *unproven = counted.unprovenPixels;
+                    *kept = std::move(counted.counts);
+                    return;
+                }
                 DeepRenderOptions drawing = options;
                 drawing.preview = [&](int i, int j, int side, std::int64_t count) {
                     block(i, j, side, deepColor(count, in.maxIter));
@@ -298,13 +364,20 @@ bool MainWindow::renderDeepView() {
             },
             true))
         return false;
+    if (colouring.usesPalette())
+        counts_ = kept;
+    shownColours_ = colours;
     const std::optional<double> depth = log10Depth(deepView, in.type);
-    describePicture(pictureDescription(in.type, in.maxIter, depth));
+    shownDescription_ = pictureDescription(in.type, in.maxIter, depth);
+    describePicture(shownDescription_ + colourDescription(colours));
     std::string note = messages::magnification(depth.value_or(0));
     if (*unproven > 0)
         note += ", " + messages::unprovenPixels(*unproven);
     progressBar->setNote(QString::fromStdString(note));
-    lastCommand_ = deepRenderCommand(in, shown, options.size);
+    lastCommand_ = [in, shown, size = options.size](const std::string& colour) {
+        return deepRenderCommand(in, shown, size, colour);
+    };
+    lastLocation_ = [shown, maxIter = in.maxIter] { return pictureLocation(shown, maxIter); };
     return true;
 }
 
@@ -569,7 +642,8 @@ void MainWindow::showFromHistory(const std::optional<View>& next) {
 // Nothing is copied before a render has drawn a picture.
 void MainWindow::copyAsCommand() {
     if (lastCommand_)
-        QGuiApplication::clipboard()->setText(QString::fromStdString(*lastCommand_));
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(lastCommand_(colourOptions(shownColours_))));
 }
 
 void MainWindow::showFromHistory(const std::optional<DeepView>& next) {
@@ -627,7 +701,8 @@ void MainWindow::endDrag(int x, int y) {
 
 void MainWindow::saveClicked() {
     if (saveDialog->execute())
-        savePicture(picture->image(), saveDialog->fileName);
+        savePicture(picture->image(), saveDialog->fileName,
+                    shownColours_.isDefault() || !lastLocation_ ? std::string() : lastLocation_());
 }
 
 } // namespace fractal

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "colour/escape_counts.h"
 #include "controls/image_control.h"
 #include "deep/deep_view.h"
 #include "engine/render.h"
 #include "engine/view.h"
+#include "ui/colour_choice.h"
 #include "ui/render_thread.h"
 #include "ui/view_history.h"
 
@@ -29,6 +31,7 @@ class QTimer;
 
 namespace fractal {
 
+class ColourPanel;
 class InputDeferral;
 class ProgressBar;
 class SpinEdit;
@@ -103,6 +106,12 @@ class MainWindow : public QWidget {
     // view is kept, and rendered at once (ui/main_window_full_screen.cpp).
     void toggleFullScreen();
     ImageControl* fullScreenPicture() const { return fullScreen_; }
+    // The colours of the pictures, chosen in a panel of their own (Ctrl+K): a change colours
+    // the picture on screen again from its counts where the window keeps them, and renders it
+    // again where not (ui/main_window_colours.cpp).
+    ColourPanel* colourPanel;
+    void showColourPanel();
+    void coloursChanged();
 
     // The view the next render draws, and the drag that may change it; deepView in deep mode.
     View view;
@@ -151,8 +160,19 @@ class MainWindow : public QWidget {
     int placementChecksInPlace_ = 0;
     QTimer* placementTimer_ = nullptr;
     ViewHistory history_;
-    bool collapseMeant_ = false;             // the last drag's rectangle was empty on a side
-    std::optional<std::string> lastCommand_; // the command that writes the picture on screen
+    bool collapseMeant_ = false; // the last drag's rectangle was empty on a side
+    // The command that writes the picture on screen, given the options of its colours.
+    std::function<std::string(const std::string& colour)> lastCommand_;
+    // Its location as a .kfr text, which a PNG in colours of their own carries as
+    // fractal-render's do; empty where no location gives the view back.
+    std::function<std::string()> lastLocation_;
+    ColourChoice shownColours_;                  // the picture on screen's
+    std::shared_ptr<const EscapeCounts> counts_; // its counts, where its colouring kept them
+    bool recolour();
+    void placeColourPanel();
+    bool colourPanelPlaced_ = false;
+    bool coloursWaiting_ = false; // chosen during a render
+    QString shownDescription_;    // what the picture shows, but for its colours
     // What a stopped render goes back to: the view and history as the last render left them.
     View settledView_;
     ViewHistory settledHistory_;

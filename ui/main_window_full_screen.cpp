@@ -5,6 +5,7 @@
 
 #include "controls/error_box.h"
 #include "controls/image_control.h"
+#include "ui/window_keys.h"
 
 #include <QEvent>
 #include <QKeySequence>
@@ -55,9 +56,9 @@ void MainWindow::toggleFullScreen() {
             connect(shortcut, &QShortcut::activated, this,
                     [this, handler] { dispatch([this, handler] { (this->*handler)(); }); });
         };
-        bindKeys(QKeySequence(Qt::ALT | Qt::Key_Left), &MainWindow::goBack);
-        bindKeys(QKeySequence(Qt::ALT | Qt::Key_Right), &MainWindow::goForward);
-        bindKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &MainWindow::copyAsCommand);
+        bindKeys(windowKeys::kBack, &MainWindow::goBack);
+        bindKeys(windowKeys::kForward, &MainWindow::goForward);
+        bindKeys(windowKeys::kCopyAsCommand, &MainWindow::copyAsCommand);
         placeNote(noticeText, fullScreen_, QPoint(0, 0), fullScreen_->image().width());
         fullScreen_->setGeometry(screen()->geometry());
         fullScreen_->showFullScreen();

@@ -127,6 +127,53 @@ def check(app):
             time.sleep(0.2)
         expect(picture.description == heard,
                f"after + on the picture it says {picture.description!r}")
+        failures += check_colours(app, picture, heard)
+    return failures
+
+
+def labelled_by(node):
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            return relation.getTarget(0).name
+    return None
+
+
+def check_colours(app, picture, heard):
+    """Ctrl+K opens the colour panel: each control named or labelled; a choice tells the picture."""
+    failures = []
+
+    def expect(condition, message):
+        if not condition:
+            failures.append(message)
+
+    subprocess.run(["xdotool", "key", "ctrl+k"], check=True)
+    panel = wait_for("the colour panel", lambda: next(
+        (node for node, _ in walk(app) if node.getRoleName() == "dialog" and node.name == "Colours"
+         and node.getState().contains(pyatspi.STATE_SHOWING)), None))
+    # A combo box is named by its choice and labelled by its caption, as readers announce it.
+    for name, label in (("Default rule", "Colouring:"), ("None", "Palette:")):
+        combo = find(panel, "combo box", name)
+        expect(combo is not None, f"no combo box {name!r} in the panel")
+        if combo is not None:
+            expect(labelled_by(combo) == label, f"the combo box {name!r} is labelled "
+                   f"{labelled_by(combo)!r}")
+    for role, name in (("spin button", "Density"), ("spin button", "Offset"),
+                       ("push button", "Open palette file"), ("push button", "Close")):
+        expect(find(panel, role, name) is not None, f"no {role} named {name!r} in the panel")
+    colouring = find(panel, "combo box", "Default rule")
+    if colouring is not None:
+        colouring.queryComponent().grabFocus()
+        wait_for("the colouring's focus",
+                 lambda: colouring.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        smooth = heard + ", coloured smoothly by the classic palette"
+        deadline = time.monotonic() + 60
+        while picture.description != smooth and time.monotonic() < deadline:
+            time.sleep(0.2)
+        expect(picture.description == smooth,
+               f"after Smooth in the panel the picture says {picture.description!r}")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for("the panel put away", lambda: not panel.getState().contains(pyatspi.STATE_SHOWING))
     return failures
 
 

@@ -1,5 +1,6 @@
-// The real program in a real X server with a window manager: the wheel, full screen and a PNG
-// saved through the dialog, driven by the pointer and the keyboard as a user drives them.
+// The real program in a real X server with a window manager: the wheel, full screen, a PNG
+// saved through the dialog and the colour panel, driven by the pointer and the keyboard as a user
+// drives them.
 #include "tests/support/files.h"
 #include "tests/ui/window_picture.h"
 #include "tests/ui/x_desktop.h"
@@ -104,6 +105,39 @@ TEST_F(Explorer, SavePicWritesAPngForANameEndingInPng) {
     saved = saved.convertToFormat(QImage::Format_RGB32);
     saved.setColorSpace(QColorSpace());
     EXPECT_EQ(saved, windowPicture(View{}, kMandelbrot, 30));
+}
+
+// Ctrl+K from the keyboard: the panel opens beside the window with the keyboard, and its keys
+// colour the picture as fractal-render colours it with the same options.
+TEST_F(Explorer, CtrlKOpensTheColourPanelBesideThePictureAndItsKeysColourIt) {
+    click(512 + 44, 8 + 12); // Render
+    ASSERT_TRUE(windowShows(windowPicture(View{}, kMandelbrot, 30)));
+    // Typed as a user types it, to the window with the keyboard: a key sent to a window of its
+    // own can leave Ctrl held in the server for the keys after it.
+    ASSERT_TRUE(waitFor([&] { return run(XDOTOOL, {"getactivewindow"}).trimmed() == window; }));
+    xdotool({"key", "ctrl+k"});
+    const QByteArray panel =
+        run(XDOTOOL, {"search", "--sync", "--onlyvisible", "--name", "^Colours$"}).trimmed();
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return run(XDOTOOL, {"getactivewindow"}).trimmed() == panel; }));
+    const int pictureLeft = clientOrigin(window).x() + 8;
+    const int panelLeft = clientOrigin(QString::fromLatin1(panel)).x();
+    EXPECT_TRUE(panelLeft >= pictureLeft + 500 || panelLeft < pictureLeft) << panelLeft;
+
+    // Down chooses Smooth; Tab, then f, the fire palette.
+    xdotool({"key", "Down"});
+    xdotool({"key", "Tab"});
+    xdotool({"key", "f"});
+    QTemporaryDir dir;
+    QProcess render;
+    render.start(FRACTAL_RENDER,
+                 {"--colour", "smooth", "--palette", "fire", "-o", dir.filePath("fire.png")});
+    ASSERT_TRUE(render.waitForFinished(-1));
+    ASSERT_EQ(render.exitCode(), 0);
+    QImage expected(dir.filePath("fire.png"), "PNG");
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+    EXPECT_TRUE(windowShows(expected)) << "the panel's keys did not colour the picture";
 }
 
 } // namespace
