@@ -129,7 +129,7 @@ class ReferenceOrbit {
     std::vector<NearPoint> near_;
     std::vector<TinyPoint> tiny_;
     std::vector<PrecisePoint> precise_;
-    std::vector<RadiusPoint> radiusPoints_; // by m
+    std::vector<RadiusPoint> radiusPoints_;  // by m
     std::vector<std::size_t> tinyPreciseAt_; // ascending
     std::vector<TinyPrecisePoint> tinyPrecise_;
 };
