@@ -73,9 +73,10 @@ inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
-    // throw to stop the building.
+    // throw to stop the building. Up to `threads` make each level's nodes, which are the same
+    // however many.
     BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound,
-               const std::function<void()>& tick = {});
+               const std::function<void()>& tick = {}, int threads = 1);
 
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
     // no more than the tolerance to the bound, with its length; nothing when none does.
@@ -86,8 +87,9 @@ template <typename Bound> class BlaTableIn {
 
   private:
     BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
-    void addPairs(const ReferenceOrbit& reference, int maxIter, const std::function<void()>& tick);
-    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
+    void addPairs(const ReferenceOrbit& reference, int maxIter, const std::function<void()>& tick,
+                  int threads);
+    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick, int threads);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;

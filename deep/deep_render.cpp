@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace fractal {
@@ -34,13 +36,90 @@ constexpr std::int64_t kCycleSteps = 1 << 12;
 // position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
 
-std::vector<AxisOffset> offsets(int length, const mpq_class& start,
-                                const std::function<mpq_class(int)>& coordinate) {
-    std::vector<AxisOffset> values;
-    values.reserve(static_cast<std::size_t>(length));
-    for (int k = 0; k < length; ++k)
-        values.push_back(axisOffset(coordinate(k), start));
-    return values;
+mpfr_prec_t referencePrecision(const DeepView& view, PictureSize size) {
+    return pixelPrecision(view, size, 64) + kReferenceExtraBits;
+}
+
+// The reference orbit and the pixels' offsets from its start, columns then rows.
+struct PassReference {
+    std::shared_ptr<const ReferenceOrbit> orbit;
+    std::vector<AxisOffset> columns;
+    std::vector<AxisOffset> rows;
+};
+
+// The offsets, on `threads` workers; each takes hundreds of exact operations at a deep view's
+// precision, so that a picture's take as long as its reference orbit. Returns once they are all
+// made, or throws the first failure. Every few tens of milliseconds meanwhile, tick is called.
+class OffsetWork {
+  public:
+    OffsetWork(const DeepView& view, PictureSize size, mpq_class startX, mpq_class startY,
+               int threads)
+        : view_(view), size_(size), startX_(std::move(startX)), startY_(std::move(startY)),
+          columns_(static_cast<std::size_t>(size.width)),
+          rows_(static_cast<std::size_t>(size.height)) {
+        workers_.start(threads, [this](const std::stop_token& stop) { work(stop); });
+    }
+
+    void finish(const std::function<void()>& tick, PassReference& into) {
+        workers_.waitUntil([&] { return done_.load() == size_.width + size_.height; }, kReportEvery,
+                           tick);
+        workers_.finish();
+        into.columns = std::move(columns_);
+        into.rows = std::move(rows_);
+    }
+
+  private:
+    void work(const std::stop_token& stop) {
+        const int total = size_.width + size_.height;
+        for (int k = next_++; k < total && !stop.stop_requested(); k = next_++) {
+            if (k < size_.width)
+                columns_[static_cast<std::size_t>(k)] =
+                    axisOffset(columnX(view_, k, size_), startX_);
+            else
+                rows_[static_cast<std::size_t>(k - size_.width)] =
+                    axisOffset(rowY(view_, k - size_.width, size_), startY_);
+            ++done_;
+        }
+        workers_.notify();
+    }
+
+    const DeepView& view_;
+    PictureSize size_;
+    mpq_class startX_;
+    mpq_class startY_;
+    std::vector<AxisOffset> columns_;
+    std::vector<AxisOffset> rows_;
+    std::atomic<int> next_{0};
+    std::atomic<int> done_{0};
+    WorkerPool workers_; // last: stopped and joined before the rest goes
+};
+
+// The orbit takes two threads (see ReferenceSteps); the offsets need only its start, so the rest
+// make them meanwhile, or every thread after it when none are left.
+PassReference passReference(const DeepView& view, const DeepInputs& in,
+                            const DeepRenderOptions& options, const std::function<void()>& tick) {
+    const PictureSize size = options.size;
+    const int threads = options.threads > 0 ? options.threads : schedulableCores();
+    PassReference made;
+    if (options.reference) {
+        made.orbit = options.reference;
+        OffsetWork(view, size, made.orbit->startX(), made.orbit->startY(), threads)
+            .finish(tick, made);
+        return made;
+    }
+    const mpfr_prec_t precision = referencePrecision(view, size);
+    constexpr int kOrbitThreads = 2;
+    const int beside = threads - kOrbitThreads;
+    std::optional<OffsetWork> offsets;
+    if (beside > 0)
+        offsets.emplace(view, size, ReferenceOrbit::startX(view, precision),
+                        ReferenceOrbit::startY(view, precision), beside);
+    made.orbit = std::make_shared<const ReferenceOrbit>(view, in, precision, tick,
+                                                        std::min(threads, kOrbitThreads));
+    if (!offsets)
+        offsets.emplace(view, size, made.orbit->startX(), made.orbit->startY(), threads);
+    offsets->finish(tick, made);
+    return made;
 }
 
 // The pixels' coordinates near enough for the quick look of the component test, whose margin
@@ -95,18 +174,13 @@ class DeepPass {
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
           interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
-          reference_(interiorOnly_ ? nullptr
-                     : options.reference
-                         ? options.reference
-                         : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
-          columns_(interiorOnly_ ? std::vector<AxisOffset>()
-                                 : offsets(size_.width, reference_->startX(),
-                                           [&](int i) { return columnX(view, i, size_); })),
-          rows_(interiorOnly_ ? std::vector<AxisOffset>()
-                              : offsets(size_.height, reference_->startY(),
-                                        [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate && !interiorOnly_ ? approximations([&] { progress(0); })
-                                                     : nullptr),
+          made_(interiorOnly_ ? PassReference()
+                              : passReference(view, in, options, [&] { progress(0); })),
+          reference_(made_.orbit), columns_(made_.columns), rows_(made_.rows),
+          bla_(options.approximate && !interiorOnly_
+                   ? approximations([&] { progress(0); },
+                                    options.threads > 0 ? options.threads : schedulableCores())
+                   : nullptr),
 
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
@@ -291,14 +365,16 @@ class DeepPass {
 
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
     // The FloatExp one only where pixels start below the doubles, where it is needed.
-    std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick) const {
+    std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick,
+                                              int threads) const {
         const FloatExp offsets = offsetBound();
         const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
-        auto tables = std::make_unique<BlaTables>(BlaTables{
-            BlaTableIn<double>(*reference_, in_, valueUp(bound.toDouble() + kDoubleFlush), tick),
-            std::nullopt});
+        auto tables = std::make_unique<BlaTables>(
+            BlaTables{BlaTableIn<double>(*reference_, in_, valueUp(bound.toDouble() + kDoubleFlush),
+                                         tick, threads),
+                      std::nullopt});
         if (!offsets.isAbove(-400))
-            tables->tiny.emplace(*reference_, in_, bound, tick);
+            tables->tiny.emplace(*reference_, in_, bound, tick, threads);
         tables->stop = stop_.get_token();
         tables->inputs = in_;
         return tables;
@@ -311,9 +387,10 @@ class DeepPass {
     RoundedPixels rounded_;
     bool interiorOnly_; // every pixel in a known component: no orbit, no tables
     std::stop_source stop_;
-    std::shared_ptr<const ReferenceOrbit> reference_;
-    std::vector<AxisOffset> columns_;
-    std::vector<AxisOffset> rows_;
+    PassReference made_;
+    const std::shared_ptr<const ReferenceOrbit>& reference_;
+    const std::vector<AxisOffset>& columns_;
+    const std::vector<AxisOffset>& rows_;
     std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
     PassPlan plan_;
@@ -334,9 +411,10 @@ class DeepPass {
 
 std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
                                                         PictureSize size,
-                                                        const std::function<void()>& tick) {
-    return std::make_shared<const ReferenceOrbit>(
-        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick);
+                                                        const std::function<void()>& tick,
+                                                        int threads) {
+    return std::make_shared<const ReferenceOrbit>(view, in, referencePrecision(view, size), tick,
+                                                  threads > 0 ? threads : schedulableCores());
 }
 
 bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {

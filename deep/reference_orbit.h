@@ -49,11 +49,12 @@ struct TinyPoint {
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 //
 // At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
-// display, and may throw to stop it.
+// display, and may throw to stop it. Up to `threads` share each step (see ReferenceSteps); the
+// points are the same bits however many.
 class ReferenceOrbit {
   public:
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                   const std::function<void()>& tick = {});
+                   const std::function<void()>& tick = {}, int threads = 1);
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
@@ -63,11 +64,15 @@ class ReferenceOrbit {
     const mpq_class& startY() const { return startY_; }
     mpfr_prec_t precision() const { return precision_; }
 
+    // The start of the orbit at this precision over the view: its centre, rounded.
+    static mpq_class startX(const DeepView& view, mpfr_prec_t precision);
+    static mpq_class startY(const DeepView& view, mpfr_prec_t precision);
+
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
 
   private:
-    void iterate(const DeepInputs& in, const std::function<void()>& tick);
+    void iterate(const DeepInputs& in, const std::function<void()>& tick, int threads);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
 
