@@ -210,12 +210,14 @@ class DeepPass {
             const PassPlan::Piece piece = pieces[k];
             const auto start = std::chrono::steady_clock::now();
             Trials trials;
+            TierClock tiers;
             plan_.forEachPixel(piece, [&](int i, int j) {
                 if (!stop.stop_requested())
-                    settle(orbit.get(), proven, cycles, trials, i, j, stop);
+                    settle(orbit.get(), proven, cycles, trials, tiers, i, j, stop);
             });
             if (stop.stop_requested())
                 return;
+            addTiers(tiers.tiers);
             pieceSeconds_[k] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             pieceDone_[k].store(true, std::memory_order_release);
@@ -264,6 +266,7 @@ class DeepPass {
             if (counts_[static_cast<std::size_t>(proof.i) * size_.height + proof.j] == kUnproven)
                 ++result.unprovenPixels;
         result.ballProofs = ballProofs_;
+        result.tiers = tiers_;
         return result;
     }
 
@@ -275,13 +278,43 @@ class DeepPass {
         bool allowed = true;
         bool aboveNever = false;
     };
+    using Tiers = std::array<TierStatistics, kTiers>;
+    struct Settled {
+        std::int64_t count;
+        Tier tier;
+    };
+    // A piece's pixels by tier, each pixel timed from the end of the one before it: one reading
+    // of the clock a pixel, which takes microseconds at the least.
+    struct TierClock {
+        Tiers tiers{};
+        std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+
+        void settled(Tier by) {
+            const auto now = std::chrono::steady_clock::now();
+            TierStatistics& tier = tiers[static_cast<std::size_t>(by)];
+            ++tier.pixels;
+            tier.seconds += std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+    };
 
     void settle(const PixelOrbit* orbit, ProvenIteration& proven, BallIteration& cycles,
-                Trials& trials, int i, int j, const std::stop_token& stop) {
-        const std::optional<std::int64_t> count =
+                Trials& trials, TierClock& tiers, int i, int j, const std::stop_token& stop) {
+        const std::optional<Settled> settled =
             pixelCount(orbit, proven, cycles, trials, i, j, stop);
-        counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
-        trials.aboveNever = count == neverEscaped();
+        const std::int64_t count = settled ? settled->count : 0;
+        counts_[static_cast<std::size_t>(i) * size_.height + j] = count;
+        trials.aboveNever = settled && count == neverEscaped();
+        if (settled)
+            tiers.settled(settled->tier);
+    }
+
+    void addTiers(const Tiers& tiers) {
+        const std::lock_guard lock(tiersMutex_);
+        for (std::size_t k = 0; k < tiers.size(); ++k) {
+            tiers_[k].pixels += tiers[k].pixels;
+            tiers_[k].seconds += tiers[k].seconds;
+        }
     }
 
     std::int64_t neverEscaped() const {
@@ -293,29 +326,34 @@ class DeepPass {
     // may settle on a cycle when the pixel above it in its piece never escaped and the column's
     // trials have not failed, else perturbation, else the proof in ball arithmetic; nothing when
     // stopped. Each is a proof of the exact count, so the order of the pieces changes no count.
-    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven,
-                                           BallIteration& cycles, Trials& trials, int i, int j,
-                                           std::stop_token stop) {
+    std::optional<Settled> pixelCount(const PixelOrbit* orbit, ProvenIteration& proven,
+                                      BallIteration& cycles, Trials& trials, int i, int j,
+                                      std::stop_token stop) {
         if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
-            return neverEscaped();
+            return Settled{neverEscaped(), Tier::Interior};
         if (trials.allowed && trials.aboveNever) {
             const BallOutcome outcome =
                 cycles.count(columnX(view_, i, size_), rowY(view_, j, size_), stop, kCycleSteps);
             if (outcome.kind == BallOutcome::Kind::Stopped)
                 return std::nullopt;
             if (outcome.kind == BallOutcome::Kind::Proven)
-                return outcome.count;
+                return Settled{outcome.count, Tier::Interior};
             trials.allowed = false;
         }
         const PixelOffset offset{
             columns_[i].value, rows_[j].value, columns_[i].error + rows_[j].error,
             columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
         const PixelOrbit::Count settled = orbit->count(offset);
-        if (!settled.value)
-            return provenCount(proven, i, j, stop);
+        if (!settled.value) {
+            // Where a secondary reference (Tier::SecondaryReference) would try the pixel first.
+            const std::optional<std::int64_t> count = provenCount(proven, i, j, stop);
+            if (!count)
+                return std::nullopt;
+            return Settled{*count, Tier::Ball};
+        }
         if (settled.precise)
             ++precisePixels_;
-        return settled.value;
+        return Settled{*settled.value, settled.precise ? Tier::DoubleDouble : Tier::Perturbation};
     }
 
     // The pieces finished since the last look, in the order taken, and the progress they imply.
@@ -405,6 +443,8 @@ class DeepPass {
     std::mutex proofsMutex_;
     std::vector<BallProof> ballProofs_; // under proofsMutex_
     std::atomic<std::int64_t> precisePixels_{0};
+    std::mutex tiersMutex_;
+    Tiers tiers_{}; // under tiersMutex_, of the pieces done
 };
 
 } // namespace
