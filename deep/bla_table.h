@@ -4,6 +4,7 @@
 #include "deep/double_double.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
+#include "engine/helper_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,10 +74,10 @@ inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
-    // throw to stop the building. Up to `threads` make each level's nodes, which are the same
-    // however many.
+    // throw to stop the building. Given helpers, they make each long level's nodes with the
+    // calling thread, the same nodes however many.
     BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound,
-               const std::function<void()>& tick = {}, int threads = 1);
+               const std::function<void()>& tick = {}, HelperThreads* helpers = nullptr);
 
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
     // no more than the tolerance to the bound, with its length; nothing when none does.
@@ -88,8 +89,9 @@ template <typename Bound> class BlaTableIn {
   private:
     BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
     void addPairs(const ReferenceOrbit& reference, int maxIter, const std::function<void()>& tick,
-                  int threads);
-    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick, int threads);
+                  HelperThreads* helpers);
+    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick,
+                  HelperThreads* helpers);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     bool staysInside(std::size_t m, Bound reach, const ReferenceOrbit& reference) const;

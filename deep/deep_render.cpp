@@ -7,6 +7,7 @@
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -36,6 +37,10 @@ constexpr std::int64_t kCycleSteps = 1 << 12;
 // position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
 
+int threadsOf(int threads) {
+    return threads > 0 ? threads : schedulableCores();
+}
+
 mpfr_prec_t referencePrecision(const DeepView& view, PictureSize size) {
     return pixelPrecision(view, size, 64) + kReferenceExtraBits;
 }
@@ -47,78 +52,62 @@ struct PassReference {
     std::vector<AxisOffset> rows;
 };
 
-// The offsets, on `threads` workers; each takes hundreds of exact operations at a deep view's
-// precision, so that a picture's take as long as its reference orbit. Returns once they are all
-// made, or throws the first failure. Every few tens of milliseconds meanwhile, tick is called.
-class OffsetWork {
+// The offsets of the columns, then the rows, one a part: each takes hundreds of exact operations
+// at a deep view's precision, so that a picture's take as long as its reference orbit.
+class Offsets {
   public:
-    OffsetWork(const DeepView& view, PictureSize size, mpq_class startX, mpq_class startY,
-               int threads)
+    Offsets(const DeepView& view, PictureSize size, mpq_class startX, mpq_class startY,
+            PassReference& into)
         : view_(view), size_(size), startX_(std::move(startX)), startY_(std::move(startY)),
-          columns_(static_cast<std::size_t>(size.width)),
-          rows_(static_cast<std::size_t>(size.height)) {
-        workers_.start(threads, [this](const std::stop_token& stop) { work(stop); });
+          into_(into) {
+        into.columns.resize(static_cast<std::size_t>(size.width));
+        into.rows.resize(static_cast<std::size_t>(size.height));
     }
 
-    void finish(const std::function<void()>& tick, PassReference& into) {
-        workers_.waitUntil([&] { return done_.load() == size_.width + size_.height; }, kReportEvery,
-                           tick);
-        workers_.finish();
-        into.columns = std::move(columns_);
-        into.rows = std::move(rows_);
+    std::size_t parts() const { return into_.columns.size() + into_.rows.size(); }
+
+    void make(std::size_t k) {
+        const std::size_t width = into_.columns.size();
+        if (k < width)
+            into_.columns[k] = axisOffset(columnX(view_, static_cast<int>(k), size_), startX_);
+        else
+            into_.rows[k - width] =
+                axisOffset(rowY(view_, static_cast<int>(k - width), size_), startY_);
     }
 
   private:
-    void work(const std::stop_token& stop) {
-        const int total = size_.width + size_.height;
-        for (int k = next_++; k < total && !stop.stop_requested(); k = next_++) {
-            if (k < size_.width)
-                columns_[static_cast<std::size_t>(k)] =
-                    axisOffset(columnX(view_, k, size_), startX_);
-            else
-                rows_[static_cast<std::size_t>(k - size_.width)] =
-                    axisOffset(rowY(view_, k - size_.width, size_), startY_);
-            ++done_;
-        }
-        workers_.notify();
-    }
-
     const DeepView& view_;
     PictureSize size_;
     mpq_class startX_;
     mpq_class startY_;
-    std::vector<AxisOffset> columns_;
-    std::vector<AxisOffset> rows_;
-    std::atomic<int> next_{0};
-    std::atomic<int> done_{0};
-    WorkerPool workers_; // last: stopped and joined before the rest goes
+    PassReference& into_;
 };
 
-// The orbit takes two threads (see ReferenceSteps); the offsets need only its start, so the rest
-// make them meanwhile, or every thread after it when none are left.
+// The orbit is one step after another, each needing the last, on the calling thread; the offsets
+// need only its start, so the helpers make them meanwhile, and this thread the rest after it.
 PassReference passReference(const DeepView& view, const DeepInputs& in,
-                            const DeepRenderOptions& options, const std::function<void()>& tick) {
+                            const DeepRenderOptions& options, HelperThreads& helpers,
+                            const std::function<void()>& tick) {
     const PictureSize size = options.size;
-    const int threads = options.threads > 0 ? options.threads : schedulableCores();
     PassReference made;
     if (options.reference) {
         made.orbit = options.reference;
-        OffsetWork(view, size, made.orbit->startX(), made.orbit->startY(), threads)
-            .finish(tick, made);
+        Offsets offsets(view, size, made.orbit->startX(), made.orbit->startY(), made);
+        helpers.run(
+            offsets.parts(), [&](std::size_t k) { offsets.make(k); }, tick);
         return made;
     }
     const mpfr_prec_t precision = referencePrecision(view, size);
-    constexpr int kOrbitThreads = 2;
-    const int beside = threads - kOrbitThreads;
-    std::optional<OffsetWork> offsets;
-    if (beside > 0)
-        offsets.emplace(view, size, ReferenceOrbit::startX(view, precision),
-                        ReferenceOrbit::startY(view, precision), beside);
-    made.orbit = std::make_shared<const ReferenceOrbit>(view, in, precision, tick,
-                                                        std::min(threads, kOrbitThreads));
-    if (!offsets)
-        offsets.emplace(view, size, made.orbit->startX(), made.orbit->startY(), threads);
-    offsets->finish(tick, made);
+    Offsets offsets(view, size, ReferenceOrbit::startX(view, precision),
+                    ReferenceOrbit::startY(view, precision), made);
+    helpers.start(offsets.parts(), [&](std::size_t k) { offsets.make(k); });
+    try {
+        made.orbit = std::make_shared<const ReferenceOrbit>(view, in, precision, tick);
+    } catch (...) {
+        helpers.abandon();
+        throw;
+    }
+    helpers.wait(tick);
     return made;
 }
 
@@ -174,12 +163,12 @@ class DeepPass {
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
           interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
+          helpers_(std::in_place, interiorOnly_ ? 0 : threadsOf(options.threads) - 1),
           made_(interiorOnly_ ? PassReference()
-                              : passReference(view, in, options, [&] { progress(0); })),
+                              : passReference(view, in, options, *helpers_, [&] { progress(0); })),
           reference_(made_.orbit), columns_(made_.columns), rows_(made_.rows),
           bla_(options.approximate && !interiorOnly_
-                   ? approximations([&] { progress(0); },
-                                    options.threads > 0 ? options.threads : schedulableCores())
+                   ? approximations([&] { progress(0); }, *helpers_)
                    : nullptr),
 
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
@@ -191,6 +180,7 @@ class DeepPass {
         const int levels = plan_.pieces().back().level + 1;
         for (int i = 0; i < size_.width; ++i)
             piecesLeft_[static_cast<std::size_t>(i)].store(levels);
+        helpers_.reset();
     }
 
     // The workers' pool requests the pass's stop, which the double-double table sees too.
@@ -404,15 +394,15 @@ class DeepPass {
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
     // The FloatExp one only where pixels start below the doubles, where it is needed.
     std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick,
-                                              int threads) const {
+                                              HelperThreads& helpers) const {
         const FloatExp offsets = offsetBound();
         const FloatExp bound = in_.type == kMandelbrot ? offsets : FloatExp();
         auto tables = std::make_unique<BlaTables>(
             BlaTables{BlaTableIn<double>(*reference_, in_, valueUp(bound.toDouble() + kDoubleFlush),
-                                         tick, threads),
+                                         tick, &helpers),
                       std::nullopt});
         if (!offsets.isAbove(-400))
-            tables->tiny.emplace(*reference_, in_, bound, tick, threads);
+            tables->tiny.emplace(*reference_, in_, bound, tick, &helpers);
         tables->stop = stop_.get_token();
         tables->inputs = in_;
         return tables;
@@ -425,6 +415,7 @@ class DeepPass {
     RoundedPixels rounded_;
     bool interiorOnly_; // every pixel in a known component: no orbit, no tables
     std::stop_source stop_;
+    std::optional<HelperThreads> helpers_; // for the offsets and the tables, then let go
     PassReference made_;
     const std::shared_ptr<const ReferenceOrbit>& reference_;
     const std::vector<AxisOffset>& columns_;
@@ -451,10 +442,8 @@ class DeepPass {
 
 std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
                                                         PictureSize size,
-                                                        const std::function<void()>& tick,
-                                                        int threads) {
-    return std::make_shared<const ReferenceOrbit>(view, in, referencePrecision(view, size), tick,
-                                                  threads > 0 ? threads : schedulableCores());
+                                                        const std::function<void()>& tick) {
+    return std::make_shared<const ReferenceOrbit>(view, in, referencePrecision(view, size), tick);
 }
 
 bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {

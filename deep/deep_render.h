@@ -35,11 +35,10 @@ struct DeepRenderOptions {
 
 // The orbit a pass over the view at this size iterates at its centre, for its MaxIter, with bits
 // to spare past the pixels' precision. A deeper view's orbit serves a shallower one with the same
-// type and origin; tick is ReferenceOrbit's, and so are threads (0: schedulableCores()).
+// type and origin; tick is ReferenceOrbit's.
 std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, const DeepInputs& in,
                                                         PictureSize size,
-                                                        const std::function<void()>& tick = {},
-                                                        int threads = 1);
+                                                        const std::function<void()>& tick = {});
 
 // Whether every pixel of this Mandelbrot view lies in the main cardioid or the disk of period 2
 // (deep/known_components.h): then a pass settles every count at MaxIter + 1 and makes no

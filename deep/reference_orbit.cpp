@@ -3,7 +3,6 @@
 #include "deep/big_float.h"
 #include "deep/deep_error.h"
 #include "deep/float_exp.h"
-#include "deep/reference_steps.h"
 #include "deep/upper_bound.h"
 
 #include <unistd.h>
@@ -114,9 +113,9 @@ EscapeCircle escapeCircle(const DeepInputs& in) {
 }
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                               const std::function<void()>& tick, int threads)
+                               const std::function<void()>& tick)
     : precision_(precision), startX_(startX(view, precision)), startY_(startY(view, precision)) {
-    iterate(in, tick, threads);
+    iterate(in, tick);
 }
 
 mpq_class ReferenceOrbit::startX(const DeepView& view, mpfr_prec_t precision) {
@@ -149,11 +148,12 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
     precise_.push_back(precise);
 }
 
-void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick, int threads) {
+void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& tick) {
     const mpfr_prec_t precision = precision_;
     const bool julia = in.type != kMandelbrot;
     BigFloat zx(precision), zy(precision), cx(precision), cy(precision);
     BigFloat t(precision), u(precision);
+    StepScratch scratch(precision);
     if (julia) {
         mpfr_set_q(zx.get(), startX_.get_mpq_t(), MPFR_RNDN);
         mpfr_set_q(zy.get(), startY_.get_mpq_t(), MPFR_RNDN);
@@ -166,7 +166,6 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         mpfr_set_q(cy.get(), startY_.get_mpq_t(), MPFR_RNDN);
     }
     const BigFloat startZx(zx), startZy(zy);
-    ReferenceSteps z(zx, zy, cx, cy, threads);
     // Each step rounds a handful of times, each by at most 2^-precision of its operands and
     // result; for Julia the origin's own rounding adds 2^-precision |c|. Relative bounds, so
     // that the drift shrinks with the orbit where it passes near 0.
@@ -177,7 +176,7 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
     for (std::int64_t n = 0;; ++n) {
         const StoredPoint point =
-            storedPoint(z.x(), z.y(), julia ? startZx.get() : nullptr,
+            storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
                         julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
@@ -186,8 +185,8 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
             break;
         if (tick && (n + 1) % kTickSteps == 0)
             tick();
-        z.advance();
-        const FloatExp next = magnitudeUp(toFloatExp(z.x()), toFloatExp(z.y()));
+        mandelbrotStep(zx, zy, cx, cy, scratch);
+        const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
         drift = boundUp(drift * (FloatExp(2) * magnitude + drift) + rounding);
     }

@@ -49,12 +49,11 @@ struct TinyPoint {
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 //
 // At high MaxIter the orbit takes seconds: tick is called every kTickSteps steps, for a progress
-// display, and may throw to stop it. Up to `threads` share each step (see ReferenceSteps); the
-// points are the same bits however many.
+// display, and may throw to stop it.
 class ReferenceOrbit {
   public:
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                   const std::function<void()>& tick = {}, int threads = 1);
+                   const std::function<void()>& tick = {});
 
     std::size_t size() const { return near_.size(); }
     const NearPoint& near(std::size_t n) const { return near_[n]; }
@@ -72,7 +71,7 @@ class ReferenceOrbit {
     static constexpr std::int64_t kTickSteps = 256;
 
   private:
-    void iterate(const DeepInputs& in, const std::function<void()>& tick, int threads);
+    void iterate(const DeepInputs& in, const std::function<void()>& tick);
     void append(const NearPoint& near, const TinyPoint& tiny, const PrecisePoint& precise,
                 std::int64_t neededPoints);
 
