@@ -2,6 +2,7 @@
 
 #include "deep/big_float.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,6 @@
 #include "deep/double_double.h"
 #include "deep/float_exp.h"
 #include "deep/reference_orbit.h"
-#include "engine/helper_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,8 @@
 #include <vector>
 
 namespace fractal {
+
+class HelperThreads;
 
 // 2^k steps of the reference from step m, approximated as one quadratic map of the difference:
 // δ_{m+2^k} = A δ_m + B δc + C δ_m² + N, with

@@ -4,6 +4,7 @@
 #include "deep/location.h"
 #include "deep/reference_orbit.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 #include "tests/support/period_three_nucleus.h"
 #include "tests/support/public_locations.h"
 
