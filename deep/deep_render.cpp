@@ -37,6 +37,10 @@ constexpr std::int64_t kCycleSteps = 1 << 12;
 // position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
 
+// The preparation's jobs are short: beyond so many helpers they end no sooner, and each is a
+// thread to start.
+constexpr int kMostHelpers = 31;
+
 int threadsOf(int threads) {
     return threads > 0 ? threads : schedulableCores();
 }
@@ -163,7 +167,8 @@ class DeepPass {
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
           interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
-          helpers_(std::in_place, interiorOnly_ ? 0 : threadsOf(options.threads) - 1),
+          helpers_(std::in_place,
+                   interiorOnly_ ? 0 : std::min(threadsOf(options.threads) - 1, kMostHelpers)),
           made_(interiorOnly_ ? PassReference()
                               : passReference(view, in, options, *helpers_, [&] { progress(0); })),
           reference_(made_.orbit), columns_(made_.columns), rows_(made_.rows),
