@@ -101,7 +101,7 @@ void bench(const BenchLocation& at, PictureSize size, int directSamples, int thr
     getrusage(RUSAGE_SELF, &usage);
     std::printf("location %s, %dx%d, MaxIter %d, pixel precision %ld bits\n", at.name.c_str(),
                 size.width, size.height, at.maxIter, static_cast<long>(statistics.pixelPrecision));
-    std::printf("  wall time        %.2f s (reference orbit %.2f s, %.1f%%, %lld points)\n", wall,
+    std::printf("  wall time        %.3f s (reference orbit %.3f s, %.1f%%, %lld points)\n", wall,
                 statistics.referenceSeconds, 100 * statistics.referenceSeconds / wall,
                 static_cast<long long>(statistics.referenceLength));
     std::printf("  iterations       %.3g (%.1f ns each on all cores)\n", static_cast<double>(total),
