@@ -56,8 +56,8 @@ struct PassReference {
     std::vector<AxisOffset> rows;
 };
 
-// The offsets of the columns, then the rows, one a part: each takes hundreds of exact operations
-// at a deep view's precision, so that a picture's take as long as its reference orbit.
+// The offsets of the columns, then the rows, one a part: each is exact arithmetic on numbers of
+// thousands of digits in a deep view, so that a picture's offsets take half as long as its orbit.
 class Offsets {
   public:
     Offsets(const DeepView& view, PictureSize size, mpq_class startX, mpq_class startY,
