@@ -2,6 +2,7 @@
 
 #include "deep/big_float.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 
 #include <algorithm>
 #include <bit>
@@ -142,15 +143,63 @@ void tickAt(std::size_t node, const std::function<void()>& tick) {
         tick();
 }
 
+// How many nodes a thread makes at a time, a divisor of kNodesBetweenTicks, and how few slabs a
+// level has that the helpers take part in.
+constexpr std::size_t kSlabNodes = 256;
+constexpr std::size_t kFewestSharedSlabs = 4;
+
+// make(0), ..., make(count - 1), in order. Alone, the calling thread makes them, reserved, not
+// filled, so that the pages are touched node by node between the ticks. With helpers, they and
+// the calling thread take slabs of them in turn, and it appends each slab in order once made.
+template <typename Node, typename Make>
+std::vector<Node> nodesOf(std::size_t count, HelperThreads* helpers,
+                          const std::function<void()>& tick, const Make& make) {
+    std::vector<Node> nodes;
+    nodes.reserve(count);
+    const std::size_t slabs = (count + kSlabNodes - 1) / kSlabNodes;
+    if (!helpers || helpers->helpers() == 0 || slabs < kFewestSharedSlabs) {
+        for (std::size_t j = 0; j < count; ++j) {
+            tickAt(j, tick);
+            nodes.push_back(make(j));
+        }
+        return nodes;
+    }
+    std::vector<std::vector<Node>> made(slabs);
+    const auto ready = std::make_unique<std::atomic<bool>[]>(slabs);
+    std::size_t appended = 0;
+    const auto appendReady = [&] {
+        for (; appended < slabs && ready[appended].load(std::memory_order_acquire); ++appended) {
+            nodes.insert(nodes.end(), made[appended].begin(), made[appended].end());
+            made[appended] = {};
+            tickAt(nodes.size() - 1, tick);
+        }
+    };
+    helpers->run(
+        slabs,
+        [&](std::size_t s) {
+            const std::size_t end = std::min(count, (s + 1) * kSlabNodes);
+            std::vector<Node> slab;
+            slab.reserve(end - s * kSlabNodes);
+            for (std::size_t j = s * kSlabNodes; j < end; ++j)
+                slab.push_back(make(j));
+            made[s] = std::move(slab);
+            ready[s].store(true, std::memory_order_release);
+        },
+        appendReady);
+    appendReady();
+    return nodes;
+}
+
 } // namespace
 
 template <typename Bound>
 BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
-                              Bound offsetBound, const std::function<void()>& tick)
+                              Bound offsetBound, const std::function<void()>& tick,
+                              HelperThreads* helpers)
     : offsetBound_(offsetBound), julia_(in.type != kMandelbrot), circle_(escapeCircle(in)) {
-    addPairs(reference, in.maxIter, tick);
+    addPairs(reference, in.maxIter, tick, helpers);
     while (levels_.back().size() >= 2)
-        addLevel(reference, tick);
+        addLevel(reference, tick, helpers);
 }
 
 template <typename Bound>
@@ -179,7 +228,7 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
 
 template <typename Bound>
 void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
-                                 const std::function<void()>& tick) {
+                                 const std::function<void()>& tick, HelperThreads* helpers) {
     // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
     // (a film's) needs no more nodes. Single steps are made as they are merged, never stored:
     // a step is no quicker from a table than from the reference. Nodes start after step 0,
@@ -188,29 +237,21 @@ void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, std::int64_t m
     const std::size_t points = std::min(
         reference.size(), static_cast<std::size_t>(std::max<std::int64_t>(maxIter, 0)) + 2);
     const std::size_t steps = points >= 2 ? points - 2 : 0;
-    // Reserved, not filled: the pages are touched node by node, between the ticks.
-    std::vector<BlaNodeIn<Bound>> pairs;
-    pairs.reserve(steps / 2);
-    for (std::size_t j = 0; j < steps / 2; ++j) {
-        tickAt(j, tick);
-        pairs.push_back(merged(singleStep(reference, 2 * j + 1), singleStep(reference, 2 * j + 2),
-                               2 * j + 2, reference));
-    }
-    levels_.push_back(std::move(pairs));
+    levels_.push_back(nodesOf<BlaNodeIn<Bound>>(steps / 2, helpers, tick, [&](std::size_t j) {
+        return merged(singleStep(reference, 2 * j + 1), singleStep(reference, 2 * j + 2), 2 * j + 2,
+                      reference);
+    }));
 }
 
 template <typename Bound>
-void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference,
-                                 const std::function<void()>& tick) {
+void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick,
+                                 HelperThreads* helpers) {
     const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
     const std::size_t halfLength = std::size_t{1} << levels_.size();
-    std::vector<BlaNodeIn<Bound>> nodes;
-    nodes.reserve(lower.size() / 2);
-    for (std::size_t j = 0; j < lower.size() / 2; ++j) {
-        tickAt(j, tick);
-        nodes.push_back(
-            merged(lower[2 * j], lower[2 * j + 1], 1 + (2 * j + 1) * halfLength, reference));
-    }
+    std::vector<BlaNodeIn<Bound>> nodes =
+        nodesOf<BlaNodeIn<Bound>>(lower.size() / 2, helpers, tick, [&](std::size_t j) {
+            return merged(lower[2 * j], lower[2 * j + 1], 1 + (2 * j + 1) * halfLength, reference);
+        });
     levels_.push_back(std::move(nodes));
 }
 

@@ -18,6 +18,8 @@
 
 namespace fractal {
 
+class HelperThreads;
+
 // 2^k steps of the reference from step m, approximated as one quadratic map of the difference:
 // δ_{m+2^k} = A δ_m + B δc + C δ_m² + N, with
 //   |N| <= gamma + alpha s + beta s^2 + kappa s^3
@@ -78,9 +80,10 @@ inline constexpr SkipTolerance kPreciseTolerances[] = {{0x1p-56, 0x1p-50}, {0x1p
 template <typename Bound> class BlaTableIn {
   public:
     // A table of millions of steps takes seconds: tick is called every so many nodes, and may
-    // throw to stop the building.
+    // throw to stop the building. Given helpers, they make each long level's nodes with the
+    // calling thread, the same nodes however many.
     BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound,
-               const std::function<void()>& tick = {});
+               const std::function<void()>& tick = {}, HelperThreads* helpers = nullptr);
 
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
     // no more than the tolerance to the bound, with its length; nothing when none does.
@@ -92,8 +95,9 @@ template <typename Bound> class BlaTableIn {
   private:
     BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
     void addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
-                  const std::function<void()>& tick);
-    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick);
+                  const std::function<void()>& tick, HelperThreads* helpers);
+    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick,
+                  HelperThreads* helpers);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     // |Z_m| from above, measured from the escape bound's centre, with the point's error.

@@ -8,6 +8,7 @@
 #include "deep/reference_orbit.h"
 #include "deep/secondary_references.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace fractal {
@@ -35,13 +38,82 @@ constexpr std::int64_t kCycleSteps = 1 << 12;
 // position again.
 constexpr std::chrono::milliseconds kReportEvery{20};
 
-std::vector<AxisOffset> offsets(int length, const mpq_class& start,
-                                const std::function<mpq_class(int)>& coordinate) {
-    std::vector<AxisOffset> values;
-    values.reserve(static_cast<std::size_t>(length));
-    for (int k = 0; k < length; ++k)
-        values.push_back(axisOffset(coordinate(k), start));
-    return values;
+// The preparation's jobs are short: beyond so many helpers they end no sooner, and each is a
+// thread to start.
+constexpr int kMostHelpers = 31;
+
+int threadsOf(int threads) {
+    return threads > 0 ? threads : schedulableCores();
+}
+
+mpfr_prec_t referencePrecision(const DeepView& view, PictureSize size) {
+    return pixelPrecision(view, size, 64) + kReferenceExtraBits;
+}
+
+// The reference orbit and the pixels' offsets from its start, columns then rows.
+struct PassReference {
+    std::shared_ptr<const ReferenceOrbit> orbit;
+    std::vector<AxisOffset> columns;
+    std::vector<AxisOffset> rows;
+};
+
+// The offsets of the columns, then the rows, one a part: each is exact arithmetic on numbers of
+// thousands of digits in a deep view, so that a picture's offsets take half as long as its orbit.
+class Offsets {
+  public:
+    Offsets(const DeepView& view, PictureSize size, mpq_class startX, mpq_class startY,
+            PassReference& into)
+        : view_(view), size_(size), startX_(std::move(startX)), startY_(std::move(startY)),
+          into_(into) {
+        into.columns.resize(static_cast<std::size_t>(size.width));
+        into.rows.resize(static_cast<std::size_t>(size.height));
+    }
+
+    std::size_t parts() const { return into_.columns.size() + into_.rows.size(); }
+
+    void make(std::size_t k) {
+        const std::size_t width = into_.columns.size();
+        if (k < width)
+            into_.columns[k] = axisOffset(columnX(view_, static_cast<int>(k), size_), startX_);
+        else
+            into_.rows[k - width] =
+                axisOffset(rowY(view_, static_cast<int>(k - width), size_), startY_);
+    }
+
+  private:
+    const DeepView& view_;
+    PictureSize size_;
+    mpq_class startX_;
+    mpq_class startY_;
+    PassReference& into_;
+};
+
+// The orbit is one step after another, each needing the last, on the calling thread; the offsets
+// need only its start, so the helpers make them meanwhile, and this thread the rest after it.
+PassReference passReference(const DeepView& view, const DeepInputs& in,
+                            const DeepRenderOptions& options, HelperThreads& helpers,
+                            const std::function<void()>& tick) {
+    const PictureSize size = options.size;
+    PassReference made;
+    if (options.reference) {
+        made.orbit = options.reference;
+        Offsets offsets(view, size, made.orbit->startX(), made.orbit->startY(), made);
+        helpers.run(
+            offsets.parts(), [&](std::size_t k) { offsets.make(k); }, tick);
+        return made;
+    }
+    const mpfr_prec_t precision = referencePrecision(view, size);
+    Offsets offsets(view, size, ReferenceOrbit::startX(view, precision),
+                    ReferenceOrbit::startY(view, precision), made);
+    helpers.start(offsets.parts(), [&](std::size_t k) { offsets.make(k); });
+    try {
+        made.orbit = std::make_shared<const ReferenceOrbit>(view, in, precision, tick);
+    } catch (...) {
+        helpers.abandon();
+        throw;
+    }
+    helpers.wait(tick);
+    return made;
 }
 
 // The pixels' coordinates near enough for the quick look of the component test, whose margin
@@ -96,18 +168,14 @@ class DeepPass {
         : view_(view), in_(in), size_(options.size),
           pixelPrecision_(pixelPrecision(view, options.size, 64)), rounded_(view, size_),
           interiorOnly_(everyPixelInKnownComponent(view, in, rounded_, size_)),
-          reference_(interiorOnly_ ? nullptr
-                     : options.reference
-                         ? options.reference
-                         : referenceOrbitFor(view, in, size_, [&] { progress(0); })),
-          columns_(interiorOnly_ ? std::vector<AxisOffset>()
-                                 : offsets(size_.width, reference_->startX(),
-                                           [&](int i) { return columnX(view, i, size_); })),
-          rows_(interiorOnly_ ? std::vector<AxisOffset>()
-                              : offsets(size_.height, reference_->startY(),
-                                        [&](int j) { return rowY(view, j, size_); })),
-          bla_(options.approximate && !interiorOnly_ ? approximations([&] { progress(0); })
-                                                     : nullptr),
+          helpers_(std::in_place,
+                   interiorOnly_ ? 0 : std::min(threadsOf(options.threads) - 1, kMostHelpers)),
+          made_(interiorOnly_ ? PassReference()
+                              : passReference(view, in, options, *helpers_, [&] { progress(0); })),
+          reference_(made_.orbit), columns_(made_.columns), rows_(made_.rows),
+          bla_(options.approximate && !interiorOnly_
+                   ? approximations([&] { progress(0); }, *helpers_)
+                   : nullptr),
 
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
@@ -123,6 +191,7 @@ class DeepPass {
         const int levels = plan_.pieces().back().level + 1;
         for (int i = 0; i < size_.width; ++i)
             piecesLeft_[static_cast<std::size_t>(i)].store(levels);
+        helpers_.reset();
     }
 
     // The workers' pool requests the pass's stop, which the double-double table sees too.
@@ -142,12 +211,14 @@ class DeepPass {
             const PassPlan::Piece piece = pieces[k];
             const auto start = std::chrono::steady_clock::now();
             Trials trials;
+            TierClock tiers;
             plan_.forEachPixel(piece, [&](int i, int j) {
                 if (!stop.stop_requested())
-                    settle(orbit.get(), cycles, trials, i, j, stop);
+                    settle(orbit.get(), cycles, trials, tiers, i, j, stop);
             });
             if (stop.stop_requested())
                 return;
+            addTiers(tiers.tiers);
             pieceSeconds_[k] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             pieceDone_[k].store(true, std::memory_order_release);
@@ -160,9 +231,26 @@ class DeepPass {
         }
         if (stop.stop_requested())
             return;
+        // The clusters' time, less the proofs' within it, is the secondary references' tier.
+        Tiers late{};
+        TierStatistics& balls = late[static_cast<std::size_t>(Tier::Ball)];
+        const auto start = std::chrono::steady_clock::now();
         secondary_.work(
-            stop, [&](int i, int j) { return provenCount(proven, i, j, stop); },
+            stop,
+            [&](int i, int j) {
+                const auto proofStart = std::chrono::steady_clock::now();
+                const std::optional<std::int64_t> count = provenCount(proven, i, j, stop);
+                balls.seconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - proofStart)
+                        .count();
+                balls.pixels += count ? 1 : 0;
+                return count;
+            },
             [&](int i, int j, std::int64_t count) { settleLate(i, j, count, workers); });
+        late[static_cast<std::size_t>(Tier::SecondaryReference)].seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+            balls.seconds;
+        addTiers(late);
     } catch (const TableStopped&) {
         // Stopped while a table of approximations was built: nothing more to hand over.
     }
@@ -210,6 +298,18 @@ class DeepPass {
             if (counts_[static_cast<std::size_t>(proof.i) * size_.height + proof.j] == kUnproven)
                 ++result.unprovenPixels;
         result.ballProofs = ballProofs_;
+        result.tiers = tiers_;
+        // Where the references near them settled no pixel, their tries count with the proofs
+        // that did, or nowhere.
+        TierStatistics& secondary =
+            result.tiers[static_cast<std::size_t>(Tier::SecondaryReference)];
+        TierStatistics& ball = result.tiers[static_cast<std::size_t>(Tier::Ball)];
+        secondary.pixels = result.secondaryPixels;
+        if (secondary.pixels == 0) {
+            if (ball.pixels > 0)
+                ball.seconds += secondary.seconds;
+            secondary.seconds = 0;
+        }
         return result;
     }
 
@@ -221,12 +321,51 @@ class DeepPass {
         bool allowed = true;
         bool aboveNever = false;
     };
+    using Tiers = std::array<TierStatistics, kTiers>;
+    struct Settled {
+        std::int64_t count;
+        std::optional<Tier> tier; // none: left to SecondaryReferences
+    };
+    // A piece's pixels by tier, each pixel timed from the end of the one before it: one reading
+    // of the clock a pixel, which takes microseconds at the least.
+    struct TierClock {
+        Tiers tiers{};
+        std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 
-    void settle(const PixelOrbit* orbit, BallIteration& cycles, Trials& trials, int i, int j,
-                const std::stop_token& stop) {
-        const std::optional<std::int64_t> count = pixelCount(orbit, cycles, trials, i, j, stop);
-        counts_[static_cast<std::size_t>(i) * size_.height + j] = count.value_or(0);
-        trials.aboveNever = count == neverEscaped();
+        void settled(Tier by) {
+            const auto now = std::chrono::steady_clock::now();
+            TierStatistics& tier = tiers[static_cast<std::size_t>(by)];
+            ++tier.pixels;
+            tier.seconds += std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        // A pixel left to the references near it: its first try counts with their tier.
+        void skipped() {
+            const auto now = std::chrono::steady_clock::now();
+            tiers[static_cast<std::size_t>(Tier::SecondaryReference)].seconds +=
+                std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+    };
+
+    void settle(const PixelOrbit* orbit, BallIteration& cycles, Trials& trials, TierClock& tiers,
+                int i, int j, const std::stop_token& stop) {
+        const std::optional<Settled> settled = pixelCount(orbit, cycles, trials, i, j, stop);
+        const std::int64_t count = settled ? settled->count : 0;
+        counts_[static_cast<std::size_t>(i) * size_.height + j] = count;
+        trials.aboveNever = settled && count == neverEscaped();
+        if (settled && settled->tier)
+            tiers.settled(*settled->tier);
+        else
+            tiers.skipped(); // its try counts where it is settled later
+    }
+
+    void addTiers(const Tiers& tiers) {
+        const std::lock_guard lock(tiersMutex_);
+        for (std::size_t k = 0; k < tiers.size(); ++k) {
+            tiers_[k].pixels += tiers[k].pixels;
+            tiers_[k].seconds += tiers[k].seconds;
+        }
     }
 
     std::int64_t neverEscaped() const {
@@ -239,17 +378,17 @@ class DeepPass {
     // trials have not failed, else perturbation, else later (SecondaryReferences: perturbation
     // from a reference nearer, else the proof in ball arithmetic); nothing when stopped. Each is a
     // proof of the exact count, so the order of the pieces changes no count.
-    std::optional<std::int64_t> pixelCount(const PixelOrbit* orbit, BallIteration& cycles,
-                                           Trials& trials, int i, int j, std::stop_token stop) {
+    std::optional<Settled> pixelCount(const PixelOrbit* orbit, BallIteration& cycles,
+                                      Trials& trials, int i, int j, std::stop_token stop) {
         if (in_.type == kMandelbrot && inKnownComponent(view_, rounded_, i, j, size_))
-            return neverEscaped();
+            return Settled{neverEscaped(), Tier::Interior};
         if (trials.allowed && trials.aboveNever) {
             const BallOutcome outcome =
                 cycles.count(columnX(view_, i, size_), rowY(view_, j, size_), stop, kCycleSteps);
             if (outcome.kind == BallOutcome::Kind::Stopped)
                 return std::nullopt;
             if (outcome.kind == BallOutcome::Kind::Proven)
-                return outcome.count;
+                return Settled{outcome.count, Tier::Interior};
             trials.allowed = false;
         }
         const PixelOffset offset{
@@ -257,10 +396,10 @@ class DeepPass {
             columns_[i].low,   rows_[j].low,   columns_[i].preciseError + rows_[j].preciseError};
         const PixelOrbit::Count settled = orbit->count(offset);
         if (!settled.value)
-            return unsettled(i, j);
+            return Settled{unsettled(i, j), std::nullopt};
         if (settled.precise)
             ++precisePixels_;
-        return settled.value;
+        return Settled{*settled.value, settled.precise ? Tier::DoubleDouble : Tier::Perturbation};
     }
 
     // A pixel the main reference's bounds left, to SecondaryReferences once the pieces are done;
@@ -340,8 +479,10 @@ class DeepPass {
 
     // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
     // The FloatExp one only where pixels start below the doubles, where it is needed.
-    std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick) const {
-        return approximationTables(*reference_, in_, offsetBound(), stop_.get_token(), tick);
+    std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick,
+                                              HelperThreads& helpers) const {
+        return approximationTables(*reference_, in_, offsetBound(), stop_.get_token(), tick,
+                                   &helpers);
     }
 
     const DeepView& view_;
@@ -351,9 +492,11 @@ class DeepPass {
     RoundedPixels rounded_;
     bool interiorOnly_; // every pixel in a known component: no orbit, no tables
     std::stop_source stop_;
-    std::shared_ptr<const ReferenceOrbit> reference_;
-    std::vector<AxisOffset> columns_;
-    std::vector<AxisOffset> rows_;
+    std::optional<HelperThreads> helpers_; // for the offsets and the tables, then let go
+    PassReference made_;
+    const std::shared_ptr<const ReferenceOrbit>& reference_;
+    const std::vector<AxisOffset>& columns_;
+    const std::vector<AxisOffset>& rows_;
     std::unique_ptr<BlaTables> bla_;
     std::vector<std::int64_t> counts_;
     PassPlan plan_;
@@ -379,6 +522,8 @@ class DeepPass {
     std::mutex lateMutex_;
     std::vector<LateCount> late_; // under lateMutex_: settled since the last preview
     SecondaryReferences secondary_;
+    std::mutex tiersMutex_;
+    Tiers tiers_{}; // under tiersMutex_
 };
 
 } // namespace
@@ -387,8 +532,8 @@ std::shared_ptr<const ReferenceOrbit> referenceOrbitFor(const DeepView& view, co
                                                         PictureSize size,
                                                         const std::function<void()>& tick,
                                                         std::int64_t pointLimit) {
-    return std::make_shared<const ReferenceOrbit>(
-        view, in, pixelPrecision(view, size, 64) + kReferenceExtraBits, tick, pointLimit);
+    return std::make_shared<const ReferenceOrbit>(view, in, referencePrecision(view, size), tick,
+                                                  pointLimit);
 }
 
 bool everyPixelInKnownComponent(const DeepView& view, const DeepInputs& in, PictureSize size) {

@@ -7,6 +7,7 @@
 #include "engine/color_value.h"
 #include "engine/render.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,19 @@ struct BallProof {
     mpfr_prec_t precision;
 };
 
+// The ways a pass settles a pixel, in the order it tries them: the known components and short
+// ball orbits that find a cycle; perturbation in doubles and FloatExp; in double-double; from a
+// secondary reference; the proof in ball arithmetic, which leaves kUnproven when it fails too.
+enum class Tier { Interior, Perturbation, DoubleDouble, SecondaryReference, Ball };
+inline constexpr int kTiers = 5;
+
+// The pixels a tier settled, and the processor seconds they took, the tries of the tiers before
+// it included: each pixel timed on its thread.
+struct TierStatistics {
+    std::int64_t pixels = 0;
+    double seconds = 0;
+};
+
 // What a deep pass did, for the check, the benchmark and the curious.
 struct DeepStatistics {
     mpfr_prec_t pixelPrecision = 0;     // pixel spacing + 64 bits: the ball tier's first precision
@@ -63,6 +77,9 @@ struct DeepStatistics {
     std::int64_t ballPixels = 0;       // pixels the bounds could not settle, left to the ball tier
     std::int64_t unprovenPixels = 0;   // of those, the ones nothing proved: kUnproven
     std::vector<BallProof> ballProofs; // every ball pixel's, in no particular order
+    std::array<TierStatistics, kTiers> tiers;
+
+    const TierStatistics& tier(Tier t) const { return tiers[static_cast<std::size_t>(t)]; }
 };
 
 // A count, or kUnproven.

@@ -167,6 +167,14 @@ ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const Dee
     iterate(in, tick);
 }
 
+mpq_class ReferenceOrbit::startX(const DeepView& view, mpfr_prec_t precision) {
+    return BigFloat(precision, (view.xmin + view.xmax).rational() / 2).rational();
+}
+
+mpq_class ReferenceOrbit::startY(const DeepView& view, mpfr_prec_t precision) {
+    return BigFloat(precision, (view.ymin + view.ymax).rational() / 2).rational();
+}
+
 void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
                             const PrecisePoint& precise, std::int64_t neededPoints) {
     constexpr auto kPointBytes =

@@ -99,6 +99,10 @@ class ReferenceOrbit {
     const mpq_class& startY() const { return startY_; }
     mpfr_prec_t precision() const { return precision_; }
 
+    // The start of the orbit at this precision over the view: its centre, rounded.
+    static mpq_class startX(const DeepView& view, mpfr_prec_t precision);
+    static mpq_class startY(const DeepView& view, mpfr_prec_t precision);
+
     static constexpr double kMaxReferenceError = 0x1p-40;
     static constexpr std::int64_t kTickSteps = 256;
     static constexpr std::int64_t kFirstCycleTry = 1024;

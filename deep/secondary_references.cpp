@@ -62,13 +62,15 @@ PixelPlace nearestToMean(const std::vector<PixelPlace>& pixels) {
 std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
                                                const DeepInputs& in, FloatExp offsetBound,
                                                std::stop_token stop,
-                                               const std::function<void()>& tick) {
+                                               const std::function<void()>& tick,
+                                               HelperThreads* helpers) {
     const FloatExp bound = in.type == kMandelbrot ? offsetBound : FloatExp();
     auto tables = std::make_unique<BlaTables>(
-        BlaTables{BlaTableIn<double>(reference, in, valueUp(bound.toDouble() + kDoubleFlush), tick),
+        BlaTables{BlaTableIn<double>(reference, in, valueUp(bound.toDouble() + kDoubleFlush), tick,
+                                     helpers),
                   std::nullopt});
     if (!offsetBound.isAbove(-400))
-        tables->tiny.emplace(reference, in, bound, tick);
+        tables->tiny.emplace(reference, in, bound, tick, helpers);
     tables->stop = std::move(stop);
     tables->inputs = in;
     return tables;

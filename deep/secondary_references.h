@@ -22,11 +22,13 @@ namespace fractal {
 
 // The approximations' tables of a reference for pixels within offsetBound (|x| + |y|) of its
 // start: the FloatExp one only where they start below the doubles. Julia has no δc: its tables
-// take 0. The pass's stop ends a table built meanwhile (TableStopped).
+// take 0. The pass's stop ends a table built meanwhile (TableStopped). Helpers, if any, share
+// the long levels.
 std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
                                                const DeepInputs& in, FloatExp offsetBound,
                                                std::stop_token stop,
-                                               const std::function<void()>& tick = {});
+                                               const std::function<void()>& tick = {},
+                                               HelperThreads* helpers = nullptr);
 
 struct PixelPlace {
     int i;

@@ -4,6 +4,7 @@
 #include "deep/location.h"
 #include "deep/reference_orbit.h"
 #include "deep/upper_bound.h"
+#include "engine/helper_threads.h"
 #include "tests/support/period_three_nucleus.h"
 #include "tests/support/public_locations.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -677,6 +679,50 @@ TEST(BlaTables, NodesNearTheEscapeBoundTakeItsRoomAndStayInside) {
                 0.99);
         }
         EXPECT_GE(checked, 30);
+    }
+}
+
+// Every node that applies at some |δ|, found by its start and length alike in both tables.
+template <typename Bound>
+void expectSameNodes(const BlaTableIn<Bound>& a, const BlaTableIn<Bound>& b, std::size_t points) {
+    int found = 0;
+    for (std::int64_t length = 2; length < static_cast<std::int64_t>(points); length *= 2)
+        for (std::size_t m = 1; m + static_cast<std::size_t>(length) < points;
+             m += static_cast<std::size_t>(length)) {
+            std::int64_t stepsA = 0, stepsB = 0;
+            // |δ| far inside every radius and a tolerance no rest reaches: the longest node
+            // that applies at all.
+            const Bound s(1e-250);
+            const BlaNodeIn<Bound>* nodeA = a.find(m, s, length, {1e300, 1e300}, stepsA);
+            const BlaNodeIn<Bound>* nodeB = b.find(m, s, length, {1e300, 1e300}, stepsB);
+            ASSERT_EQ(nodeA == nullptr, nodeB == nullptr) << m << " " << length;
+            if (!nodeA)
+                continue;
+            ASSERT_EQ(stepsA, stepsB);
+            ASSERT_EQ(std::memcmp(nodeA, nodeB, sizeof(BlaNodeIn<Bound>)), 0) << m << " " << length;
+            ++found;
+        }
+    EXPECT_GT(found, 100);
+}
+
+// Thousands of nodes a level, in slabs the workers take in any order.
+TEST(BlaTables, TheNodesAreTheSameOnAnyNumberOfThreads) {
+    const PictureSize size{64, 36};
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
+    DeepInputs in;
+    in.maxIter = 20000;
+    const DeepView view = locationView(
+        {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
+        size);
+    const ReferenceOrbit orbit(view, in, pixelPrecision(view, size, 128));
+    const double bound = 1e-49;
+    const BlaTableIn<double> near(orbit, in, bound);
+    const BlaTableIn<FloatExp> tiny(orbit, in, FloatExp(bound));
+    for (int helpers : {1, 4}) {
+        HelperThreads threads(helpers);
+        expectSameNodes(BlaTableIn<double>(orbit, in, bound, {}, &threads), near, orbit.size());
+        expectSameNodes(BlaTableIn<FloatExp>(orbit, in, FloatExp(bound), {}, &threads), tiny,
+                        orbit.size());
     }
 }
 

@@ -182,6 +182,41 @@ TEST(DeepPrecision, JuliaPixelsBeyondDoublesAreSettledInDoubleDouble) {
     EXPECT_EQ(report.agree, size.width * size.height) << verifyText(report);
 }
 
+// Every pixel in the one tier that settled it, as the pass's other statistics count them: the
+// preset's inside by the known components and cycle trials, its outside by perturbation; the
+// seahorse Julia set's by double-double too.
+TEST(DeepStatistics, EachTierCountsThePixelsItSettledAndTheirTime) {
+    DeepView preset;
+    applyPreset(preset, kMandelbrot);
+    DeepInputs presetIn;
+    presetIn.maxIter = 300;
+    const PictureSize seahorseSize{32, 18};
+    const auto [seahorse, seahorseIn] = testsupport::seahorseJulia(seahorseSize);
+    struct Scene {
+        const DeepView& view;
+        const DeepInputs& in;
+        PictureSize size;
+        std::vector<Tier> used;
+    };
+    for (const Scene& scene :
+         {Scene{preset, presetIn, kSize, {Tier::Interior, Tier::Perturbation}},
+          Scene{seahorse, seahorseIn, seahorseSize, {Tier::Perturbation, Tier::DoubleDouble}}}) {
+        DeepStatistics statistics;
+        countsOf(scene.view, scene.in, scene.size, 2, &statistics);
+        std::int64_t pixels = 0;
+        for (const TierStatistics& tier : statistics.tiers) {
+            pixels += tier.pixels;
+            EXPECT_EQ(tier.pixels > 0, tier.seconds > 0);
+        }
+        EXPECT_EQ(pixels, scene.size.width * scene.size.height);
+        EXPECT_EQ(statistics.tier(Tier::DoubleDouble).pixels, statistics.precisePixels);
+        EXPECT_EQ(statistics.tier(Tier::Ball).pixels, statistics.ballPixels);
+        EXPECT_EQ(statistics.tier(Tier::SecondaryReference).pixels, 0);
+        for (const Tier tier : scene.used)
+            EXPECT_GT(statistics.tier(tier).pixels, 0) << static_cast<int>(tier);
+    }
+}
+
 TEST(DeepThreads, TheCountsAreTheSameForEveryThreadCount) {
     const DeepCase c{"Julia1e50", kJulia, 50, 2000, 0, 0};
     const DeepView view = viewOf(c);
