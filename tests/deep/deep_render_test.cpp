@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, DeepWholeViews,
 
 struct PublicCase {
     const char* name;
-    int location; // in kPublicLocations
+    const char* place; // in kPublicLocations
     PictureSize size;
     std::int64_t samples;
     std::int64_t fewestSteps;   // the orbits are long: no pixel escapes before this
@@ -140,7 +140,7 @@ class DeepPublicLocations : public testing::TestWithParam<PublicCase> {};
 // what doubles hold on their way out after 170,000 steps, and are settled in double-double.
 TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithTheBallCheck) {
     const PublicCase& c = GetParam();
-    const testsupport::PublicLocation& at = testsupport::kPublicLocations[c.location];
+    const testsupport::PublicLocation& at = testsupport::publicLocation(c.place);
     const Location location{Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom),
                             std::nullopt};
     const DeepView view = locationView(location, c.size);
@@ -161,8 +161,11 @@ TEST_P(DeepPublicLocations, SampledPixelsOfLongOrbitsAgreeWithTheBallCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Minibrots, DeepPublicLocations,
-    testing::Values(PublicCase{"KallesFraktaler1e50", 0, {16, 9}, 144, 100000, 1},
-                    PublicCase{"RustFractalE1000", 1, {16, 9}, 3, 16000, 0}),
+    testing::Values(PublicCase{"KallesFraktaler1e50", "1e50", {16, 9}, 144, 100000, 1},
+                    PublicCase{"RustFractalE1000", "e1000", {16, 9}, 3, 16000, 0},
+                    // Below 2^-450, where double-double takes an exponent of its own.
+                    PublicCase{"KallesFraktaler5e227", "5e227", {8, 6}, 2, 1000, 0},
+                    PublicCase{"KallesFraktaler1e1086", "1e1086", {8, 6}, 2, 1000, 0}),
     testsupport::caseName);
 
 // Half the pixels of the seahorse Julia picture magnify errors past what doubles hold.
