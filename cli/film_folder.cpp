@@ -131,14 +131,25 @@ Found readDescription(const std::string& path, const std::string& ours, std::str
     return theirs.starts_with(kHeader) && whole ? Found::kOther : Found::kDamaged;
 }
 
-// The key of the first line of ours that theirs does not have in its place.
+// The key of the line that starts at from.
+std::string keyAt(const std::string& text, std::size_t from) {
+    return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+// The key of the first line where the two differ. Where one has a line the other lacks (a
+// palette, a Julia origin), that line's key: the other's key there is found further on.
 std::string firstDifference(const std::string& ours, const std::string& theirs) {
     std::size_t at = 0;
-    while (at + 1 < ours.size() && at < theirs.size() && ours[at] == theirs[at])
+    while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at])
         ++at;
     const std::size_t start = at == 0 ? std::string::npos : ours.rfind('\n', at - 1);
     const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    return ours.substr(from, ours.find_first_of(" \n", from) - from);
+    const std::string ourKey = keyAt(ours, from);
+    const std::string theirKey = from < theirs.size() ? keyAt(theirs, from) : ourKey;
+    if (ourKey.empty()) // theirs goes on past our end
+        return theirKey.empty() ? std::string("end") : theirKey;
+    const bool theirsHasMore = theirs.find("\n" + ourKey + " ", from) != std::string::npos;
+    return ourKey == theirKey || !theirsHasMore ? ourKey : theirKey;
 }
 
 enum class Written { kClaimed, kTaken, kFailed };
