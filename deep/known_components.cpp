@@ -2,6 +2,8 @@
 
 #include "deep/ball.h"
 
+#include <mpfr.h>
+
 #include <optional>
 
 namespace fractal {
@@ -11,6 +13,20 @@ namespace {
 // Precise enough to settle every point but those within about 10^-30 of a boundary.
 constexpr slong kBallPrecision = 128;
 
+// A ball holding the exact rational, from its roundings down and up: MPFR rounds a quotient of
+// millions of digits to 128 bits far faster than Arb divides them.
+void enclose(Ball& ball, const mpq_class& exact) {
+    mpfr_t low;
+    mpfr_t high;
+    mpfr_init2(low, kBallPrecision);
+    mpfr_init2(high, kBallPrecision);
+    mpfr_set_q(low, exact.get_mpq_t(), MPFR_RNDD);
+    mpfr_set_q(high, exact.get_mpq_t(), MPFR_RNDU);
+    arb_set_interval_mpfr(ball.get(), low, high, kBallPrecision);
+    mpfr_clear(low);
+    mpfr_clear(high);
+}
+
 // The disk and the cardioid in balls around c: true where every point of the balls lies in one,
 // false where none lies in either, nothing where a boundary passes through them. The exact test
 // on a coordinate of a million digits takes a second, as its products and their reductions are
@@ -18,8 +34,8 @@ constexpr slong kBallPrecision = 128;
 std::optional<bool> inDiskOrCardioidBalls(const mpq_class& x, const mpq_class& y) {
     Ball bx;
     Ball by;
-    setRational(bx, x, kBallPrecision);
-    setRational(by, y, kBallPrecision);
+    enclose(bx, x);
+    enclose(by, y);
     Ball y2;
     arb_sqr(y2.get(), by.get(), kBallPrecision);
     // (x + 1)^2 + y^2 - 1/16
