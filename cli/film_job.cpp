@@ -1,6 +1,7 @@
 #include "cli/film_job.h"
 
 #include "cli/deep_job.h"
+#include "cli/film_folder.h"
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
@@ -110,12 +111,14 @@ std::optional<FramePattern> parseFramePattern(std::string_view name) {
 
 void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     const FilmRequest& request = *job.film;
+    const bool framesAreTheFilms = claimFilmFolder(request.pattern, filmDescription(job));
     std::vector<int> failed;
     std::vector<int> unproven; // written, with pixels nothing proved
     std::shared_ptr<const ReferenceOrbit> reference;
     FilmProgress bar(stderr, request.last - request.first + 1);
     for (int k = request.first; k <= request.last; ++k) {
-        if (PictureOutput(request.pattern.name(k)).holdsWholePicture(job.options.size)) {
+        if (framesAreTheFilms &&
+            PictureOutput(request.pattern.name(k)).holdsWholePicture(job.options.size)) {
             bar.frameKept();
             continue;
         }

@@ -48,8 +48,9 @@ std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
 // Renders one frame's job, as frameJob makes it.
 using FrameRenderer = std::function<void(const RenderJob& frame)>;
 
-// Renders the film's range frame after frame, keeping each frame whose file is already a whole
-// picture of the film's size and format (PictureOutput::holdsWholePicture), so that a film
+// Claims the frames' folder for the film (claimFilmFolder: another film's folder is refused),
+// then renders the film's range frame after frame, keeping each frame whose file is already a
+// whole picture of the film's size and format (PictureOutput::holdsWholePicture), so that a film
 // stopped or split resumes where it stands; a file of another size, a damaged or empty one is
 // rendered again. Each frame is looked at only when its turn comes. A frame that fails, for
 // whatever reason, out of memory included, is reported and the rest go on; then an error names

@@ -154,7 +154,9 @@ Options:
   --film <frames>               Render a zoom of this many frames, from --from
                                 down to --to or --view, each frame to the -o
                                 name with its number put in for %d or %05d;
-                                frames already whole on disk are kept.
+                                frames already whole on disk are kept when the
+                                folder's .fractal-film describes this film,
+                                and another film's folder is refused.
   --to <file.kfr>               The film's target location (and its Iterations
                                 as the last frame's MaxIter).
   --from <xmin,xmax,ymin,ymax>  The film's start view, exact decimals (default:

@@ -169,13 +169,34 @@ std::string Decimal::text() const {
     return text;
 }
 
+// A normalized mantissa has no factor 10, so over 10^n its common factor with the denominator is
+// a power of 2 or of 5 alone: found by counting, without the gcd of two numbers of millions of
+// digits that canonicalizing would take.
 mpq_class Decimal::rational() const {
-    mpq_class value(mantissa_);
-    if (exponent_ >= 0)
-        value *= powerOfTen(exponent_);
-    else
-        value /= powerOfTen(-exponent_);
-    value.canonicalize();
+    mpq_class value;
+    if (exponent_ >= 0) {
+        value.get_num() = mantissa_ * powerOfTen(exponent_);
+        return value;
+    }
+    const auto n = static_cast<mp_bitcnt_t>(-exponent_);
+    mpz_class& numerator = value.get_num();
+    mpz_class& denominator = value.get_den();
+    mpz_class fives;
+    mpz_ui_pow_ui(fives.get_mpz_t(), 5, n);
+    const mp_bitcnt_t twos = mantissa_ == 0 ? 0 : std::min(mpz_scan1(mantissa_.get_mpz_t(), 0), n);
+    mpz_tdiv_q_2exp(numerator.get_mpz_t(), mantissa_.get_mpz_t(), twos);
+    if (twos == 0 && mantissa_ != 0) {
+        mpz_class rest;
+        const mp_bitcnt_t common = std::min(
+            mpz_remove(rest.get_mpz_t(), numerator.get_mpz_t(), mpz_class(5).get_mpz_t()), n);
+        mpz_class power;
+        mpz_ui_pow_ui(power.get_mpz_t(), 5, common);
+        mpz_divexact(numerator.get_mpz_t(), numerator.get_mpz_t(), power.get_mpz_t());
+        mpz_divexact(fives.get_mpz_t(), fives.get_mpz_t(), power.get_mpz_t());
+    }
+    mpz_mul_2exp(denominator.get_mpz_t(), fives.get_mpz_t(), n - twos);
+    if (mantissa_ == 0)
+        denominator = 1;
     return value;
 }
 

@@ -6,8 +6,9 @@
 namespace fractal {
 
 // Whether c = x + iy lies in the closed main cardioid, q (q + (x - 1/4)) <= y^2 / 4 with
-// q = (x - 1/4)^2 + y^2, or the closed disk of period 2, (x + 1)^2 + y^2 <= 1/16, in exact
-// rational arithmetic; or on the real segment [-2, 1/4], where the interval [-b, b] with
+// q = (x - 1/4)^2 + y^2, or the closed disk of period 2, (x + 1)^2 + y^2 <= 1/16, in balls at
+// 128 bits where they settle it and else in exact rational arithmetic, which gives the same
+// answer; or on the real segment [-2, 1/4], where the interval [-b, b] with
 // b = (1 + sqrt(1 - 4c)) / 2 <= 2 is mapped into itself (x^2 + c lies in [c, b], and c >= -b).
 // All lie in the Mandelbrot set, which is closed, so their boundaries too.
 //

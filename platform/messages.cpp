@@ -271,6 +271,24 @@ std::string framesUnproven(const std::vector<int>& frames) {
     return text;
 }
 
+std::string folderHoldsAnotherFilm(std::string_view folder, std::string_view description,
+                                   std::string_view key) {
+    return std::string(folder) + " holds the frames of another film (" + std::string(description) +
+           ": its " + std::string(key) + " differs): render this film into another folder, or " +
+           "delete those frames and " + std::string(description) + " first";
+}
+
+std::string damagedFilmDescription(std::string_view folder, std::string_view description) {
+    return std::string(folder) + " holds frames of an unknown film (" + std::string(description) +
+           " is damaged): render this film into another folder, or delete those frames and " +
+           std::string(description) + " first";
+}
+
+std::string framesWithoutDescription(std::string_view folder, std::string_view frame) {
+    return std::string(folder) + " holds frames that no film description names (" +
+           std::string(frame) + "): render this film into another folder, or delete them first";
+}
+
 } // namespace messages
 
 } // namespace fractal

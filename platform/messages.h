@@ -116,6 +116,12 @@ std::string notAFramePattern(std::string_view name);
 std::string frameFailed(int frame, std::string_view why);
 std::string framesFailed(const std::vector<int>& frames);
 std::string framesUnproven(const std::vector<int>& frames);
+// A film's folder that is not free for it: another film's description, whose first line that
+// differs from this film's begins with key; a damaged one; a frame with no description.
+std::string folderHoldsAnotherFilm(std::string_view folder, std::string_view description,
+                                   std::string_view key);
+std::string damagedFilmDescription(std::string_view folder, std::string_view description);
+std::string framesWithoutDescription(std::string_view folder, std::string_view frame);
 
 } // namespace messages
 

@@ -2,6 +2,7 @@
 #include "platform/bitmap.h"
 #include "platform/bmp_file.h"
 #include "platform/png_file.h"
+#include "tests/cli/film_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/table_cases.h"
 
@@ -22,23 +23,9 @@
 
 using namespace fractal;
 using namespace testsupport;
+using namespace filmtest;
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString err;
-    QString out;
-};
-
-Outcome fractalRender(const QStringList& arguments) {
-    QProcess process;
-    process.start(FRACTAL_RENDER, arguments);
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError()),
-            QString::fromUtf8(process.readAllStandardOutput())};
-}
 
 struct FrameRange {
     int first;
@@ -58,39 +45,6 @@ std::vector<FrameRange> jobRanges(const QString& out) {
     }
     return ranges;
 }
-
-// Six frames at 64x48 from the preset to 1e20: the first four in the default mode, the last two
-// past the doubles.
-class FilmCommand : public testing::Test {
-  protected:
-    QTemporaryDir dir;
-
-    void SetUp() override {
-        writeFile(path("target.kfr"), "Re: -0.743643887037158704752191506114774\n"
-                                      "Im: 0.131825904205311970493132056385139\n"
-                                      "Zoom: 1e20\nIterations: 2000\n");
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QStringList filmArguments(const QString& folder) const {
-        QDir(dir.path()).mkpath(folder);
-        return {"--film", "6",     "--to", path("target.kfr"),         "--maxiter", "100",
-                "--size", "64x48", "-o",   path(folder + "/f%03d.png")};
-    }
-
-    Outcome film(const QString& folder, const QStringList& more = {}) const {
-        return fractalRender(filmArguments(folder) + more);
-    }
-
-    QByteArray frame(const QString& folder, int k) const {
-        return readAll(path(QString("%1/f%2.png").arg(folder).arg(k, 3, 10, QChar('0'))));
-    }
-
-    QStringList frameFiles(const QString& folder) const {
-        return QDir(path(folder)).entryList(QDir::Files, QDir::Name);
-    }
-};
 
 } // namespace
 
@@ -194,19 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}),
     testsupport::caseName);
-
-TEST_F(FilmCommand, AFilmOfAnotherSizeIntoTheSameFolderRendersEveryFrameAgain) {
-    ASSERT_EQ(film("whole").exitCode, 0);
-    QStringList smaller = filmArguments("whole");
-    smaller.replaceInStrings("64x48", "32x24");
-    const Outcome again = fractalRender(smaller);
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    QStringList fresh = filmArguments("fresh");
-    fresh.replaceInStrings("64x48", "32x24");
-    ASSERT_EQ(fractalRender(fresh).exitCode, 0);
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(frame("whole", k), frame("fresh", k)) << "frame " << k;
-}
 
 TEST_F(FilmCommand, FramesThatFailAreNamedAndLeaveNoFile) {
     const Outcome run = fractalRender(

@@ -157,4 +157,27 @@ TEST(DecimalArithmetic, TheRationalIsTheExactValue) {
     EXPECT_EQ(Decimal::parse("1.5e3").rational(), mpq_class(1500));
 }
 
+// In lowest terms, as GMP's arithmetic needs, with the factors of 2 or of 5 the mantissa shares
+// with the power of ten taken out, up to all of them or all of the power's.
+TEST(DecimalArithmetic, TheRationalIsInLowestTerms) {
+    for (const std::string text :
+         {"-2.125", "0.5", "-0.2", "625e-3", "1024e-3", "3e-7", "-7.8125e-3", "5e-1000",
+          "-6.4e-1000", "0.390625", "-78125e-2", "1e-999999", "9e-999999", "0", "12e5"}) {
+        const Decimal decimal = Decimal::parse(text);
+        mpq_class expected(decimal.mantissa());
+        if (decimal.exponent() < 0) {
+            mpz_class power;
+            mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(-decimal.exponent()));
+            expected = mpq_class(decimal.mantissa(), power);
+        } else {
+            for (std::int64_t k = 0; k < decimal.exponent(); ++k)
+                expected *= 10;
+        }
+        expected.canonicalize();
+        const mpq_class rational = decimal.rational();
+        EXPECT_EQ(rational.get_num(), expected.get_num()) << text;
+        EXPECT_EQ(rational.get_den(), expected.get_den()) << text;
+    }
+}
+
 } // namespace

@@ -39,6 +39,9 @@ TEST_P(KnownComponents, HoldTheirClosedBoundariesAndNothingPast) {
 
 const std::string kPastTheCusp = "0.25" + std::string(397, '0') + "1"; // 1/4 + 10^-400
 const std::string kPastMinusTwo = "-2." + std::string(399, '0') + "1";
+// A million digits, which the balls settle far from a boundary without the exact products.
+const std::string kMillionDigitsNearZero = "-0." + std::string(999990, '0') + "1";
+const std::string kMillionDigitsPastHalf = "0.5" + std::string(999990, '0') + "1";
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, KnownComponents,
@@ -57,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         ComponentCase{"AboveFiveQuarters", "-1.25", "1e-400", false},
         ComponentCase{"MinusTwo", "-2", "0", true},
         ComponentCase{"PastMinusTwo", kPastMinusTwo.c_str(), "0", false},
-        ComponentCase{"Period3Nucleus", "-0.1225611668766536", "0.7448617666197442", false}),
+        ComponentCase{"Period3Nucleus", "-0.1225611668766536", "0.7448617666197442", false},
+        ComponentCase{"AMillionDigitsInsideTheCardioid", kMillionDigitsNearZero.c_str(), "0.25",
+                      true},
+        ComponentCase{"AMillionDigitsInsideTheDisk", "-1.0625", kMillionDigitsNearZero.c_str(),
+                      true},
+        ComponentCase{"AMillionDigitsOutsideBoth", kMillionDigitsPastHalf.c_str(),
+                      kMillionDigitsPastHalf.c_str(), false}),
     testsupport::caseName);
 
 // Every count of a small view across the cardioid's and the disk's boundaries, at a MaxIter the
