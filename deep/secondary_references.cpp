@@ -65,10 +65,9 @@ std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
                                                const std::function<void()>& tick,
                                                HelperThreads* helpers) {
     const FloatExp bound = in.type == kMandelbrot ? offsetBound : FloatExp();
-    auto tables = std::make_unique<BlaTables>(
-        BlaTables{BlaTableIn<double>(reference, in, valueUp(bound.toDouble() + kDoubleFlush), tick,
-                                     helpers),
-                  std::nullopt});
+    auto tables = std::make_unique<BlaTables>(BlaTables{
+        BlaTableIn<double>(reference, in, valueUp(bound.toDouble() + kDoubleFlush), tick, helpers),
+        std::nullopt});
     if (!offsetBound.isAbove(-400))
         tables->tiny.emplace(reference, in, bound, tick, helpers);
     tables->stop = std::move(stop);
