@@ -245,7 +245,8 @@ TEST_F(FilmFolder, OfTwoFilmsStartedAtOnceOneClaimsTheFolder) {
 
     const QStringList& claimer = a.exitCode() == 0 ? first : second;
     QStringList alone = claimer;
-    alone.last().replace(path("f"), path("alone"));
+    for (QString& argument : alone)
+        argument.replace(path("f"), path("alone"));
     QDir(dir.path()).mkpath("alone");
     ASSERT_EQ(fractalRender(alone).exitCode, 0);
     EXPECT_TRUE(contents("f") == contents("alone"));
