@@ -3,6 +3,7 @@
 #include "deep/deep_error.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -18,10 +19,32 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-mpz_class powerOfTen(std::int64_t exponent) {
+// base^exponent. Near the depth limit each has a million digits and takes milliseconds, and a
+// view's few exponents come again for every pixel: the last ones made are kept, on each thread.
+mpz_class powerOf(unsigned long base, std::uint64_t exponent) {
+    constexpr std::uint64_t kKeptFrom = 4096;
+    struct Kept {
+        unsigned long base = 0;
+        std::uint64_t exponent = 0;
+        mpz_class power;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local std::size_t next = 0;
+    if (exponent >= kKeptFrom)
+        for (const Kept& k : kept)
+            if (k.base == base && k.exponent == exponent)
+                return k.power;
     mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
+    mpz_ui_pow_ui(power.get_mpz_t(), base, static_cast<unsigned long>(exponent));
+    if (exponent >= kKeptFrom) {
+        kept[next] = {base, exponent, power};
+        next = (next + 1) % kept.size();
+    }
     return power;
+}
+
+mpz_class powerOfTen(std::int64_t exponent) {
+    return powerOf(10, static_cast<std::uint64_t>(exponent));
 }
 
 // The exponent after 'e'. One far past the limits is kept just past them, where the range check
@@ -181,16 +204,14 @@ mpq_class Decimal::rational() const {
     const auto n = static_cast<mp_bitcnt_t>(-exponent_);
     mpz_class& numerator = value.get_num();
     mpz_class& denominator = value.get_den();
-    mpz_class fives;
-    mpz_ui_pow_ui(fives.get_mpz_t(), 5, n);
+    mpz_class fives = powerOf(5, n);
     const mp_bitcnt_t twos = mantissa_ == 0 ? 0 : std::min(mpz_scan1(mantissa_.get_mpz_t(), 0), n);
     mpz_tdiv_q_2exp(numerator.get_mpz_t(), mantissa_.get_mpz_t(), twos);
     if (twos == 0 && mantissa_ != 0) {
         mpz_class rest;
         const mp_bitcnt_t common = std::min(
             mpz_remove(rest.get_mpz_t(), numerator.get_mpz_t(), mpz_class(5).get_mpz_t()), n);
-        mpz_class power;
-        mpz_ui_pow_ui(power.get_mpz_t(), 5, common);
+        const mpz_class power = powerOf(5, common);
         mpz_divexact(numerator.get_mpz_t(), numerator.get_mpz_t(), power.get_mpz_t());
         mpz_divexact(fives.get_mpz_t(), fives.get_mpz_t(), power.get_mpz_t());
     }
@@ -263,9 +284,8 @@ int Decimal::compare(const Decimal& a, const Decimal& b) {
 }
 
 Decimal roundedToPower(const mpq_class& value, long exponent) {
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10,
-                  static_cast<unsigned long>(exponent < 0 ? -exponent : exponent));
+    const mpz_class power =
+        powerOf(10, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent));
     mpq_class scaled = abs(value);
     if (exponent < 0)
         scaled *= power;

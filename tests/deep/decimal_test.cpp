@@ -158,26 +158,31 @@ TEST(DecimalArithmetic, TheRationalIsTheExactValue) {
 }
 
 // In lowest terms, as GMP's arithmetic needs, with the factors of 2 or of 5 the mantissa shares
-// with the power of ten taken out, up to all of them or all of the power's.
+// with the power of ten taken out, up to all of them or all of the power's. Twice over, with more
+// long powers than a thread keeps: the second time partly from the powers kept.
 TEST(DecimalArithmetic, TheRationalIsInLowestTerms) {
-    for (const std::string text :
-         {"-2.125", "0.5", "-0.2", "625e-3", "1024e-3", "3e-7", "-7.8125e-3", "5e-1000",
-          "-6.4e-1000", "0.390625", "-78125e-2", "1e-999999", "9e-999999", "0", "12e5"}) {
-        const Decimal decimal = Decimal::parse(text);
-        mpq_class expected(decimal.mantissa());
-        if (decimal.exponent() < 0) {
-            mpz_class power;
-            mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(-decimal.exponent()));
-            expected = mpq_class(decimal.mantissa(), power);
-        } else {
-            for (std::int64_t k = 0; k < decimal.exponent(); ++k)
-                expected *= 10;
+    for (int round = 0; round < 2; ++round)
+        for (const std::string text :
+             {"-2.125",     "0.5",     "-0.2",       "625e-3",   "1024e-3",    "3e-7",
+              "-7.8125e-3", "5e-1000", "-6.4e-1000", "0.390625", "-78125e-2",  "1e-999999",
+              "9e-999999",  "0",       "12e5",       "3e-5000",  "-625e-6000", "2.5e-7000",
+              "1024e-8000", "7e4100",  "1e-999999"}) {
+            const Decimal decimal = Decimal::parse(text);
+            mpq_class expected(decimal.mantissa());
+            if (decimal.exponent() < 0) {
+                mpz_class power;
+                mpz_ui_pow_ui(power.get_mpz_t(), 10,
+                              static_cast<unsigned long>(-decimal.exponent()));
+                expected = mpq_class(decimal.mantissa(), power);
+            } else {
+                for (std::int64_t k = 0; k < decimal.exponent(); ++k)
+                    expected *= 10;
+            }
+            expected.canonicalize();
+            const mpq_class rational = decimal.rational();
+            EXPECT_EQ(rational.get_num(), expected.get_num()) << text;
+            EXPECT_EQ(rational.get_den(), expected.get_den()) << text;
         }
-        expected.canonicalize();
-        const mpq_class rational = decimal.rational();
-        EXPECT_EQ(rational.get_num(), expected.get_num()) << text;
-        EXPECT_EQ(rational.get_den(), expected.get_den()) << text;
-    }
 }
 
 } // namespace
