@@ -5,6 +5,7 @@
 #include "deep/interior_proof.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -74,10 +75,36 @@ std::int64_t periodOf(const BigFloat& x, const BigFloat& y, const BigFloat& cx,
     return 0;
 }
 
+// The same guess from the point's doubles, where they tell the pixel's orbit (a view far from
+// the doubles' limits): a thousandth of the cost.
+std::int64_t periodInDoubles(double x, double y, double cx, double cy) {
+    for (std::int64_t k = 0; k < kSettleSteps; ++k) {
+        const double t = x * x - y * y + cx;
+        y = 2 * x * y + cy;
+        x = t;
+    }
+    const double keptX = x, keptY = y;
+    std::array<double, kSearchSteps> distances{};
+    double nearest = INFINITY;
+    for (std::size_t k = 0; k < distances.size(); ++k) {
+        const double t = x * x - y * y + cx;
+        y = 2 * x * y + cy;
+        x = t;
+        distances[k] = std::fabs(x - keptX) + std::fabs(y - keptY);
+        if (!(distances[k] <= 4))
+            return 0; // escaping, or not a number: no cycle
+        nearest = std::min(nearest, distances[k]);
+    }
+    for (std::size_t k = 0; k < distances.size(); ++k)
+        if (distances[k] <= 4 * nearest)
+            return static_cast<std::int64_t>(k) + 1;
+    return 0;
+}
+
 } // namespace
 
 bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const PointSum& offset,
-                  bool ownPeriod) {
+                  OwnPeriod ownPeriod) {
     const mpfr_prec_t precision = reference.precision();
     BigFloat zx(precision), zy(precision);
     BigFloat cx(precision, reference.startX()), cy(precision, reference.startY()); // exact
@@ -97,9 +124,13 @@ bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const Poin
     const InteriorProof::Disk cDisk{cx.get(), cy.get(), cRadius.get()};
     if (reference.cyclic() && proof.staysForever(zDisk, cDisk, reference.period()))
         return true;
-    if (!ownPeriod)
+    if (ownPeriod == OwnPeriod::None)
         return false;
-    const std::int64_t period = periodOf(zx, zy, cx, cy);
+    const std::int64_t period =
+        ownPeriod == OwnPeriod::FromDoubles
+            ? periodInDoubles(mpfr_get_d(zx.get(), MPFR_RNDN), mpfr_get_d(zy.get(), MPFR_RNDN),
+                              mpfr_get_d(cx.get(), MPFR_RNDN), mpfr_get_d(cy.get(), MPFR_RNDN))
+            : periodOf(zx, zy, cx, cy);
     return period > 0 && period != reference.period() && proof.staysForever(zDisk, cDisk, period);
 }
 

@@ -16,14 +16,18 @@ struct PointSum {
     FloatExp error;
 };
 
+// Where the pixel's own period is looked for: not at all, from its centre's near returns in 2048
+// steps in doubles (a guess the doubles can make only far from their limits), or in MPFR.
+enum class OwnPeriod { None, FromDoubles, FromMpfr };
+
 // Whether a Mandelbrot pixel with z within z's disk, for c = the reference's start + offset,
 // within offset's error of the pixel's exact c, stays inside the escape bound for ever: the
 // proof of deep/interior_proof over the reference's period (when it is cyclic), then, when asked,
-// over the pixel's own, found from its near returns in 2048 steps of its centre; in MPFR at the
-// reference's precision, each rounding of the sums added to its disk's radius. The pixels that
-// follow a cyclic reference, and those in components of short periods, settle so, whatever
-// MaxIter.
+// over the pixel's own, found from its near returns in 2048 steps of its centre; the proof in
+// MPFR at the reference's precision, each rounding of the sums added to its disk's radius. The
+// period is only a guess: the proof alone decides. The pixels that follow a cyclic reference,
+// and those in components of short periods, settle so, whatever MaxIter.
 bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const PointSum& offset,
-                  bool ownPeriod);
+                  OwnPeriod ownPeriod);
 
 } // namespace fractal

@@ -34,6 +34,11 @@ constexpr std::int64_t kPeriodsBeforeCapture = 256;
 // first proof then), where the few thousand steps in MPFR that find it cost less than a fifth
 // of the steps before.
 constexpr std::int64_t kStepsBeforeOwnCapture = std::int64_t{1} << 20;
+// Where doubles hold the pixels apart (a reference of few bits), the period is guessed in doubles
+// from this many steps on, in a few microseconds, for the components a cyclic reference's period
+// does not prove.
+constexpr std::int64_t kStepsBeforeGuessedCapture = 4096;
+constexpr mpfr_prec_t kMostBitsForGuesses = 160;
 
 // The steps from count to MaxIter + 1, at most the largest int64.
 std::int64_t stepsLeft(std::int64_t maxIter, std::int64_t count) {
@@ -509,7 +514,7 @@ void PixelOrbit::step(Difference<T>& d, const Constant<T>& c, Bound<T> constantE
 // map is the same at every step, so the proof may start at any.
 template <typename T>
 bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
-                              bool ownPeriod) const {
+                              OwnPeriod ownPeriod) const {
     const auto z = zOf(reference_, m, T());
     const PointSum pixel{partsOf(T(z.x), d.x), partsOf(T(z.y), d.y),
                          FloatExp(d.error) + FloatExp(errorOf(reference_, m, T()))};
@@ -583,8 +588,10 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
     const bool cyclic = reference_.cyclic() && !julia_;
-    std::int64_t nextCapture =
-        count + (cyclic ? kPeriodsBeforeCapture * reference_.period() : kStepsBeforeOwnCapture);
+    const bool guesses = !julia_ && reference_.precision() <= kMostBitsForGuesses;
+    std::int64_t nextCapture = count + (cyclic    ? kPeriodsBeforeCapture * reference_.period()
+                                        : guesses ? kStepsBeforeGuessedCapture
+                                                  : kStepsBeforeOwnCapture);
     for (; count <= maxIter_; ++count) {
         // A cyclic reference's last point is its cycle's first again: the pixel goes on there.
         if (m == last) {
@@ -610,7 +617,11 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
         if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
             return finish(*outcome);
         if (!julia_ && count >= nextCapture) {
-            if (staysOnCycle(d, c, m, count >= kStepsBeforeOwnCapture)) {
+            const OwnPeriod own = count >= kStepsBeforeOwnCapture ? OwnPeriod::FromMpfr
+                                  : count >= kStepsBeforeGuessedCapture && guesses
+                                      ? OwnPeriod::FromDoubles
+                                      : OwnPeriod::None;
+            if (staysOnCycle(d, c, m, own)) {
                 count = neverEscapedCount(maxIter_);
                 break;
             }

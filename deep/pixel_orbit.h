@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deep/bla_table.h"
+#include "deep/cycle_capture.h"
 #include "deep/deep_inputs.h"
 #include "deep/double_double.h"
 #include "deep/double_double_exp.h"
@@ -188,7 +189,7 @@ class PixelOrbit {
                                           std::int64_t& count, Trace& trace) const;
     template <typename T>
     bool staysOnCycle(const Difference<T>& d, const Constant<T>& c, std::size_t m,
-                      bool ownPeriod) const;
+                      OwnPeriod ownPeriod) const;
     template <typename Trace>
     std::optional<std::int64_t> preciseCount(const PixelOffset& offset, Trace& trace) const;
     template <typename Trace>

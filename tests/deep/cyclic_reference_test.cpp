@@ -1,4 +1,5 @@
 #include "deep/big_float.h"
+#include "deep/cycle_capture.h"
 #include "deep/deep_render.h"
 #include "deep/deep_view.h"
 #include "deep/reference_orbit.h"
@@ -146,6 +147,34 @@ TEST(CyclicReferences, SettleComponentsOfOtherPeriodsByTheirOwn) {
             statistics.ballProofs);
         EXPECT_EQ(report.disagree, 0) << verifyText(report);
         EXPECT_EQ(report.agree, 100) << verifyText(report);
+    }
+}
+
+// The pixel's own period, guessed from doubles or searched in MPFR, proves a point of the
+// period-6 satellite whose reference escapes; without it nothing does, and an escaping point is
+// proven by neither. The guess is a guess: the proof decides.
+TEST(CyclicReferences, OwnPeriodsFromDoublesOrMpfrProveAComponentTheReferenceIsNotIn) {
+    const auto reference =
+        referenceOrbitFor(viewOf("-0.0801,-0.08,0.8799,0.88"), mandelbrot(6000), {24, 24});
+    ASSERT_FALSE(reference->cyclic());
+    struct Point {
+        double dx, dy; // c = the reference's start + (dx, dy), exactly
+        bool inside;
+    };
+    for (const Point point : {Point{-0.033, -0.02, true}, Point{-0.0033, -0.0033, false}}) {
+        const double cx = reference->startX().get_d() + point.dx;
+        const double cy = reference->startY().get_d() + point.dy;
+        double zx = 0, zy = 0; // near its cycle, if it has one
+        for (int k = 0; k < 5000 && zx * zx + zy * zy < 4; ++k) {
+            const double t = zx * zx - zy * zy + cx;
+            zy = 2 * zx * zy + cy;
+            zx = t;
+        }
+        const PointSum z{{FloatExp(zx)}, {FloatExp(zy)}, FloatExp()};
+        const PointSum offset{{FloatExp(point.dx)}, {FloatExp(point.dy)}, FloatExp()};
+        EXPECT_FALSE(staysOnCycle(*reference, z, offset, OwnPeriod::None));
+        EXPECT_EQ(staysOnCycle(*reference, z, offset, OwnPeriod::FromDoubles), point.inside);
+        EXPECT_EQ(staysOnCycle(*reference, z, offset, OwnPeriod::FromMpfr), point.inside);
     }
 }
 
