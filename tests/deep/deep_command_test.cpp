@@ -408,12 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"MoreMemoryThanAnyComputer", nullptr,
                     "--deep --size 8x8 --view 0.24,0.26,-0.01,0.01 --maxiter 2147483647 "
                     "-o /dev/null",
-                    1, "This deep render needs 917521 MiB, more than this computer has"},
+                    1, "This deep render needs 2162705 MiB, more than this computer has"},
         HostileCase{
             "FilmOrbitPastTheMemory",
             [] { return std::string("Re: 0\nIm: 0\nZoom: 1e10\nIterations: 2147483647\n"); },
             "--film 2 --deep --size 8x8 --to PLACE -o DIR/f%d.bmp", 1,
-            "needs 917521 MiB, more than this computer has"},
+            "needs 2162705 MiB, more than this computer has"},
         HostileCase{"AllowMemoryNeedsDeep", nullptr, "--allow-memory -o /dev/null", 2,
                     "--allow-memory need --deep"}),
     testsupport::caseName);
