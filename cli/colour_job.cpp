@@ -24,31 +24,6 @@ Colouring colouringOf(const ColourRequest& request) {
     return colouring;
 }
 
-EscapeCounts countView(const View& view, const RenderInputs& in, const ProgressSink& progress,
-                       const RenderOptions& options, bool fractions) {
-    EscapeCounts result{options.size, in.maxIter, {}, {}};
-    result.counts.resize(static_cast<std::size_t>(options.size.width) * options.size.height);
-    RenderOptions counting = options;
-    counting.counts = [&](int i, int j, std::int64_t count) {
-        result.counts[result.index(i, j)] = count;
-    };
-    renderView(
-        view, in, progress, [](int, int, TColor) {}, counting);
-    if (fractions)
-        result.fractions =
-            smoothFractions(escapePoints(view, in, options.size, result.counts, options.threads));
-    return result;
-}
-
-std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
-    std::vector<float> fractions(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k)
-        fractions[k] = points[k].squaredDistance == 0
-                           ? 0.0f
-                           : smoothFraction(points[k].squaredDistance, points[k].bound);
-    return fractions;
-}
-
 std::string pictureLocationText(const DeepView& view, std::int64_t maxIter,
                                 std::optional<PictureSize> size) {
     try {
@@ -64,17 +39,8 @@ std::string viewLocationText(const View& view, std::int64_t maxIter) {
 }
 
 void drawCounts(Bitmap& picture, const EscapeCounts& counts, const Colouring& colouring) {
-    const Palette palette = paletteOf(colouring);
-    for (int i = 0; i < counts.size.width; ++i) {
-        for (int j = 0; j < counts.size.height; ++j) {
-            const std::size_t k = counts.index(i, j);
-            picture.setPixelColor(i, j,
-                                  counts.proven(k)
-                                      ? pixelColour(colouring, palette, counts.counts[k],
-                                                    counts.fraction(k), counts.maxIter)
-                                      : kUnprovenColor);
-        }
-    }
+    colourCounts(counts, colouring,
+                 [&](int i, int j, TColor color) { picture.setPixelColor(i, j, color); });
 }
 
 } // namespace fractal

@@ -3,12 +3,9 @@
 #include "colour/colouring.h"
 #include "colour/escape_counts.h"
 #include "deep/deep_view.h"
-#include "engine/escape_point.h"
-#include "engine/render.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace fractal {
 
@@ -28,14 +25,6 @@ struct ColourRequest {
 
 // The colouring asked for, its palette read (platform/palette_file.h) and its cycle as given.
 Colouring colouringOf(const ColourRequest& request);
-
-// The default mode's pass, keeping each pixel's count, and its fraction when asked: smooth
-// colouring and EXR files need them.
-EscapeCounts countView(const View& view, const RenderInputs& in, const ProgressSink& progress,
-                       const RenderOptions& options, bool fractions);
-
-// The fractions of the escapes' points; 0 where a pixel never escaped.
-std::vector<float> smoothFractions(const std::vector<EscapePoint>& points);
 
 // The .kfr text of a default-mode view, each bound read as the decimal its shortest text gives,
 // for the files that carry their location.

@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
+#include "colour/smooth_count.h"
 #include "deep/deep_error.h"
 #include "deep/deep_render.h"
 #include "deep/escape_shade.h"

@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/picture_output.h"
 #include "cli/terminal_progress.h"
+#include "colour/count_pass.h"
 #include "engine/error.h"
 #include "engine/render.h"
 #include "platform/bitmap.h"

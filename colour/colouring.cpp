@@ -17,4 +17,16 @@ TColor pixelColour(const Colouring& colouring, const Palette& palette, std::int6
     return colourValue(paletteColour(palette, continuous));
 }
 
+void colourCounts(const EscapeCounts& counts, const Colouring& colouring, const PixelSink& pixel) {
+    const Palette palette = paletteOf(colouring);
+    for (int i = 0; i < counts.size.width; ++i)
+        for (int j = 0; j < counts.size.height; ++j) {
+            const std::size_t k = counts.index(i, j);
+            pixel(i, j,
+                  counts.proven(k) ? pixelColour(colouring, palette, counts.counts[k],
+                                                 counts.fraction(k), counts.maxIter)
+                                   : kUnprovenColor);
+        }
+}
+
 } // namespace fractal

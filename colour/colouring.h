@@ -1,7 +1,9 @@
 #pragma once
 
+#include "colour/escape_counts.h"
 #include "colour/palette.h"
 #include "engine/color_value.h"
+#include "engine/render.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,5 +29,13 @@ Palette paletteOf(const Colouring& colouring);
 // a palette) and fraction. Without a palette, colorValue, with its errors for MaxIter 0.
 TColor pixelColour(const Colouring& colouring, const Palette& palette, std::int64_t count,
                    float fraction, std::int64_t maxIter);
+
+// The colour of a pixel without a proven count: pure blue, which no count's colour has (theirs
+// have no blue, see colorValue).
+inline constexpr TColor kUnprovenColor = 0xFF0000;
+
+// Every pixel of the counts in the colouring's colours, column by column; an unproven one in
+// kUnprovenColor.
+void colourCounts(const EscapeCounts& counts, const Colouring& colouring, const PixelSink& pixel);
 
 } // namespace fractal

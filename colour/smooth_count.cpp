@@ -16,4 +16,13 @@ float smoothFraction(double squaredDistance, double squaredRadius) {
     return fraction < kBelowOne ? fraction : kBelowOne;
 }
 
+std::vector<float> smoothFractions(const std::vector<EscapePoint>& points) {
+    std::vector<float> fractions(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k)
+        fractions[k] = points[k].squaredDistance == 0
+                           ? 0.0f
+                           : smoothFraction(points[k].squaredDistance, points[k].bound);
+    return fractions;
+}
+
 } // namespace fractal

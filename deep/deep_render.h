@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colour/colouring.h"
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
 #include "deep/proven_iteration.h"
@@ -84,10 +85,6 @@ struct DeepStatistics {
 
 // A count, or kUnproven.
 using CountSink = std::function<void(int i, int j, std::int64_t count)>;
-
-// The colour of a pixel without a proven count: pure blue, which no count's colour has (theirs
-// have no blue, see colorValue).
-inline constexpr TColor kUnprovenColor = 0xFF0000;
 
 // The default mode's colour of a count, kUnprovenColor for kUnproven.
 TColor deepColor(std::int64_t count, std::int64_t maxIter);

@@ -1,5 +1,6 @@
 #include "ui/colour_pass.h"
 
+#include "colour/count_pass.h"
 #include "colour/smooth_count.h"
 #include "deep/escape_shade.h"
 #include "engine/error.h"
@@ -17,14 +18,6 @@ EscapeCounts emptyCounts(PictureSize size, int maxIter) {
     return counts;
 }
 
-std::vector<float> fractionsOf(const std::vector<EscapePoint>& points) {
-    std::vector<float> fractions(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k)
-        if (points[k].squaredDistance != 0)
-            fractions[k] = smoothFraction(points[k].squaredDistance, points[k].bound);
-    return fractions;
-}
-
 TColor colourOf(const Colouring& colouring, const Palette& palette, std::int64_t count,
                 float fraction, int maxIter) {
     return count >= 0 ? pixelColour(colouring, palette, count, fraction, maxIter) : kUnprovenColor;
@@ -35,17 +28,8 @@ TColor colourOf(const Colouring& colouring, const Palette& palette, std::int64_t
 EscapeCounts countPicture(const View& view, const RenderInputs& in, const ProgressSink& progress,
                           const PixelSink& pixel, const RenderOptions& options,
                           const Colouring& colouring) {
-    EscapeCounts result = emptyCounts(options.size, in.maxIter);
-    RenderOptions counting = options;
-    counting.counts = [&](int i, int j, std::int64_t count) {
-        result.counts[result.index(i, j)] = count;
-    };
-    renderView(
-        view, in, progress, [](int, int, TColor) {}, counting);
-    if (colouring.smooth)
-        result.fractions =
-            fractionsOf(escapePoints(view, in, options.size, result.counts, options.threads));
-    drawColours(result, colouring, pixel);
+    EscapeCounts result = countView(view, in, progress, options, colouring.smooth);
+    colourCounts(result, colouring, pixel);
     return result;
 }
 
@@ -85,24 +69,13 @@ DeepCounts countDeepPicture(const DeepView& view, const DeepInputs& in,
         counts.fractions.assign(counts.counts.size(), 0.0f);
     if (replays) {
         progress(50);
-        counts.fractions = fractionsOf(
+        counts.fractions = smoothFractions(
             deepEscapePoints(view, in, size, *options.reference, counts.counts, options.threads));
         progress(100);
     }
     if (colouring.smooth)
-        drawColours(counts, colouring, pixel);
+        colourCounts(counts, colouring, pixel);
     return result;
-}
-
-void drawColours(const EscapeCounts& counts, const Colouring& colouring, const PixelSink& pixel) {
-    const Palette palette = paletteOf(colouring);
-    for (int i = 0; i < counts.size.width; ++i)
-        for (int j = 0; j < counts.size.height; ++j) {
-            const std::size_t k = counts.index(i, j);
-            pixel(
-                i, j,
-                colourOf(colouring, palette, counts.counts[k], counts.fraction(k), counts.maxIter));
-        }
 }
 
 } // namespace fractal

@@ -35,7 +35,4 @@ DeepCounts countDeepPicture(const DeepView& view, const DeepInputs& in,
                             const ColourBlockSink& block, DeepRenderOptions options,
                             const Colouring& colouring);
 
-// Every pixel in the colouring's colours; an unproven one in kUnprovenColor.
-void drawColours(const EscapeCounts& counts, const Colouring& colouring, const PixelSink& pixel);
-
 } // namespace fractal

@@ -70,8 +70,8 @@ bool MainWindow::recolour() {
         (colouring.smooth && counts_->fractions.empty()))
         return false;
     QImage coloured = shownPicture()->image().copy();
-    drawColours(*counts_, colouring,
-                [&](int i, int j, TColor colour) { setPixelColor(coloured, i, j, colour); });
+    colourCounts(*counts_, colouring,
+                 [&](int i, int j, TColor colour) { setPixelColor(coloured, i, j, colour); });
     shownPicture()->image() = coloured;
     if (drag.dragging)
         drawBand(); // over the picture in its new colours
