@@ -95,13 +95,6 @@ ComplexPrecise zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble)
     return {DoubleDouble(reference.near(m).x, reference.precise(m).xLow),
             DoubleDouble(reference.near(m).y, reference.precise(m).yLow)};
 }
-ComplexPrecise baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, DoubleDouble) {
-    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
-    if (!julia)
-        return z;
-    const ComplexPrecise start = zOf(reference, 0, DoubleDouble());
-    return {z.x - start.x, z.y - start.y};
-}
 double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
     return reference.precise(m).error;
 }
@@ -128,12 +121,14 @@ ComplexPreciseExp zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoub
     const ComplexPrecise z = zOf(reference, m, DoubleDouble());
     return {z.x, z.y};
 }
-ComplexPreciseExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia,
-                         DoubleDoubleExp) {
-    const ComplexPreciseExp z = zOf(reference, m, DoubleDoubleExp());
+// In double-double, with or without an exponent: Z_m - Z_0 taken in the arithmetic itself.
+template <typename T>
+auto baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, T)
+    -> decltype(zOf(reference, m, T())) {
+    const auto z = zOf(reference, m, T());
     if (!julia)
         return z;
-    const ComplexPreciseExp start = zOf(reference, 0, DoubleDoubleExp());
+    const auto start = zOf(reference, 0, T());
     return {z.x - start.x, z.y - start.y};
 }
 // A point's low halves may lose their subnormal bits taken to their high halves' scale, which

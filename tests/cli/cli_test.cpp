@@ -31,6 +31,14 @@ using namespace testsupport;
 
 namespace {
 
+// Whether the process has ended and waits to be reaped: its state in /proc/PID/stat, after the
+// name in parentheses.
+bool zombie(qint64 pid) {
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype name = stat.lastIndexOf(')');
+    return name < 0 || stat.mid(name + 2, 1) == "Z";
+}
+
 struct Outcome {
     int exitCode;
     QString out;
@@ -393,10 +401,13 @@ TEST_F(FractalRender, WithoutThreadsItStartsAWorkerForEachCoreItMayUse) {
         ASSERT_TRUE(process.waitForStarted());
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
         qsizetype threads = 0;
-        // Polls the threads the process has started until they are all there or it ends.
-        while (threads < 1 + workers && process.state() == QProcess::Running &&
-               !process.waitForFinished(0))
+        // Counts the threads the process has started until they are all there or it ends; no
+        // event tells of a new thread, so the count is read again, the core given up between.
+        const auto ended = [&] { return !tasks.exists() || zombie(process.processId()); };
+        while (threads < 1 + workers && !ended()) {
             threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+            sched_yield();
+        }
         EXPECT_EQ(threads, 1 + workers) << arguments.join(' ').toStdString();
         process.kill();
         process.waitForFinished();

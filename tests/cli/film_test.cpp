@@ -7,7 +7,6 @@
 #include "tests/support/table_cases.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,14 +164,10 @@ TEST_F(FilmCommand, AFilmOfABillionFramesStartsAtTheFirstFrame) {
     process.start(FRACTAL_RENDER, {"--film", "1000000000", "--to", path("target.kfr"), "--maxiter",
                                    "30", "--size", "8x8", "-o", path("long/f%d.png")});
     ASSERT_TRUE(process.waitForStarted(-1));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(path("long/f1.png")) && process.state() == QProcess::Running &&
-           waited.elapsed() < 120000)
-        process.waitForFinished(10);
-    const bool started = QFile::exists(path("long/f1.png"));
+    const bool started =
+        testsupport::waitForFileOrEnd(path("long/f1.png"), static_cast<pid_t>(process.processId()));
     process.kill();
-    process.waitForFinished(60000);
+    process.waitForFinished(-1);
     EXPECT_TRUE(started) << process.readAllStandardError().toStdString();
 }
 

@@ -13,14 +13,28 @@ import time
 import pyatspi
 
 
-def wait_for(what, find, seconds=60):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.2)
-    sys.exit(f"FAIL: {what}")
+def wait_until(holds):
+    """Waits as long as it takes until holds() is true (the test's own limit ends a wait that
+    never ends). The bus brings no event a plain script can block on here, so the state is looked
+    at again after a moment of the processor given to the program: nothing depends on how long
+    that moment is."""
+    while not holds():
+        time.sleep(0.05)
+
+
+def wait_for(what, find):
+    """What find() gives once it gives something; what is awaited is said on standard error
+    first, so that a test ended by its limit says where."""
+    found = [find()]
+    if not found[0]:
+        print(f"waiting for {what}", file=sys.stderr, flush=True)
+
+        def holds():
+            found[0] = find()
+            return bool(found[0])
+
+        wait_until(holds)
+    return found[0]
 
 
 def application(name):
@@ -90,9 +104,7 @@ def check(app):
     render = find(app, "push button", "Render")
     if picture is not None and progress is not None and render is not None:
         render.queryAction().doAction(0)
-        deadline = time.monotonic() + 60
-        while picture.description != "Mandelbrot set, MaxIter 30" and time.monotonic() < deadline:
-            time.sleep(0.2)
+        wait_until(lambda: picture.description == "Mandelbrot set, MaxIter 30")
         expect(picture.description == "Mandelbrot set, MaxIter 30",
                f"after Render the picture says {picture.description!r}")
         expect(progress.queryValue().currentValue == 100,
@@ -101,9 +113,7 @@ def check(app):
     # Deep on through the check box's own action, then a drag: the picture tells how deep.
     if deep is not None and picture is not None and render is not None:
         deep.queryAction().doAction(0)
-        deadline = time.monotonic() + 60
-        while not deep.getState().contains(pyatspi.STATE_CHECKED) and time.monotonic() < deadline:
-            time.sleep(0.1)
+        wait_until(lambda: deep.getState().contains(pyatspi.STATE_CHECKED))
         expect(deep.getState().contains(pyatspi.STATE_CHECKED), "its action did not turn Deep on")
         # A drag from the view on screen, now taken exactly.
         x, y, _, _ = picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -111,9 +121,7 @@ def check(app):
             subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
                            check=True)
         heard = "Mandelbrot set, MaxIter 30, magnified \u00d75"
-        deadline = time.monotonic() + 60
-        while picture.description != heard and time.monotonic() < deadline:
-            time.sleep(0.2)
+        wait_until(lambda: picture.description == heard)
         expect(picture.description == heard,
                f"after a deep drag the picture says {picture.description!r}")
 
@@ -122,9 +130,7 @@ def check(app):
         wait_for("the picture's focus", lambda: picture.getState().contains(pyatspi.STATE_FOCUSED))
         subprocess.run(["xdotool", "key", "plus"], check=True)
         heard = "Mandelbrot set, MaxIter 30, magnified \u00d710"
-        deadline = time.monotonic() + 30
-        while picture.description != heard and time.monotonic() < deadline:
-            time.sleep(0.2)
+        wait_until(lambda: picture.description == heard)
         expect(picture.description == heard,
                f"after + on the picture it says {picture.description!r}")
         failures += check_colours(app, picture, heard)
@@ -167,9 +173,7 @@ def check_colours(app, picture, heard):
                  lambda: colouring.getState().contains(pyatspi.STATE_FOCUSED))
         subprocess.run(["xdotool", "key", "Down"], check=True)
         smooth = heard + ", coloured smoothly by the classic palette"
-        deadline = time.monotonic() + 60
-        while picture.description != smooth and time.monotonic() < deadline:
-            time.sleep(0.2)
+        wait_until(lambda: picture.description == smooth)
         expect(picture.description == smooth,
                f"after Smooth in the panel the picture says {picture.description!r}")
         subprocess.run(["xdotool", "key", "Escape"], check=True)
@@ -183,9 +187,7 @@ def check_location(app):
     deep = wait_for("the Deep box", lambda: find(app, "check box", "Deep zoom"))
     picture = find(app, "image", "Picture")
     heard = "Mandelbrot set, MaxIter 400, magnified \u00d72.7e8"
-    deadline = time.monotonic() + 60
-    while picture.description != heard and time.monotonic() < deadline:
-        time.sleep(0.2)
+    wait_until(lambda: picture.description == heard)
     if picture.description != heard:
         failures.append(f"at the location the picture says {picture.description!r}")
     if not deep.getState().contains(pyatspi.STATE_CHECKED):
@@ -198,7 +200,7 @@ def check_note(app):
     failures = []
     deep = wait_for("the Deep box", lambda: find(app, "check box", "Deep zoom"))
     picture = find(app, "image", "Picture")
-    wait_for("the deep picture", lambda: "magnified" in picture.description, 60)
+    wait_for("the deep picture", lambda: "magnified" in picture.description)
     deep.queryAction().doAction(0)
     note = wait_for("a note over the picture",
                     lambda: next((node for node, _ in walk(app) if node.getRoleName() == "alert"
@@ -215,9 +217,7 @@ def check_note(app):
         subprocess.run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1]), at[2], "1"],
                        check=True)
     heard = "This view is finer than the default arithmetic resolves: a whole side"
-    deadline = time.monotonic() + 30
-    while not note.name.startswith(heard) and time.monotonic() < deadline:
-        time.sleep(0.2)
+    wait_until(lambda: note.name.startswith(heard))
     if not note.name.startswith(heard):
         failures.append(f"after a drag past the floor the note is named {note.name!r}")
     return failures

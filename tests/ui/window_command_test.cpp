@@ -24,7 +24,7 @@ Outcome runWithoutDisplay(const QStringList& arguments, const QString& outputFil
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(FRACTAL_WINDOW, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(-1); // the program answers without a display, however slowly
     return {process.exitStatus(), process.exitCode(),
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
