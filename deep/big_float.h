@@ -51,13 +51,33 @@ inline void mandelbrotStepFromSquares(BigFloat& zx, BigFloat& zy, const BigFloat
     mpfr_add(zy.get(), s.xy.get(), cy.get(), MPFR_RNDN);
 }
 
-// z <- z^2 + c, every operation rounded to nearest in this order, for the reference orbit and
-// direct iteration alike. Leaves the old z's squares in the scratch.
+// z <- z^2 + c, every operation rounded to nearest in this order. Leaves the old z's squares in
+// the scratch.
 inline void mandelbrotStep(BigFloat& zx, BigFloat& zy, const BigFloat& cx, const BigFloat& cy,
                            StepScratch& s) {
     mpfr_sqr(s.xx.get(), zx.get(), MPFR_RNDN);
     mpfr_sqr(s.yy.get(), zy.get(), MPFR_RNDN);
     mandelbrotStepFromSquares(zx, zy, cx, cy, s);
+}
+
+// The same operations, each rounded to `bits`, at most the precision z and the scratch were made
+// with (c keeps its own): the reference orbit's, whose later steps need fewer bits. The new z
+// has that precision.
+inline void mandelbrotStepAt(BigFloat& zx, BigFloat& zy, const BigFloat& cx, const BigFloat& cy,
+                             StepScratch& s, mpfr_prec_t bits) {
+    // Raw: each of these is written before it is read.
+    mpfr_set_prec_raw(s.xx.get(), bits);
+    mpfr_set_prec_raw(s.yy.get(), bits);
+    mpfr_set_prec_raw(s.xy.get(), bits);
+    mpfr_sqr(s.xx.get(), zx.get(), MPFR_RNDN);
+    mpfr_sqr(s.yy.get(), zy.get(), MPFR_RNDN);
+    mpfr_mul(s.xy.get(), zx.get(), zy.get(), MPFR_RNDN);
+    mpfr_set_prec_raw(zx.get(), bits);
+    mpfr_set_prec_raw(zy.get(), bits);
+    mpfr_sub(zx.get(), s.xx.get(), s.yy.get(), MPFR_RNDN);
+    mpfr_add(zx.get(), zx.get(), cx.get(), MPFR_RNDN);
+    mpfr_mul_2ui(s.xy.get(), s.xy.get(), 1, MPFR_RNDN);
+    mpfr_add(zy.get(), s.xy.get(), cy.get(), MPFR_RNDN);
 }
 
 } // namespace fractal

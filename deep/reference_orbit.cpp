@@ -51,10 +51,19 @@ struct StoredPoint {
     PrecisePoint precise;
 };
 
+// A rounding at Z's precision, 2^-precision of its result, taken as sixteen; and the scratch t
+// and u, made with at least that precision, set to it (each is written before it is read).
+FloatExp roundingAt(mpfr_srcptr z, BigFloat& t, BigFloat& u) {
+    mpfr_set_prec_raw(t.get(), mpfr_get_prec(z));
+    mpfr_set_prec_raw(u.get(), mpfr_get_prec(z));
+    return FloatExp::normalized(1, 4 - mpfr_get_prec(z));
+}
+
 // Z_n stored three ways, each with its error from the drift W (deep/README.md). Julia: start is
-// Z_0, for the differences from it; Mandelbrot: null. t and u are scratch at Z's precision.
+// Z_0, for the differences from it; Mandelbrot: null. t and u are scratch.
 StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr_srcptr startY,
-                        FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+                        FloatExp drift, BigFloat& t, BigFloat& u) {
+    const FloatExp stepRounding = roundingAt(zx, t, u);
     NearPoint near{mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN), 0};
     TinyPoint tiny{toFloatExp(zx), toFloatExp(zy), 0, 0, 0};
     FloatExp error = drift + doubleRounding(near.x, near.y, zx, zy);
@@ -86,7 +95,8 @@ StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr
 // Z's low halves with an exponent, for a point below the doubles' reach: Z - hi is exact at Z's
 // precision, then rounded to 53 bits.
 TinyPrecisePoint tinyPrecisePoint(mpfr_srcptr zx, mpfr_srcptr zy, const TinyPoint& tiny,
-                                  FloatExp drift, FloatExp stepRounding, BigFloat& t, BigFloat& u) {
+                                  FloatExp drift, BigFloat& t, BigFloat& u) {
+    const FloatExp stepRounding = roundingAt(zx, t, u);
     const auto rest = [](mpfr_srcptr z, FloatExp hi, BigFloat& scratch) {
         mpfr_set_d(scratch.get(), hi.mantissa, MPFR_RNDN);
         mpfr_mul_2si(scratch.get(), scratch.get(), hi.exponent, MPFR_RNDN);
@@ -111,6 +121,36 @@ constexpr double kFarOut = 1e50;
 // How near a return must come for its period to be tried: an orbit still this far from its
 // cycle would give disks past kMaxReferenceError.
 constexpr double kNearReturn = 0x1p-44;
+
+// The fewest bits a step rounds to, and the bits it keeps beyond what the derivative leaves.
+constexpr mpfr_prec_t kFewestStepBits = 192;
+constexpr std::int64_t kSpareStepBits = 32;
+
+// The bits of a step whose derivative is (x, y). A rounding of 2^-bits |Z|² at step n grows to
+// Z_m as the pixels' differences from n on, dZ_m/dZ_n, which is about D_m / D_n, so against the
+// differences at m, about D_m times a pixel's offset, it is the same share 2^-bits D_n / (D_m
+// δc) ≈ 2^-bits D_n / δ_m wherever it was made: a step at precision - log2 |D_n| bits errs as much
+// against the pixels as the first at full precision. The drift W still bounds the whole error;
+// these bits only decide how it grows. In multiples of a limb: MPFR's cost is per limb.
+mpfr_prec_t stepBits(mpfr_prec_t precision, FloatExp x, FloatExp y) {
+    const FloatExp size = abs(x) + abs(y);
+    const std::int64_t grown = size.mantissa == 0 || !isfinite(size) ? 0 : size.exponent;
+    const std::int64_t fewer = std::clamp<std::int64_t>(grown - kSpareStepBits, 0, precision);
+    const mpfr_prec_t bits = std::max<mpfr_prec_t>(kFewestStepBits, precision - fewer);
+    return std::min(precision, (bits + 63) / 64 * 64);
+}
+
+// c at a step's bits, from c at the full precision.
+struct RoundedConstant {
+    explicit RoundedConstant(const BigFloat& full) : value(full), bits(mpfr_get_prec(full.get())) {}
+    void roundFrom(const BigFloat& full, mpfr_prec_t newBits) {
+        bits = newBits;
+        mpfr_set_prec_raw(value.get(), bits);
+        mpfr_set(value.get(), full.get(), MPFR_RNDN);
+    }
+    BigFloat value;
+    mpfr_prec_t bits;
+};
 
 void setMag(Mag& bound, FloatExp value) {
     mag_set_d(bound.get(), std::fabs(value.mantissa));
@@ -230,7 +270,7 @@ std::int64_t ReferenceOrbit::nearReturn() const {
 // points, each the centre of its disk with the disk's radius for drift, and point n again. Only
 // where that keeps fewer points, and every disk is within kMaxReferenceError.
 bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
-                                   FloatExp drift, FloatExp stepRounding,
+                                   FloatExp drift,
                                    std::int64_t neededPoints) {
     const std::int64_t period = nearReturn();
     const auto n = static_cast<std::int64_t>(near_.size()) - 1;
@@ -240,7 +280,7 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
     mag_set_ui(bound.get(), 4);
     setMag(radius, drift);
     mag_zero(exact.get());
-    InteriorProof proof(precision_, bound.get());
+    InteriorProof proof(mpfr_get_prec(zx), bound.get()); // the step's bits serve the proof too
     proof.keepDisks(true);
     if (!proof.staysForever({zx, zy, radius.get()}, {cx, cy, exact.get()}, period))
         return false;
@@ -248,7 +288,7 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
     BigFloat t(precision_), u(precision_);
     for (const auto& disk : proof.disks()) {
         cycle.push_back(storedPoint(disk->x.get(), disk->y.get(), nullptr, nullptr,
-                                    floatExpUp(disk->radius.get()), stepRounding, t, u));
+                                    floatExpUp(disk->radius.get()), t, u));
         if (!(cycle.back().near.error <= kMaxReferenceError))
             return false;
     }
@@ -265,7 +305,7 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
         const auto& disk = proof.disks()[k % cycle.size()];
         append(point.near, point.tiny, point.precise, neededPoints);
         keepTinyPrecise(point.near, point.tiny, disk->x.get(), disk->y.get(),
-                        floatExpUp(disk->radius.get()), stepRounding, t, u);
+                        floatExpUp(disk->radius.get()), t, u);
     }
     cycleStart_ = static_cast<std::size_t>(n);
     period_ = period;
@@ -273,11 +313,11 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
 }
 
 void ReferenceOrbit::keepTinyPrecise(const NearPoint& near, const TinyPoint& tiny, mpfr_srcptr zx,
-                                     mpfr_srcptr zy, FloatExp drift, FloatExp stepRounding,
+                                     mpfr_srcptr zy, FloatExp drift,
                                      BigFloat& t, BigFloat& u) {
     if (std::fabs(near.x) + std::fabs(near.y) < kTinyPreciseBelow) {
         tinyPreciseAt_.push_back(near_.size() - 1);
-        tinyPrecise_.push_back(tinyPrecisePoint(zx, zy, tiny, drift, stepRounding, t, u));
+        tinyPrecise_.push_back(tinyPrecisePoint(zx, zy, tiny, drift, t, u));
     }
 }
 
@@ -304,30 +344,32 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         mpfr_set_q(cy.get(), startY_.get_mpq_t(), MPFR_RNDN);
     }
     const BigFloat startZx(zx), startZy(zy);
+    RoundedConstant stepCx(cx), stepCy(cy);
     // Each step rounds a handful of times, each by at most 2^-precision of its operands and
     // result; for Julia the origin's own rounding adds 2^-precision |c|. Relative bounds, so
     // that the drift shrinks with the orbit where it passes near 0.
     const FloatExp originMagnitude =
         julia ? magnitudeUp(toFloatExp(cx.get()), toFloatExp(cy.get())) : FloatExp();
-    const FloatExp stepRounding = FloatExp::normalized(1, 4 - precision);
     const std::int64_t neededPoints =
         std::max<std::int64_t>(2, std::min(in.maxIter, INT64_MAX - 2) + 2);
     FloatExp drift = 0; // W: the MPFR orbit's distance from the exact one
+    // dZ_n/dc (Mandelbrot) or dZ_n/dZ_0 (Julia), roughly: where it has grown, so have the pixels'
+    // differences, and the steps round to as many fewer bits (see stepBits).
+    FloatExp derivativeX = julia ? FloatExp(1) : FloatExp(), derivativeY = 0;
     for (std::int64_t n = 0;; ++n) {
         const StoredPoint point =
             storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
-                        julia ? startZy.get() : nullptr, drift, stepRounding, t, u);
+                        julia ? startZy.get() : nullptr, drift, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
         if (!julia)
             keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);
-        keepTinyPrecise(point.near, point.tiny, zx.get(), zy.get(), drift, stepRounding, t, u);
+        keepTinyPrecise(point.near, point.tiny, zx.get(), zy.get(), drift, t, u);
         const FloatExp magnitude = magnitudeUp(point.tiny.x, point.tiny.y);
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)
             break;
         if (!julia && n >= kFirstCycleTry && (n & (n - 1)) == 0 &&
-            settleOnCycle(zx.get(), zy.get(), cx.get(), cy.get(), drift, stepRounding,
-                          neededPoints))
+            settleOnCycle(zx.get(), zy.get(), cx.get(), cy.get(), drift, neededPoints))
             break;
         if (n + 1 >= pointLimit_) {
             held_ = false;
@@ -335,7 +377,25 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         }
         if (tick && (n + 1) % kTickSteps == 0)
             tick();
-        mandelbrotStep(zx, zy, cx, cy, scratch);
+        const FloatExp twiceX = FloatExp(2) * point.tiny.x, twiceY = FloatExp(2) * point.tiny.y;
+        const FloatExp grownX = twiceX * derivativeX - twiceY * derivativeY;
+        derivativeY = twiceX * derivativeY + twiceY * derivativeX;
+        derivativeX = julia ? grownX : grownX + FloatExp(1);
+        // Past the precision it decides nothing more: kept within FloatExp's range.
+        if ((abs(derivativeX) + abs(derivativeY)).isAbove(4 * precision)) {
+            const FloatExp down = FloatExp::normalized(1, -2 * precision);
+            derivativeX = derivativeX * down;
+            derivativeY = derivativeY * down;
+        }
+        const mpfr_prec_t bits = stepBits(precision, derivativeX, derivativeY);
+        // c rounded to the step's bits as well: one rounding more, of at most 2^-bits |c| <=
+        // 2^-bits (|Z|² + |Z'|), within the step's sixteen.
+        if (bits != stepCx.bits) {
+            stepCx.roundFrom(cx, bits);
+            stepCy.roundFrom(cy, bits);
+        }
+        mandelbrotStepAt(zx, zy, stepCx.value, stepCy.value, scratch, bits);
+        const FloatExp stepRounding = FloatExp::normalized(1, 4 - bits);
         const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
         drift = boundUp(drift * (FloatExp(2) * magnitude + drift) + rounding);

@@ -115,13 +115,12 @@ class ReferenceOrbit {
     // Keeps Z's low halves with an exponent for the point just appended, if it lies below the
     // doubles' reach.
     void keepTinyPrecise(const NearPoint& near, const TinyPoint& tiny, mpfr_srcptr zx,
-                         mpfr_srcptr zy, FloatExp drift, FloatExp stepRounding, BigFloat& t,
-                         BigFloat& u);
+                         mpfr_srcptr zy, FloatExp drift, BigFloat& t, BigFloat& u);
     void keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
                         const BigFloat& zy, FloatExp drift);
     std::int64_t nearReturn() const;
     bool settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
-                       FloatExp drift, FloatExp stepRounding, std::int64_t neededPoints);
+                       FloatExp drift, std::int64_t neededPoints);
 
     mpfr_prec_t precision_;
     std::int64_t pointLimit_;
