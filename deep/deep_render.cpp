@@ -201,7 +201,7 @@ class DeepPass {
         const std::unique_ptr<const PixelOrbit> orbit =
             interiorOnly_ ? nullptr
                           : std::make_unique<const PixelOrbit>(*reference_, in_, bla_.get());
-        ProvenIteration proven(in_, pixelPrecision_);
+        ProvenIteration proven(in_, pixelPrecision_ + kReferenceExtraBits);
         BallIteration cycles(in_, pixelPrecision_); // destroyed before proven frees Arb's cache
         const std::vector<PassPlan::Piece>& pieces = plan_.pieces();
         // A deep piece can take minutes: a stop is seen at the next pixel, and a piece it cut

@@ -22,6 +22,10 @@ struct ReferenceStopped {};
 // one.
 constexpr std::size_t kFewestForTables = 16;
 
+// A reference of its own costs a lone pixel more than its proof at the same precision does: the
+// proof is the same orbit's steps without its points kept.
+constexpr std::size_t kFewestForReference = 2;
+
 // An orbit's points and the room they grow into, without tables (see pass_memory.h).
 constexpr std::int64_t kBytesPerUntabledStep = 256;
 
@@ -128,6 +132,8 @@ bool SecondaryReferences::tabled(const PixelCluster& cluster) const {
 }
 
 std::int64_t SecondaryReferences::bytesOf(const PixelCluster& cluster) const {
+    if (cluster.pixels.size() < kFewestForReference)
+        return 0;
     const std::int64_t steps = std::max<std::int64_t>(in_.maxIter, 0) + 2;
     return steps * (tabled(cluster) ? kDeepBytesPerReferenceStep : kBytesPerUntabledStep);
 }
@@ -181,6 +187,8 @@ std::vector<PixelPlace> SecondaryReferences::settleCluster(const PixelCluster& c
         if (stop.stop_requested())
             throw ReferenceStopped();
     };
+    if (cluster.pixels.size() < kFewestForReference)
+        return cluster.pixels;
     std::vector<PixelPlace> left;
     try {
         const ReferenceOrbit reference(columnX(view_, cluster.centre.i, size_),

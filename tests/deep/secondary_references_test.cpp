@@ -64,6 +64,9 @@ TEST(SecondaryClusters, CentreIsThePixelNearestTheMean) {
 // reference's own drift of about 2^-47 is more than its pixels' distance from the radius there,
 // so it cannot settle them; the pass's references near them, at the pixels' precision, can.
 struct LowPrecisionMain {
+    LowPrecisionMain() = default;
+    explicit LowPrecisionMain(PictureSize pictureSize) : size(pictureSize) {}
+
     PictureSize size{16, 12};
     DeepView view =
         locationView({Decimal::parse("1.00000000000000088817841970012523233890533447265625"),
@@ -104,6 +107,25 @@ TEST(SecondaryReferences, SettleThePixelsTheMainReferenceCannotWithTheProvenCoun
             EXPECT_EQ(counts[static_cast<std::size_t>(i) * fixture.size.height + j], count->count)
                 << i << "," << j;
         }
+}
+
+// A pixel the main reference leaves alone in its square is proven in balls at the references'
+// precision: a reference of its own would be the same orbit's steps with its points kept.
+TEST(SecondaryReferences, LeaveALonePixelToTheProofAtTheirPrecision) {
+    const LowPrecisionMain fixture(PictureSize{2, 1});
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = fixture.counts(0, statistics);
+    EXPECT_EQ(statistics.secondaryPixels, 0);
+    ASSERT_EQ(statistics.ballProofs.size(), 1u);
+    const BallProof& proof = statistics.ballProofs[0];
+    EXPECT_EQ(proof.precision, statistics.pixelPrecision + 64);
+    const std::optional<ProvenCount> count =
+        ProvenIteration(fixture.in, statistics.pixelPrecision)
+            .count(columnX(fixture.view, proof.i, fixture.size),
+                   rowY(fixture.view, proof.j, fixture.size));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(counts[static_cast<std::size_t>(proof.i) * fixture.size.height + proof.j],
+              count->count);
 }
 
 // Which pixels the clusters settle, and their counts, are the picture's: one worker or many.
