@@ -59,13 +59,19 @@ FloatExp roundingAt(mpfr_srcptr z, BigFloat& t, BigFloat& u) {
     return FloatExp::normalized(1, 4 - mpfr_get_prec(z));
 }
 
-// Z_n stored three ways, each with its error from the drift W (deep/README.md). Julia: start is
-// Z_0, for the differences from it; Mandelbrot: null. t and u are scratch.
-StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr_srcptr startY,
-                        FloatExp drift, BigFloat& t, BigFloat& u) {
+// A low half's bits before its rounding to 53: 2^-64 of it more, within that rounding's 2^-52.
+constexpr mpfr_prec_t kLowBits = 64;
+
+// Z_n stored three ways, each with its error from the drift W (deep/README.md), from Z and its
+// components rounded to 53 bits (toFloatExp). Julia: start is Z_0, for the differences from it;
+// Mandelbrot: null. t and u are scratch.
+StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, FloatExp roundedX, FloatExp roundedY,
+                        mpfr_srcptr startX, mpfr_srcptr startY, FloatExp drift, BigFloat& t,
+                        BigFloat& u) {
     const FloatExp stepRounding = roundingAt(zx, t, u);
-    NearPoint near{mpfr_get_d(zx, MPFR_RNDN), mpfr_get_d(zy, MPFR_RNDN), 0};
-    TinyPoint tiny{toFloatExp(zx), toFloatExp(zy), 0, 0, 0};
+    // The same 53 bits, or in the subnormals those rounded once more, which doubleRounding takes.
+    NearPoint near{roundedX.toDouble(), roundedY.toDouble(), 0};
+    TinyPoint tiny{roundedX, roundedY, 0, 0, 0};
     FloatExp error = drift + doubleRounding(near.x, near.y, zx, zy);
     FloatExp tinyError = drift + floatExpRounding(tiny.x, tiny.y);
     if (startX) {
@@ -79,8 +85,10 @@ StoredPoint storedPoint(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr startX, mpfr
     }
     tiny.error = boundUp(tinyError);
     near.error = toDoubleUp(boundUp(error));
-    // The low halves: Z - hi is exact in MPFR at this precision only approximately, so
-    // it is rounded once more, and the bound takes both roundings.
+    // The low halves: Z - hi in MPFR to 64 bits, then rounded to 53, and the bound takes both
+    // roundings (and Z's own at its precision, beside them).
+    mpfr_set_prec_raw(t.get(), kLowBits);
+    mpfr_set_prec_raw(u.get(), kLowBits);
     mpfr_sub_d(t.get(), zx, near.x, MPFR_RNDN);
     mpfr_sub_d(u.get(), zy, near.y, MPFR_RNDN);
     PrecisePoint precise{mpfr_get_d(t.get(), MPFR_RNDN), mpfr_get_d(u.get(), MPFR_RNDN), 0};
@@ -287,7 +295,8 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
     std::vector<StoredPoint> cycle;
     BigFloat t(precision_), u(precision_);
     for (const auto& disk : proof.disks()) {
-        cycle.push_back(storedPoint(disk->x.get(), disk->y.get(), nullptr, nullptr,
+        cycle.push_back(storedPoint(disk->x.get(), disk->y.get(), toFloatExp(disk->x.get()),
+                                    toFloatExp(disk->y.get()), nullptr, nullptr,
                                     floatExpUp(disk->radius.get()), t, u));
         if (!(cycle.back().near.error <= kMaxReferenceError))
             return false;
@@ -356,10 +365,11 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     // dZ_n/dc (Mandelbrot) or dZ_n/dZ_0 (Julia), roughly: where it has grown, so have the pixels'
     // differences, and the steps round to as many fewer bits (see stepBits).
     FloatExp derivativeX = julia ? FloatExp(1) : FloatExp(), derivativeY = 0;
+    FloatExp roundedX = toFloatExp(zx.get()), roundedY = toFloatExp(zy.get());
     for (std::int64_t n = 0;; ++n) {
-        const StoredPoint point =
-            storedPoint(zx.get(), zy.get(), julia ? startZx.get() : nullptr,
-                        julia ? startZy.get() : nullptr, drift, t, u);
+        const StoredPoint point = storedPoint(zx.get(), zy.get(), roundedX, roundedY,
+                                              julia ? startZx.get() : nullptr,
+                                              julia ? startZy.get() : nullptr, drift, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
         if (!julia)
             keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);
@@ -396,7 +406,9 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         }
         mandelbrotStepAt(zx, zy, stepCx.value, stepCy.value, scratch, bits);
         const FloatExp stepRounding = FloatExp::normalized(1, 4 - bits);
-        const FloatExp next = magnitudeUp(toFloatExp(zx.get()), toFloatExp(zy.get()));
+        roundedX = toFloatExp(zx.get());
+        roundedY = toFloatExp(zy.get());
+        const FloatExp next = magnitudeUp(roundedX, roundedY);
         const FloatExp rounding = stepRounding * (magnitude * magnitude + next + originMagnitude);
         drift = boundUp(drift * (FloatExp(2) * magnitude + drift) + rounding);
     }
