@@ -278,8 +278,7 @@ std::int64_t ReferenceOrbit::nearReturn() const {
 // points, each the centre of its disk with the disk's radius for drift, and point n again. Only
 // where that keeps fewer points, and every disk is within kMaxReferenceError.
 bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
-                                   FloatExp drift,
-                                   std::int64_t neededPoints) {
+                                   FloatExp drift, std::int64_t neededPoints) {
     const std::int64_t period = nearReturn();
     const auto n = static_cast<std::int64_t>(near_.size()) - 1;
     if (period == 0 || n + period + 1 >= neededPoints || n + period + 1 > pointLimit_)
@@ -322,8 +321,7 @@ bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr c
 }
 
 void ReferenceOrbit::keepTinyPrecise(const NearPoint& near, const TinyPoint& tiny, mpfr_srcptr zx,
-                                     mpfr_srcptr zy, FloatExp drift,
-                                     BigFloat& t, BigFloat& u) {
+                                     mpfr_srcptr zy, FloatExp drift, BigFloat& t, BigFloat& u) {
     if (std::fabs(near.x) + std::fabs(near.y) < kTinyPreciseBelow) {
         tinyPreciseAt_.push_back(near_.size() - 1);
         tinyPrecise_.push_back(tinyPrecisePoint(zx, zy, tiny, drift, t, u));
@@ -367,9 +365,9 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     FloatExp derivativeX = julia ? FloatExp(1) : FloatExp(), derivativeY = 0;
     FloatExp roundedX = toFloatExp(zx.get()), roundedY = toFloatExp(zy.get());
     for (std::int64_t n = 0;; ++n) {
-        const StoredPoint point = storedPoint(zx.get(), zy.get(), roundedX, roundedY,
-                                              julia ? startZx.get() : nullptr,
-                                              julia ? startZy.get() : nullptr, drift, t, u);
+        const StoredPoint point =
+            storedPoint(zx.get(), zy.get(), roundedX, roundedY, julia ? startZx.get() : nullptr,
+                        julia ? startZy.get() : nullptr, drift, t, u);
         append(point.near, point.tiny, point.precise, neededPoints);
         if (!julia)
             keepNearRadius(static_cast<std::size_t>(n), point.near, zx, zy, drift);

@@ -53,8 +53,8 @@ inline constexpr int kClusterSide = 16;
 // main reference's bounds could not settle are tried again from a reference orbit at a pixel
 // near them, one for each cluster of more than one, with its own tables for a cluster of many
 // pixels; its bounds are the same PixelOrbit's, so a count it gives is proven as any. What it
-// leaves, and a lone pixel, go to the proof. Which pixels it settles depends only on the picture, so the counts and the statistics
-// are the same on any number of threads; only the time is not.
+// leaves, and a lone pixel, go to the proof. Which pixels it settles depends only on the picture,
+// so the counts and the statistics are the same on any number of threads; only the time is not.
 //
 // During the main pass the pixels are added, from any thread; once every piece of it is
 // finished, the workers share the clusters, the largest first, as many references alive at once
