@@ -33,32 +33,15 @@ void setUpperBound(Mag& bound, mpfr_srcptr x) {
     mag_mul_2exp_si(bound.get(), bound.get(), exponent);
 }
 
-// The exact rationals rounded to nearest, and the radius of a disk around them that holds them.
-void setRounded(BigFloat& x, BigFloat& y, Mag& radius, const mpq_class& exactX,
-                const mpq_class& exactY) {
-    mag_zero(radius.get());
-    addRounding(radius, mpfr_set_q(x.get(), exactX.get_mpq_t(), MPFR_RNDN), x.get());
-    addRounding(radius, mpfr_set_q(y.get(), exactY.get_mpq_t(), MPFR_RNDN), y.get());
-}
-
 } // namespace
 
 BallIteration::BallIteration(const DeepInputs& in, slong precision)
     : type_(in.type), maxIter_(in.maxIter), precision_(precision), cx_(precision), cy_(precision),
       zx_(precision), zy_(precision), xx_(precision), yy_(precision), xy_(precision),
       re_(precision), im_(precision) {
-    if (type_ == kMandelbrot) {
-        arb_set_ui(bound_.get(), 4);
-    } else {
-        setRounded(cx_, cy_, cRadius_, in.jx.rational(), in.jy.rational());
-        // |c| from balls that hold the exact origin, so that B's ball holds the exact B.
-        Ball x, y;
-        setRational(x, in.jx.rational(), precision);
-        setRational(y, in.jy.rational(), precision);
-        arb_hypot(bound_.get(), x.get(), y.get(), precision);
-        arb_add_ui(bound_.get(), bound_.get(), 4, precision);
-        arb_sqrt(bound_.get(), bound_.get(), precision);
-    }
+    if (type_ != kMandelbrot)
+        setRoundedPoint(cx_, cy_, cRadius_, in.jx.rational(), in.jy.rational());
+    setEscapeBound(bound_, in, precision);
     Ball root;
     arb_sqrt(root.get(), bound_.get(), precision);
     arb_get_mag(boundRoot_.get(), root.get());
@@ -68,12 +51,12 @@ BallIteration::BallIteration(const DeepInputs& in, slong precision)
 
 void BallIteration::start(const mpq_class& x, const mpq_class& y) {
     if (type_ == kMandelbrot) {
-        setRounded(cx_, cy_, cRadius_, x, y);
+        setRoundedPoint(cx_, cy_, cRadius_, x, y);
         mpfr_set_zero(zx_.get(), 1);
         mpfr_set_zero(zy_.get(), 1);
         mag_zero(radius_.get());
     } else {
-        setRounded(zx_, zy_, radius_, x, y);
+        setRoundedPoint(zx_, zy_, radius_, x, y);
     }
     square();
     nextKept_ = kFirstKept;

@@ -103,23 +103,30 @@ std::int64_t periodInDoubles(double x, double y, double cx, double cy) {
 
 } // namespace
 
-bool staysOnCycle(const ReferenceOrbit& reference, const PointSum& z, const PointSum& offset,
-                  OwnPeriod ownPeriod) {
+bool staysOnCycle(const ReferenceOrbit& reference, const CycleMap& map, const PointSum& z,
+                  const PointSum& offset, OwnPeriod ownPeriod) {
     const mpfr_prec_t precision = reference.precision();
     BigFloat zx(precision), zy(precision);
-    BigFloat cx(precision, reference.startX()), cy(precision, reference.startY()); // exact
+    // Mandelbrot: the start, exact, plus the offset; Julia: the origin's disk.
+    BigFloat cx(precision, reference.startX()), cy(precision, reference.startY());
     mpfr_set_zero(zx.get(), 1);
     mpfr_set_zero(zy.get(), 1);
-    Mag zRadius, cRadius, bound;
+    Mag zRadius, cRadius;
     mag_zero(zRadius.get());
     mag_zero(cRadius.get());
     addMag(zRadius, z.error);
-    addMag(cRadius, offset.error);
-    if (!addParts(zx, z.x, zRadius) || !addParts(zy, z.y, zRadius) ||
-        !addParts(cx, offset.x, cRadius) || !addParts(cy, offset.y, cRadius))
+    if (map.julia) {
+        mpfr_set(cx.get(), map.originX.get(), MPFR_RNDN); // the same precision: exact
+        mpfr_set(cy.get(), map.originY.get(), MPFR_RNDN);
+        mag_set(cRadius.get(), map.originRadius.get());
+    } else {
+        addMag(cRadius, offset.error);
+        if (!addParts(cx, offset.x, cRadius) || !addParts(cy, offset.y, cRadius))
+            return false;
+    }
+    if (!addParts(zx, z.x, zRadius) || !addParts(zy, z.y, zRadius))
         return false;
-    mag_set_ui(bound.get(), 4);
-    InteriorProof proof(precision, bound.get());
+    InteriorProof proof(precision, map.bound.get());
     const InteriorProof::Disk zDisk{zx.get(), zy.get(), zRadius.get()};
     const InteriorProof::Disk cDisk{cx.get(), cy.get(), cRadius.get()};
     if (reference.cyclic() && proof.staysForever(zDisk, cDisk, reference.period()))

@@ -26,6 +26,35 @@ void addUpperBound(Mag& bound, mpfr_srcptr x, Mag& scratch) {
 
 } // namespace
 
+void setRoundedPoint(BigFloat& x, BigFloat& y, Mag& radius, const mpq_class& exactX,
+                     const mpq_class& exactY) {
+    mag_zero(radius.get());
+    addRounding(radius, mpfr_set_q(x.get(), exactX.get_mpq_t(), MPFR_RNDN), x.get());
+    addRounding(radius, mpfr_set_q(y.get(), exactY.get_mpq_t(), MPFR_RNDN), y.get());
+}
+
+void setEscapeBound(Ball& bound, const DeepInputs& in, slong precision) {
+    if (in.type == kMandelbrot) {
+        arb_set_ui(bound.get(), 4);
+        return;
+    }
+    Ball x, y;
+    setRational(x, in.jx.rational(), precision);
+    setRational(y, in.jy.rational(), precision);
+    arb_hypot(bound.get(), x.get(), y.get(), precision);
+    arb_add_ui(bound.get(), bound.get(), 4, precision);
+    arb_sqrt(bound.get(), bound.get(), precision);
+}
+
+CycleMap::CycleMap(const DeepInputs& in, slong precision)
+    : julia(in.type != kMandelbrot), originX(precision), originY(precision) {
+    if (julia)
+        setRoundedPoint(originX, originY, originRadius, in.jx.rational(), in.jy.rational());
+    Ball exact;
+    setEscapeBound(exact, in, precision);
+    arb_get_mag_lower(bound.get(), exact.get());
+}
+
 InteriorProof::InteriorProof(slong precision, mag_srcptr bound)
     : precision_(precision), zx_(precision), zy_(precision), xx_(precision), yy_(precision),
       xy_(precision), re_(precision), im_(precision) {

@@ -2,6 +2,7 @@
 
 #include "deep/ball.h"
 #include "deep/big_float.h"
+#include "deep/deep_inputs.h"
 
 #include <mpfr.h>
 
@@ -23,6 +24,26 @@ namespace fractal {
 // cycle's multiplier near it), d = |m_p - m| and r_p that pass's last radius, a disk of radius
 // about (d + r_p) / (1 - Λ) maps into itself when Λ < 1; a few multiples of it are tried.
 // Nothing when Λ >= 1.
+// The exact point rounded to nearest at x's and y's precisions, and the radius of a disk around
+// the rounded point that holds the exact one.
+void setRoundedPoint(BigFloat& x, BigFloat& y, Mag& radius, const mpq_class& exactX,
+                     const mpq_class& exactY);
+
+// A ball that holds B, the escape bound on |z|^2: 4 for Mandelbrot, whose test is |z'|^2 > 4;
+// for Julia, whose test is |z' - c|^2 = |z|^4 > 4 + |c|, sqrt(4 + |c|), from balls that hold the
+// exact origin.
+void setEscapeBound(Ball& bound, const DeepInputs& in, slong precision);
+
+// What the proofs of a pass's orbits take besides the pixel's own c: at most B, and Julia's
+// exact origin as a disk at the reference's precision, the same for every pixel.
+struct CycleMap {
+    CycleMap(const DeepInputs& in, slong precision);
+    bool julia;
+    BigFloat originX, originY; // Julia's origin, rounded
+    Mag originRadius;          // at least its distance from the exact origin
+    Mag bound;                 // at most B
+};
+
 class InteriorProof {
   public:
     // bound: at most B, the escape bound on |z|^2 (4 for Mandelbrot).

@@ -253,7 +253,8 @@ AxisOffset axisOffset(const mpq_class& coordinate, const mpq_class& start) {
 
 PixelOrbit::PixelOrbit(const ReferenceOrbit& reference, const DeepInputs& in, const BlaTables* bla)
     : reference_(reference), bla_(bla), julia_(in.type != kMandelbrot), maxIter_(in.maxIter),
-      circle_(escapeCircle(in)), preciseCircle_(preciseCircle(in)) {}
+      circle_(escapeCircle(in)), preciseCircle_(preciseCircle(in)),
+      cycleMap_(std::make_unique<const CycleMap>(in, reference.precision())) {}
 
 PreciseCircle preciseCircle(const DeepInputs& in) {
     PreciseCircle circle;
@@ -514,7 +515,7 @@ bool PixelOrbit::staysOnCycle(const Difference<T>& d, const Constant<T>& c, std:
     const PointSum pixel{partsOf(T(z.x), d.x), partsOf(T(z.y), d.y),
                          FloatExp(d.error) + FloatExp(errorOf(reference_, m, T()))};
     const PointSum offset{partsOf(c.x, T()), partsOf(c.y, T()), FloatExp(c.error)};
-    return fractal::staysOnCycle(reference_, pixel, offset, ownPeriod);
+    return fractal::staysOnCycle(reference_, *cycleMap_, pixel, offset, ownPeriod);
 }
 
 // After an undecided escape test: F for the next step, a rebase where |Z̃ + δ̃| < |δ̃|, and a
@@ -582,8 +583,8 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
     const Bound<T> constantError =
         c.error + Bound<T>(stepRoundingOf(T())) * c.sum + underflowOf(T());
     SkipWait wait;
-    const bool cyclic = reference_.cyclic() && !julia_;
-    const bool guesses = !julia_ && reference_.precision() <= kMostBitsForGuesses;
+    const bool cyclic = reference_.cyclic();
+    const bool guesses = reference_.precision() <= kMostBitsForGuesses;
     std::int64_t nextCapture = count + (cyclic    ? kPeriodsBeforeCapture * reference_.period()
                                         : guesses ? kStepsBeforeGuessedCapture
                                                   : kStepsBeforeOwnCapture);
@@ -611,7 +612,7 @@ PixelOrbit::Outcome PixelOrbit::steps(Difference<T>& state, const Constant<T>& c
             return finish(Outcome::Unsure);
         if (const std::optional<Outcome> outcome = rebaseOrSwitch(d, c, test, m, count, trace))
             return finish(*outcome);
-        if (!julia_ && count >= nextCapture) {
+        if (count >= nextCapture) {
             const OwnPeriod own = count >= kStepsBeforeOwnCapture ? OwnPeriod::FromMpfr
                                   : count >= kStepsBeforeGuessedCapture && guesses
                                       ? OwnPeriod::FromDoubles

@@ -9,6 +9,7 @@
 #include "deep/reference_orbit.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -202,6 +203,7 @@ class PixelOrbit {
     std::int64_t maxIter_;
     EscapeCircle circle_;
     PreciseCircle preciseCircle_;
+    std::unique_ptr<const CycleMap> cycleMap_; // for the proofs that a pixel stays on a cycle
 };
 
 } // namespace fractal

@@ -274,28 +274,29 @@ std::int64_t ReferenceOrbit::nearReturn() const {
 }
 
 // Whether the orbit from its last point Z_n, within drift of the exact one, is proven to stay
-// on a cycle for ever (c, the start, is exact); then that point gives way to the cycle's p
+// on a cycle for ever under z^2 + c for every c of c's disk (Mandelbrot: the start, exact;
+// Julia: the origin), inside the bound on |z|^2; then that point gives way to the cycle's p
 // points, each the centre of its disk with the disk's radius for drift, and point n again. Only
-// where that keeps fewer points, and every disk is within kMaxReferenceError.
-bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
+// where that keeps fewer points, and every disk is within kMaxReferenceError. Julia: start is
+// Z_0, for the points' differences from it; Mandelbrot: null.
+bool ReferenceOrbit::settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, const InteriorProof::Disk& c,
+                                   mag_srcptr bound, mpfr_srcptr startX, mpfr_srcptr startY,
                                    FloatExp drift, std::int64_t neededPoints) {
     const std::int64_t period = nearReturn();
     const auto n = static_cast<std::int64_t>(near_.size()) - 1;
     if (period == 0 || n + period + 1 >= neededPoints || n + period + 1 > pointLimit_)
         return false;
-    Mag bound, radius, exact;
-    mag_set_ui(bound.get(), 4);
+    Mag radius;
     setMag(radius, drift);
-    mag_zero(exact.get());
-    InteriorProof proof(mpfr_get_prec(zx), bound.get()); // the step's bits serve the proof too
+    InteriorProof proof(mpfr_get_prec(zx), bound); // the step's bits serve the proof too
     proof.keepDisks(true);
-    if (!proof.staysForever({zx, zy, radius.get()}, {cx, cy, exact.get()}, period))
+    if (!proof.staysForever({zx, zy, radius.get()}, c, period))
         return false;
     std::vector<StoredPoint> cycle;
     BigFloat t(precision_), u(precision_);
     for (const auto& disk : proof.disks()) {
         cycle.push_back(storedPoint(disk->x.get(), disk->y.get(), toFloatExp(disk->x.get()),
-                                    toFloatExp(disk->y.get()), nullptr, nullptr,
+                                    toFloatExp(disk->y.get()), startX, startY,
                                     floatExpUp(disk->radius.get()), t, u));
         if (!(cycle.back().near.error <= kMaxReferenceError))
             return false;
@@ -352,6 +353,12 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
     }
     const BigFloat startZx(zx), startZy(zy);
     RoundedConstant stepCx(cx), stepCy(cy);
+    // The cycle's proof: c's disk, which holds the exact c (Julia's origin is rounded, as the
+    // map's own in CycleMap), and at most the escape bound.
+    const CycleMap map(in, precision);
+    Mag exact;
+    const InteriorProof::Disk cDisk{cx.get(), cy.get(),
+                                    julia ? map.originRadius.get() : exact.get()};
     // Each step rounds a handful of times, each by at most 2^-precision of its operands and
     // result; for Julia the origin's own rounding adds 2^-precision |c|. Relative bounds, so
     // that the drift shrinks with the orbit where it passes near 0.
@@ -376,8 +383,10 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
         if (n + 1 >= neededPoints || magnitude > FloatExp(kFarOut) ||
             point.near.error > kMaxReferenceError)
             break;
-        if (!julia && n >= kFirstCycleTry && (n & (n - 1)) == 0 &&
-            settleOnCycle(zx.get(), zy.get(), cx.get(), cy.get(), drift, neededPoints))
+        if (n >= kFirstCycleTry && (n & (n - 1)) == 0 &&
+            settleOnCycle(zx.get(), zy.get(), cDisk, map.bound.get(),
+                          julia ? startZx.get() : nullptr, julia ? startZy.get() : nullptr, drift,
+                          neededPoints))
             break;
         if (n + 1 >= pointLimit_) {
             held_ = false;

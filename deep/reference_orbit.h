@@ -3,6 +3,7 @@
 #include "deep/deep_inputs.h"
 #include "deep/deep_view.h"
 #include "deep/float_exp.h"
+#include "deep/interior_proof.h"
 #include "deep/radius_points.h"
 
 #include <gmpxx.h>
@@ -58,10 +59,11 @@ struct TinyPoint {
 // to double. The orbit ends after maxIter + 1 steps, once it has escaped far, or once that bound
 // passes kMaxReferenceError; a pixel that outlives it starts again from Z_0 (see PixelOrbit).
 //
-// A Mandelbrot orbit that settles on an attracting cycle keeps one period of it past its
-// pre-period: once InteriorProof proves, from Z_n, that the exact orbit stays in p disks for
-// ever, the points n to n + p - 1 are the disks' centres and their errors the disks' radii,
-// which hold the exact Z_{n+k+jp} for every j, and point n + p, the last, is point n again. A
+// An orbit that settles on an attracting cycle keeps one period of it past its pre-period (for
+// Julia, the cycle every point of the filled set's interior tends to): once InteriorProof
+// proves, from Z_n, that the exact orbit stays in p disks for ever, the points n to n + p - 1
+// are the disks' centres and their errors the disks' radii, which hold the exact Z_{n+k+jp} for
+// every j, and point n + p, the last, is point n again. A
 // pixel at the last point goes on from point n, the same point, instead of rebasing. Cycles are
 // looked for at steps 2^k from kFirstCycleTry on.
 //
@@ -119,8 +121,9 @@ class ReferenceOrbit {
     void keepNearRadius(std::size_t m, const NearPoint& near, const BigFloat& zx,
                         const BigFloat& zy, FloatExp drift);
     std::int64_t nearReturn() const;
-    bool settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, mpfr_srcptr cx, mpfr_srcptr cy,
-                       FloatExp drift, std::int64_t neededPoints);
+    bool settleOnCycle(mpfr_srcptr zx, mpfr_srcptr zy, const InteriorProof::Disk& c,
+                       mag_srcptr bound, mpfr_srcptr startX, mpfr_srcptr startY, FloatExp drift,
+                       std::int64_t neededPoints);
 
     mpfr_prec_t precision_;
     std::int64_t pointLimit_;

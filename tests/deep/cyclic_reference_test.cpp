@@ -30,17 +30,31 @@ struct CycleCase {
     const char* name;
     const char* view; // its centre's orbit settles on a cycle of this period
     std::size_t period;
+    const char* jx = nullptr; // Julia's origin, or Mandelbrot
+    const char* jy = nullptr;
 };
+
+DeepInputs inputsOf(const CycleCase& c, std::int64_t maxIter) {
+    DeepInputs in = mandelbrot(static_cast<int>(maxIter));
+    if (c.jx) {
+        in.type = kJulia;
+        in.jx = Decimal::parse(c.jx);
+        in.jy = Decimal::parse(c.jy);
+    }
+    return in;
+}
 
 class CyclicReferences : public testing::TestWithParam<CycleCase> {};
 
 // The orbit keeps one period past its pre-period, however long MaxIter, and each kept point's
 // error holds the exact orbit there at every pass of the cycle: followed in MPFR at twice the
-// reference's precision from the exact start, for two hundred periods.
+// reference's precision from the exact start (Julia: under the origin at that precision, whose
+// rounding the attracting cycle shrinks away), for two hundred periods.
 TEST_P(CyclicReferences, KeepOnePeriodWhoseErrorsHoldEveryPassOfTheExactOrbit) {
     const CycleCase& c = GetParam();
     const DeepView view = viewOf(c.view);
-    const ReferenceOrbit orbit(view, mandelbrot(kLargestMaxIter), 200);
+    const DeepInputs in = inputsOf(c, kLargestMaxIter);
+    const ReferenceOrbit orbit(view, in, 200);
     ASSERT_TRUE(orbit.cyclic());
     EXPECT_EQ(orbit.period(), static_cast<std::int64_t>(c.period));
     EXPECT_EQ(orbit.size(), orbit.cycleStart() + c.period + 1);
@@ -49,10 +63,17 @@ TEST_P(CyclicReferences, KeepOnePeriodWhoseErrorsHoldEveryPassOfTheExactOrbit) {
     EXPECT_EQ(orbit.near(orbit.size() - 1).error, orbit.near(orbit.cycleStart()).error);
     EXPECT_EQ(orbit.next(orbit.size() - 1), orbit.cycleStart() + 1);
     const mpfr_prec_t precision = 2 * orbit.precision();
-    BigFloat x(precision), y(precision), cx(precision, orbit.startX()),
-        cy(precision, orbit.startY());
-    mpfr_set_zero(x.get(), 1);
-    mpfr_set_zero(y.get(), 1);
+    const bool julia = c.jx != nullptr;
+    BigFloat x(precision), y(precision), cx(precision), cy(precision);
+    mpfr_set_q(cx.get(), (julia ? in.jx.rational() : orbit.startX()).get_mpq_t(), MPFR_RNDN);
+    mpfr_set_q(cy.get(), (julia ? in.jy.rational() : orbit.startY()).get_mpq_t(), MPFR_RNDN);
+    if (julia) {
+        mpfr_set_q(x.get(), orbit.startX().get_mpq_t(), MPFR_RNDN);
+        mpfr_set_q(y.get(), orbit.startY().get_mpq_t(), MPFR_RNDN);
+    } else {
+        mpfr_set_zero(x.get(), 1);
+        mpfr_set_zero(y.get(), 1);
+    }
     StepScratch scratch(precision);
     BigFloat dx(precision), dy(precision);
     std::size_t m = 0;
@@ -72,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CycleCase{"Period3Bulb", "-0.12255,-0.12250,0.74485,0.74490", 3},
                     CycleCase{"Period3Minibrot", "-1.7549,-1.7548,-0.00005,0.00005", 3},
                     CycleCase{"Period4BulbOffTheAxis", "-1.311,-1.310,0.0005,0.0015", 4},
-                    CycleCase{"MainCardioid", "-0.2,-0.1,0.1,0.2", 1}),
+                    CycleCase{"MainCardioid", "-0.2,-0.1,0.1,0.2", 1},
+                    // The rabbit: every interior point tends to its attracting 3-cycle.
+                    CycleCase{"JuliaRabbit", "0.01,0.02,-0.02,-0.01", 3, "-0.123", "0.745"},
+                    CycleCase{"JuliaOfTheMainCardioid", "0.3,0.31,0.1,0.11", 1, "-0.2", "0.1"}),
     testsupport::caseName);
 
 // Where the orbit settles on no attracting cycle it is kept whole: the cusp 1/4, and c = i,
@@ -121,6 +145,35 @@ TEST(CyclicReferences, SettleEveryPixelInsideABulbAtTheLargestMaxIter) {
         EXPECT_EQ(statistics.ballPixels, 0);
         EXPECT_LT(statistics.referenceLength, 5000);
     }
+}
+
+// Julia: inside the rabbit's filled set at the largest MaxIter every pixel is MaxIter + 1 on the
+// reference's cycle, whatever its component; across its edge at a smaller one the counts agree
+// with the ball check.
+TEST(CyclicReferences, SettleEveryInteriorPixelOfAJuliaSet) {
+    const CycleCase rabbit{"Rabbit", "-0.05,0.05,-0.05,0.05", 3, "-0.123", "0.745"};
+    for (const PictureSize size : {PictureSize{1, 1}, PictureSize{24, 24}}) {
+        DeepStatistics statistics;
+        const std::vector<std::int64_t> counts =
+            countsOf(viewOf(rabbit.view), inputsOf(rabbit, kLargestMaxIter), size, statistics);
+        EXPECT_EQ(std::set<std::int64_t>(counts.begin(), counts.end()),
+                  std::set<std::int64_t>{std::int64_t{kLargestMaxIter} + 1});
+        EXPECT_EQ(statistics.ballPixels, 0);
+        EXPECT_LT(statistics.referenceLength, 5000);
+    }
+    const PictureSize size{32, 32};
+    const DeepView view = viewOf("-0.6,0.6,-0.6,0.6");
+    const DeepInputs in = inputsOf(rabbit, 100000);
+    DeepStatistics statistics;
+    const std::vector<std::int64_t> counts = countsOf(view, in, size, statistics);
+    const std::set<std::int64_t> seen(counts.begin(), counts.end());
+    EXPECT_TRUE(seen.contains(100001));
+    EXPECT_GE(seen.size(), 10u);
+    const VerifyReport report = verifyDeep(
+        view, in, size, 100, [&](int i, int j) { return counts[i * size.height + j]; },
+        statistics.ballProofs);
+    EXPECT_EQ(report.disagree, 0) << verifyText(report);
+    EXPECT_EQ(report.agree, 100) << verifyText(report);
 }
 
 // Past the bulb, in its satellite components of other periods, and with a reference that
@@ -172,9 +225,10 @@ TEST(CyclicReferences, OwnPeriodsFromDoublesOrMpfrProveAComponentTheReferenceIsN
         }
         const PointSum z{{FloatExp(zx)}, {FloatExp(zy)}, FloatExp()};
         const PointSum offset{{FloatExp(point.dx)}, {FloatExp(point.dy)}, FloatExp()};
-        EXPECT_FALSE(staysOnCycle(*reference, z, offset, OwnPeriod::None));
-        EXPECT_EQ(staysOnCycle(*reference, z, offset, OwnPeriod::FromDoubles), point.inside);
-        EXPECT_EQ(staysOnCycle(*reference, z, offset, OwnPeriod::FromMpfr), point.inside);
+        const CycleMap map(mandelbrot(6000), reference->precision());
+        EXPECT_FALSE(staysOnCycle(*reference, map, z, offset, OwnPeriod::None));
+        EXPECT_EQ(staysOnCycle(*reference, map, z, offset, OwnPeriod::FromDoubles), point.inside);
+        EXPECT_EQ(staysOnCycle(*reference, map, z, offset, OwnPeriod::FromMpfr), point.inside);
     }
 }
 
