@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace fractal {
@@ -27,16 +29,30 @@ View doubleView(const DeepView& view) {
                 *readDouble(view.ymin.text()), *readDouble(view.ymax.text()), true};
 }
 
-// Frame k, its job made here too, so that whatever fails fails this frame alone. The film's
-// reference orbit is computed for its first deep frame.
-void renderOneFrame(const RenderJob& job, int k, std::shared_ptr<const ReferenceOrbit>& reference,
-                    FilmProgress& bar, const FrameRenderer& renderFrame) {
+// The film's reference orbit, made for its first deep frame; or why it cannot be, which every
+// deep frame after says again without trying once more (the same inputs fail the same way).
+struct FilmOrbit {
+    std::shared_ptr<const ReferenceOrbit> orbit;
+    std::optional<std::string> refused;
+};
+
+// Frame k, its job made here too, so that whatever fails fails this frame alone.
+void renderOneFrame(const RenderJob& job, int k, FilmOrbit& reference, FilmProgress& bar,
+                    const FrameRenderer& renderFrame) {
     RenderJob frame = frameJob(job, k);
     frame.progress = [&](int percent) { bar.update(percent); };
     if (frame.deep) {
-        if (!reference)
-            reference = filmReference(job, [&] { bar.update(0); });
-        frame.deep->reference = reference;
+        if (reference.refused)
+            throw Error(*reference.refused);
+        if (!reference.orbit) {
+            try {
+                reference.orbit = filmReference(job, [&] { bar.update(0); });
+            } catch (const Error& error) {
+                reference.refused = error.what();
+                throw;
+            }
+        }
+        frame.deep->reference = reference.orbit;
     }
     renderFrame(frame);
 }
@@ -69,8 +85,13 @@ std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
     in.maxIter = frameMaxIter(film, film.frameCount - 1);
     in.jx = Decimal::parse(job.jx);
     in.jy = Decimal::parse(job.jy);
-    checkDeepMemory(job, in.maxIter, true); // before the orbit takes it, as a picture's
-    return referenceOrbitFor(film.target, in, job.options.size, tick);
+    // Refused as a picture's: only when the orbit, made first, would keep more points than fit.
+    const std::optional<MemoryLimit> limit = deepMemoryLimit(job, in.maxIter, true);
+    auto reference = referenceOrbitFor(film.target, in, job.options.size, tick,
+                                       limit ? limit->points : ReferenceOrbit::kNoPointLimit);
+    if (!reference->held())
+        throw Error(messages::deepNeedsMemory(limit->needed, limit->available));
+    return reference;
 }
 
 std::string FramePattern::name(int frame) const {
@@ -114,7 +135,7 @@ void runFilm(const RenderJob& job, const FrameRenderer& renderFrame) {
     const bool framesAreTheFilms = claimFilmFolder(request.pattern, filmDescription(job));
     std::vector<int> failed;
     std::vector<int> unproven; // written, with pixels nothing proved
-    std::shared_ptr<const ReferenceOrbit> reference;
+    FilmOrbit reference;
     FilmProgress bar(stderr, request.last - request.first + 1);
     for (int k = request.first; k <= request.last; ++k) {
         if (framesAreTheFilms &&

@@ -41,7 +41,9 @@ RenderJob frameJob(const RenderJob& job, int k);
 
 // The orbit at the target's centre, for the target's MaxIter: it serves every deep frame, since
 // each frame holds the target, and is computed once for the film rather than once a frame. tick
-// is ReferenceOrbit's.
+// is ReferenceOrbit's. Refused as a picture's is, by the memory estimate, only when the orbit,
+// made first, would keep more points than the memory holds (one that settles on a cycle keeps
+// one period).
 std::shared_ptr<const ReferenceOrbit> filmReference(const RenderJob& job,
                                                     const std::function<void()>& tick = {});
 

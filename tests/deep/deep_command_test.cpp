@@ -411,9 +411,16 @@ INSTANTIATE_TEST_SUITE_P(
                     1, "This deep render needs 2162705 MiB, more than this computer has"},
         HostileCase{
             "FilmOrbitPastTheMemory",
-            [] { return std::string("Re: 0\nIm: 0\nZoom: 1e10\nIterations: 2147483647\n"); },
+            [] { return std::string("Re: 0.25\nIm: 0\nZoom: 1e10\nIterations: 2147483647\n"); },
             "--film 2 --deep --size 8x8 --to PLACE -o DIR/f%d.bmp", 1,
             "needs 2162705 MiB, more than this computer has"},
+        // Its orbit settles on a cycle: one period kept, as a picture's.
+        HostileCase{"FilmIntoABulbAtTheLargestMaxIter",
+                    [] {
+                        return std::string(
+                            "Re: -0.122561\nIm: 0.744862\nZoom: 1e10\nIterations: 2147483647\n");
+                    },
+                    "--film 2 --deep --size 8x8 --to PLACE -o DIR/f%d.bmp", 0, ""},
         HostileCase{"AllowMemoryNeedsDeep", nullptr, "--allow-memory -o /dev/null", 2,
                     "--allow-memory need --deep"}),
     testsupport::caseName);
