@@ -148,21 +148,26 @@ void tickAt(std::size_t node, const std::function<void()>& tick) {
 constexpr std::size_t kSlabNodes = 256;
 constexpr std::size_t kFewestSharedSlabs = 4;
 
-// make(0), ..., make(count - 1), in order. Alone, the calling thread makes them, reserved, not
-// filled, so that the pages are touched node by node between the ticks. With helpers, they and
-// the calling thread take slabs of them in turn, and it appends each slab in order once made.
+// nodes += make(from), ..., make(count - 1), in order. Alone, the calling thread makes them,
+// reserved, not filled, so that the pages are touched node by node between the ticks. With
+// helpers, they and the calling thread take slabs of them in turn, and it appends each slab in
+// order once made.
 template <typename Node, typename Make>
-std::vector<Node> nodesOf(std::size_t count, HelperThreads* helpers,
-                          const std::function<void()>& tick, const Make& make) {
-    std::vector<Node> nodes;
-    nodes.reserve(count);
-    const std::size_t slabs = (count + kSlabNodes - 1) / kSlabNodes;
+void addNodes(std::vector<Node>& nodes, std::size_t count, HelperThreads* helpers,
+              const std::function<void()>& tick, const Make& make) {
+    const std::size_t from = nodes.size();
+    if (count <= from)
+        return;
+    // Made at once, reserved exactly; extended a few at a time, grown by halves.
+    if (count > nodes.capacity())
+        nodes.reserve(from == 0 ? count : std::max(count, nodes.capacity() + nodes.capacity() / 2));
+    const std::size_t slabs = (count - from + kSlabNodes - 1) / kSlabNodes;
     if (!helpers || helpers->helpers() == 0 || slabs < kFewestSharedSlabs) {
-        for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t j = from; j < count; ++j) {
             tickAt(j, tick);
             nodes.push_back(make(j));
         }
-        return nodes;
+        return;
     }
     std::vector<std::vector<Node>> made(slabs);
     const auto ready = std::make_unique<std::atomic<bool>[]>(slabs);
@@ -177,17 +182,17 @@ std::vector<Node> nodesOf(std::size_t count, HelperThreads* helpers,
     helpers->run(
         slabs,
         [&](std::size_t s) {
-            const std::size_t end = std::min(count, (s + 1) * kSlabNodes);
+            const std::size_t start = from + s * kSlabNodes;
+            const std::size_t end = std::min(count, start + kSlabNodes);
             std::vector<Node> slab;
-            slab.reserve(end - s * kSlabNodes);
-            for (std::size_t j = s * kSlabNodes; j < end; ++j)
+            slab.reserve(end - start);
+            for (std::size_t j = start; j < end; ++j)
                 slab.push_back(make(j));
             made[s] = std::move(slab);
             ready[s].store(true, std::memory_order_release);
         },
         appendReady);
     appendReady();
-    return nodes;
 }
 
 } // namespace
@@ -196,10 +201,53 @@ template <typename Bound>
 BlaTableIn<Bound>::BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in,
                               Bound offsetBound, const std::function<void()>& tick,
                               HelperThreads* helpers)
-    : offsetBound_(offsetBound), julia_(in.type != kMandelbrot), circle_(escapeCircle(in)) {
-    addPairs(reference, in.maxIter, tick, helpers);
-    while (levels_.back().size() >= 2)
-        addLevel(reference, tick, helpers);
+    : BlaTableIn(in, offsetBound) {
+    finish(reference, tick, helpers);
+}
+
+template <typename Bound>
+BlaTableIn<Bound>::BlaTableIn(const DeepInputs& in, Bound offsetBound)
+    : offsetBound_(offsetBound), maxIter_(in.maxIter), julia_(in.type != kMandelbrot),
+      circle_(escapeCircle(in)), levels_(1) {}
+
+template <typename Bound>
+void BlaTableIn<Bound>::extend(const ReferenceOrbit& reference, std::size_t settledPoints) {
+    // The pairs whose points all lie below settledPoints; then every merge of two made nodes.
+    addNodes(reference, settledPoints >= 3 ? (settledPoints - 1) / 2 : 0, {}, nullptr);
+}
+
+template <typename Bound>
+void BlaTableIn<Bound>::finish(const ReferenceOrbit& reference, const std::function<void()>& tick,
+                               HelperThreads* helpers) {
+    // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
+    // (a film's) needs no more nodes.
+    const std::size_t points = std::min(
+        reference.size(), static_cast<std::size_t>(std::max<std::int64_t>(maxIter_, 0)) + 2);
+    const std::size_t steps = points >= 2 ? points - 2 : 0;
+    addNodes(reference, steps / 2, tick, helpers);
+}
+
+// Single steps are made as they are merged, never stored: a step is no quicker from a table than
+// from the reference. Nodes start after step 0, which a pixel takes by itself after rebasing
+// (Z_0 = 0 has no linear part to skip by), so that the longest nodes start where the pixel then
+// is. Each level has its nodes in order, each pair of the level below merged once both are
+// made, and a level is begun once the one below has two.
+template <typename Bound>
+void BlaTableIn<Bound>::addNodes(const ReferenceOrbit& reference, std::size_t pairs,
+                                 const std::function<void()>& tick, HelperThreads* helpers) {
+    fractal::addNodes(levels_[0], pairs, helpers, tick, [&](std::size_t j) {
+        return merged(singleStep(reference, 2 * j + 1), singleStep(reference, 2 * j + 2), 2 * j + 2,
+                      reference);
+    });
+    for (std::size_t k = 1; levels_[k - 1].size() >= 2; ++k) {
+        if (levels_.size() == k)
+            levels_.emplace_back();
+        const std::vector<BlaNodeIn<Bound>>& lower = levels_[k - 1];
+        const std::size_t halfLength = std::size_t{1} << k;
+        fractal::addNodes(levels_[k], lower.size() / 2, helpers, tick, [&](std::size_t j) {
+            return merged(lower[2 * j], lower[2 * j + 1], 1 + (2 * j + 1) * halfLength, reference);
+        });
+    }
 }
 
 template <typename Bound>
@@ -224,35 +272,6 @@ BlaNodeIn<Bound> BlaTableIn<Bound>::singleStep(const ReferenceOrbit& reference,
     if (!allFinite(node))
         return BlaNodeIn<Bound>{};
     return node;
-}
-
-template <typename Bound>
-void BlaTableIn<Bound>::addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
-                                 const std::function<void()>& tick, HelperThreads* helpers) {
-    // A pixel takes at most maxIter + 1 steps from a point of the reference, so a longer orbit
-    // (a film's) needs no more nodes. Single steps are made as they are merged, never stored:
-    // a step is no quicker from a table than from the reference. Nodes start after step 0,
-    // which a pixel takes by itself after rebasing (Z_0 = 0 has no linear part to skip by),
-    // so that the longest nodes start where the pixel then is.
-    const std::size_t points = std::min(
-        reference.size(), static_cast<std::size_t>(std::max<std::int64_t>(maxIter, 0)) + 2);
-    const std::size_t steps = points >= 2 ? points - 2 : 0;
-    levels_.push_back(nodesOf<BlaNodeIn<Bound>>(steps / 2, helpers, tick, [&](std::size_t j) {
-        return merged(singleStep(reference, 2 * j + 1), singleStep(reference, 2 * j + 2), 2 * j + 2,
-                      reference);
-    }));
-}
-
-template <typename Bound>
-void BlaTableIn<Bound>::addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick,
-                                 HelperThreads* helpers) {
-    const std::vector<BlaNodeIn<Bound>>& lower = levels_.back();
-    const std::size_t halfLength = std::size_t{1} << levels_.size();
-    std::vector<BlaNodeIn<Bound>> nodes =
-        nodesOf<BlaNodeIn<Bound>>(lower.size() / 2, helpers, tick, [&](std::size_t j) {
-            return merged(lower[2 * j], lower[2 * j + 1], 1 + (2 * j + 1) * halfLength, reference);
-        });
-    levels_.push_back(std::move(nodes));
 }
 
 template <typename Bound>

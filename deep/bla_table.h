@@ -85,6 +85,13 @@ template <typename Bound> class BlaTableIn {
     BlaTableIn(const ReferenceOrbit& reference, const DeepInputs& in, Bound offsetBound,
                const std::function<void()>& tick = {}, HelperThreads* helpers = nullptr);
 
+    // The same table made while its orbit is computed: empty, extended over the points no later
+    // step changes as they come, then finished once the orbit is whole, with the same nodes.
+    BlaTableIn(const DeepInputs& in, Bound offsetBound);
+    void extend(const ReferenceOrbit& reference, std::size_t settledPoints);
+    void finish(const ReferenceOrbit& reference, const std::function<void()>& tick = {},
+                HelperThreads* helpers = nullptr);
+
     // The longest node from step m of at most maxSteps steps that applies to |δ| <= s and adds
     // no more than the tolerance to the bound, with its length; nothing when none does.
     const BlaNodeIn<Bound>* find(std::size_t m, Bound s, std::int64_t maxSteps,
@@ -94,10 +101,9 @@ template <typename Bound> class BlaTableIn {
 
   private:
     BlaNodeIn<Bound> singleStep(const ReferenceOrbit& reference, std::size_t m) const;
-    void addPairs(const ReferenceOrbit& reference, std::int64_t maxIter,
+    // Every node whose halves are made, from the first `pairs` pairs of steps on.
+    void addNodes(const ReferenceOrbit& reference, std::size_t pairs,
                   const std::function<void()>& tick, HelperThreads* helpers);
-    void addLevel(const ReferenceOrbit& reference, const std::function<void()>& tick,
-                  HelperThreads* helpers);
     BlaNodeIn<Bound> merged(const BlaNodeIn<Bound>& first, const BlaNodeIn<Bound>& second,
                             std::size_t middle, const ReferenceOrbit& reference) const;
     // |Z_m| from above, measured from the escape bound's centre, with the point's error.
@@ -116,6 +122,7 @@ template <typename Bound> class BlaTableIn {
                    const MergeReach& reach, BlaNodeIn<Bound>& node) const;
 
     Bound offsetBound_;
+    std::int64_t maxIter_;
     bool julia_;
     EscapeCircle circle_; // the staying side of the radius: its low end
     std::vector<std::vector<BlaNodeIn<Bound>>> levels_; // [k][j]: 2^(k+1) steps from 1 + j 2^(k+1)

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +57,7 @@ struct PassReference {
     std::shared_ptr<const ReferenceOrbit> orbit;
     std::vector<AxisOffset> columns;
     std::vector<AxisOffset> rows;
+    std::unique_ptr<BlaTables> tables; // made beside the orbit, when it is the pass's own
 };
 
 // The offsets of the columns, then the rows, one a part: each is exact arithmetic on numbers of
@@ -88,11 +91,77 @@ class Offsets {
     PassReference& into_;
 };
 
+// At least every pixel's |offset| from the reference's start, as |x| + |y|: an end column's and
+// an end row's, since the offsets, rounded to nearest, grow with their distance from the start,
+// and so do their errors.
+FloatExp offsetBound(const AxisOffset& left, const AxisOffset& right, const AxisOffset& top,
+                     const AxisOffset& bottom) {
+    const auto larger = [](const AxisOffset& a, const AxisOffset& b) {
+        return std::max(abs(a.value) + a.error, abs(b.value) + b.error);
+    };
+    return valueUp(larger(left, right) + larger(top, bottom));
+}
+
+// The tables of skips made on a helper while the orbit is computed, over the points it settles:
+// most of their nodes are made by the time it ends, the same nodes as after it.
+class TablesBeside {
+  public:
+    explicit TablesBeside(std::unique_ptr<BlaTables> tables) : tables_(std::move(tables)) {}
+
+    // On the orbit's thread.
+    void settled(const ReferenceOrbit& orbit, std::size_t points) {
+        const std::lock_guard lock(mutex_);
+        orbit_ = &orbit;
+        settled_ = points;
+        changed_.notify_all();
+    }
+    // Once the orbit is made, or has failed.
+    void ended() {
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    // A helper's part: each time more points are settled, the nodes over them, until the end.
+    void follow() {
+        std::size_t done = 0;
+        for (;;) {
+            const ReferenceOrbit* orbit = nullptr;
+            std::size_t points = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return ended_ || settled_ > done; });
+                if (ended_)
+                    return;
+                orbit = orbit_;
+                points = settled_;
+            }
+            extendTables(*tables_, *orbit, points);
+            done = points;
+        }
+    }
+    // After the orbit and follow: the rest, with the helpers.
+    std::unique_ptr<BlaTables> finished(const ReferenceOrbit& orbit,
+                                        const std::function<void()>& tick, HelperThreads& helpers) {
+        finishTables(*tables_, orbit, tick, &helpers);
+        return std::move(tables_);
+    }
+
+  private:
+    std::unique_ptr<BlaTables> tables_; // follow's until the orbit ends
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const ReferenceOrbit* orbit_ = nullptr; // under mutex_, with settled_ and ended_
+    std::size_t settled_ = 0;
+    bool ended_ = false;
+};
+
 // The orbit is one step after another, each needing the last, on the calling thread; the offsets
-// need only its start, so the helpers make them meanwhile, and this thread the rest after it.
+// need only its start, and the tables of skips only the points it has settled, so the helpers
+// make them meanwhile, and this thread the rest after it. Tables only where asked and the orbit
+// is the pass's own (a given one's are made after).
 PassReference passReference(const DeepView& view, const DeepInputs& in,
                             const DeepRenderOptions& options, HelperThreads& helpers,
-                            const std::function<void()>& tick) {
+                            std::stop_token stop, const std::function<void()>& tick) {
     const PictureSize size = options.size;
     PassReference made;
     if (options.reference) {
@@ -103,16 +172,44 @@ PassReference passReference(const DeepView& view, const DeepInputs& in,
         return made;
     }
     const mpfr_prec_t precision = referencePrecision(view, size);
-    Offsets offsets(view, size, ReferenceOrbit::startX(view, precision),
-                    ReferenceOrbit::startY(view, precision), made);
-    helpers.start(offsets.parts(), [&](std::size_t k) { offsets.make(k); });
+    const mpq_class startX = ReferenceOrbit::startX(view, precision);
+    const mpq_class startY = ReferenceOrbit::startY(view, precision);
+    std::optional<TablesBeside> tables;
+    if (options.approximate)
+        tables.emplace(
+            emptyTables(in,
+                        offsetBound(axisOffset(columnX(view, 0, size), startX),
+                                    axisOffset(columnX(view, size.width - 1, size), startX),
+                                    axisOffset(rowY(view, 0, size), startY),
+                                    axisOffset(rowY(view, size.height - 1, size), startY)),
+                        std::move(stop)));
+    Offsets offsets(view, size, startX, startY, made);
+    // The tables' part last, so that the offsets come first on few helpers.
+    helpers.start(offsets.parts() + (tables ? 1 : 0), [&](std::size_t k) {
+        if (k < offsets.parts())
+            offsets.make(k);
+        else
+            tables->follow();
+    });
     try {
-        made.orbit = std::make_shared<const ReferenceOrbit>(view, in, precision, tick);
+        ReferenceOrbit::SettledPoints settled;
+        if (tables)
+            settled = [&](const ReferenceOrbit& orbit, std::size_t points) {
+                tables->settled(orbit, points);
+            };
+        made.orbit = std::make_shared<const ReferenceOrbit>(
+            view, in, precision, tick, ReferenceOrbit::kNoPointLimit, std::move(settled));
     } catch (...) {
+        if (tables)
+            tables->ended();
         helpers.abandon();
         throw;
     }
+    if (tables)
+        tables->ended();
     helpers.wait(tick);
+    if (tables)
+        made.tables = tables->finished(*made.orbit, tick, helpers);
     return made;
 }
 
@@ -171,11 +268,12 @@ class DeepPass {
           helpers_(std::in_place,
                    interiorOnly_ ? 0 : std::min(threadsOf(options.threads) - 1, kMostHelpers)),
           made_(interiorOnly_ ? PassReference()
-                              : passReference(view, in, options, *helpers_, [&] { progress(0); })),
+                              : passReference(view, in, options, *helpers_, stop_.get_token(),
+                                              [&] { progress(0); })),
           reference_(made_.orbit), columns_(made_.columns), rows_(made_.rows),
-          bla_(options.approximate && !interiorOnly_
-                   ? approximations([&] { progress(0); }, *helpers_)
-                   : nullptr),
+          bla_(!options.approximate || interiorOnly_ ? nullptr
+               : made_.tables                        ? std::move(made_.tables)
+                              : approximations([&] { progress(0); }, *helpers_)),
 
           counts_(static_cast<std::size_t>(size_.width) * size_.height),
           plan_(size_, static_cast<bool>(options.preview)), estimate_(plan_, size_),
@@ -465,24 +563,14 @@ class DeepPass {
         return count->count;
     }
 
-    // At least every pixel's |offset| from the reference's start, as |x| + |y|.
-    FloatExp offsetBound() const {
-        const auto largest = [](const std::vector<AxisOffset>& offsets) {
-            FloatExp bound = 0;
-            for (const AxisOffset& offset : offsets)
-                if (bound < abs(offset.value) + offset.error)
-                    bound = abs(offset.value) + offset.error;
-            return bound;
-        };
-        return valueUp(largest(columns_) + largest(rows_));
-    }
-
-    // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none).
-    // The FloatExp one only where pixels start below the doubles, where it is needed.
+    // The approximations' tables, for every |δc| of the picture (Mandelbrot; Julia has none),
+    // over a given orbit. The FloatExp one only where pixels start below the doubles.
     std::unique_ptr<BlaTables> approximations(const std::function<void()>& tick,
                                               HelperThreads& helpers) const {
-        return approximationTables(*reference_, in_, offsetBound(), stop_.get_token(), tick,
-                                   &helpers);
+        return approximationTables(
+            *reference_, in_,
+            offsetBound(columns_.front(), columns_.back(), rows_.front(), rows_.back()),
+            stop_.get_token(), tick, &helpers);
     }
 
     const DeepView& view_;

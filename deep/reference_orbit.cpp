@@ -123,6 +123,10 @@ std::int64_t physicalMemory() {
     return pages > 0 && pageSize > 0 ? std::int64_t{pages} * pageSize : INT64_MAX;
 }
 
+// An orbit told of its settled points reserves its storage whole only within this share of the
+// memory.
+constexpr std::int64_t kSettledShare = 8;
+
 // An orbit this far out has escaped whatever the pixel's bound.
 constexpr double kFarOut = 1e50;
 
@@ -202,17 +206,19 @@ EscapeCircle escapeCircle(const DeepInputs& in) {
 }
 
 ReferenceOrbit::ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                               const std::function<void()>& tick, std::int64_t pointLimit)
+                               const std::function<void()>& tick, std::int64_t pointLimit,
+                               SettledPoints settled)
     : ReferenceOrbit(mpq_class((view.xmin + view.xmax).rational() / 2),
                      mpq_class((view.ymin + view.ymax).rational() / 2), in, precision, tick,
-                     pointLimit) {}
+                     pointLimit, std::move(settled)) {}
 
 ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
                                mpfr_prec_t precision, const std::function<void()>& tick,
-                               std::int64_t pointLimit)
-    : precision_(precision), pointLimit_(pointLimit), startX_(BigFloat(precision, x).rational()),
-      startY_(BigFloat(precision, y).rational()) {
+                               std::int64_t pointLimit, SettledPoints settled)
+    : precision_(precision), pointLimit_(pointLimit), settled_(std::move(settled)),
+      startX_(BigFloat(precision, x).rational()), startY_(BigFloat(precision, y).rational()) {
     iterate(in, tick);
+    settled_ = {};
 }
 
 mpq_class ReferenceOrbit::startX(const DeepView& view, mpfr_prec_t precision) {
@@ -229,6 +235,17 @@ void ReferenceOrbit::append(const NearPoint& near, const TinyPoint& tiny,
         static_cast<std::int64_t>(sizeof(NearPoint) + sizeof(TinyPoint) + sizeof(PrecisePoint));
     const std::int64_t neededBytes =
         neededPoints > INT64_MAX / kPointBytes ? INT64_MAX : neededPoints * kPointBytes;
+    if (near_.capacity() == 0 && settled_) {
+        // Reserved whole, so that the points never move while others read them; else untold.
+        const std::int64_t points = std::min(neededPoints, pointLimit_);
+        if (points <= physicalMemory() / kSettledShare / kPointBytes) {
+            near_.reserve(static_cast<std::size_t>(points));
+            tiny_.reserve(static_cast<std::size_t>(points));
+            precise_.reserve(static_cast<std::size_t>(points));
+        } else {
+            settled_ = {};
+        }
+    }
     if (near_.size() == near_.capacity()) {
         const std::int64_t wanted =
             std::min<std::int64_t>(neededPoints, std::max<std::int64_t>(1024, 2 * near_.size()));
@@ -392,8 +409,12 @@ void ReferenceOrbit::iterate(const DeepInputs& in, const std::function<void()>& 
             held_ = false;
             break;
         }
-        if (tick && (n + 1) % kTickSteps == 0)
-            tick();
+        if ((n + 1) % kTickSteps == 0) {
+            if (settled_)
+                settled_(*this, near_.size() - 1);
+            if (tick)
+                tick();
+        }
         const FloatExp twiceX = FloatExp(2) * point.tiny.x, twiceY = FloatExp(2) * point.tiny.y;
         const FloatExp grownX = twiceX * derivativeX - twiceY * derivativeY;
         derivativeY = twiceX * derivativeY + twiceY * derivativeX;

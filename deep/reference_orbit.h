@@ -74,12 +74,19 @@ class ReferenceOrbit {
   public:
     static constexpr std::int64_t kNoPointLimit = INT64_MAX;
 
+    // Told on the orbit's thread, every kTickSteps steps, how many of its first points no later
+    // step moves or changes (all but the last, which a cycle's points may replace), while it is
+    // made: their storage is reserved for the whole orbit beforehand, so that another thread may
+    // read those points meanwhile. Only where the memory allows that; otherwise never told.
+    using SettledPoints = std::function<void(const ReferenceOrbit& orbit, std::size_t points)>;
+
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
-                   const std::function<void()>& tick = {}, std::int64_t pointLimit = kNoPointLimit);
+                   const std::function<void()>& tick = {}, std::int64_t pointLimit = kNoPointLimit,
+                   SettledPoints settled = {});
     // The orbit of the point (x, y), rounded to that precision, in place of the view's centre.
     ReferenceOrbit(const mpq_class& x, const mpq_class& y, const DeepInputs& in,
                    mpfr_prec_t precision, const std::function<void()>& tick = {},
-                   std::int64_t pointLimit = kNoPointLimit);
+                   std::int64_t pointLimit = kNoPointLimit, SettledPoints settled = {});
 
     std::size_t size() const { return near_.size(); }
     // Where a cyclic orbit goes on from its last point, the same point; and its period, or 0.
@@ -127,6 +134,7 @@ class ReferenceOrbit {
 
     mpfr_prec_t precision_;
     std::int64_t pointLimit_;
+    SettledPoints settled_; // while the orbit is made, if its storage was reserved whole
     std::size_t cycleStart_ = 0;
     std::int64_t period_ = 0;
     bool held_ = true;

@@ -30,6 +30,14 @@ std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
                                                const std::function<void()>& tick = {},
                                                HelperThreads* helpers = nullptr);
 
+// The same tables made while their orbit is computed: empty, then extended over the points the
+// orbit settles (ReferenceOrbit::SettledPoints), then finished once it is whole.
+std::unique_ptr<BlaTables> emptyTables(const DeepInputs& in, FloatExp offsetBound,
+                                       std::stop_token stop);
+void extendTables(BlaTables& tables, const ReferenceOrbit& reference, std::size_t settledPoints);
+void finishTables(BlaTables& tables, const ReferenceOrbit& reference,
+                  const std::function<void()>& tick = {}, HelperThreads* helpers = nullptr);
+
 struct PixelPlace {
     int i;
     int j;

@@ -726,4 +726,56 @@ TEST(BlaTables, TheNodesAreTheSameOnAnyNumberOfThreads) {
     }
 }
 
+// Made while the orbit is computed, over the points it has settled each time it says so, then
+// finished: the nodes of a table made after it, for an orbit that escapes, one that settles on
+// a cycle (whose last point gives way to the cycle's) and a Julia orbit.
+TEST(BlaTables, TheNodesMadeBesideTheOrbitAreThoseMadeAfterIt) {
+    struct Orbit {
+        const char* name;
+        DeepView view;
+        DeepInputs in;
+    };
+    const PictureSize size{64, 36};
+    const testsupport::PublicLocation& at = testsupport::kPublicLocations[0];
+    DeepInputs deep;
+    deep.maxIter = 20000;
+    DeepInputs bulb;
+    bulb.maxIter = 100000; // whose points are reserved whole, as the pass's are
+    DeepInputs rabbit = bulb;
+    rabbit.type = kJulia;
+    rabbit.jx = Decimal::parse("-0.123");
+    rabbit.jy = Decimal::parse("0.745");
+    const std::vector<Orbit> orbits{
+        {"1e50",
+         locationView(
+             {Decimal::parse(at.re), Decimal::parse(at.im), Decimal::parse(at.zoom), std::nullopt},
+             size),
+         deep},
+        {"Period3Bulb", *parseDeepView("-0.12255,-0.12250,0.74485,0.74490"), bulb},
+        {"JuliaRabbit", *parseDeepView("0.01,0.02,-0.02,-0.01"), rabbit},
+    };
+    for (const Orbit& o : orbits) {
+        const double bound = o.in.type == kMandelbrot ? 1e-49 : 0;
+        BlaTableIn<double> near(o.in, bound);
+        BlaTableIn<FloatExp> tiny(o.in, FloatExp(bound));
+        std::size_t told = 0;
+        const ReferenceOrbit orbit(o.view, o.in, pixelPrecision(o.view, size, 128), {},
+                                   ReferenceOrbit::kNoPointLimit,
+                                   [&](const ReferenceOrbit& settled, std::size_t points) {
+                                       ASSERT_GT(points, told) << o.name;
+                                       ASSERT_LT(points, settled.size()) << o.name;
+                                       near.extend(settled, points);
+                                       tiny.extend(settled, points);
+                                       told = points;
+                                   });
+        EXPECT_GE(told, 255u) << o.name;
+        HelperThreads threads(2);
+        near.finish(orbit, {}, &threads);
+        tiny.finish(orbit);
+        SCOPED_TRACE(o.name);
+        expectSameNodes(near, BlaTableIn<double>(orbit, o.in, bound), orbit.size());
+        expectSameNodes(tiny, BlaTableIn<FloatExp>(orbit, o.in, FloatExp(bound)), orbit.size());
+    }
+}
+
 } // namespace
