@@ -298,7 +298,8 @@ class DeepPass {
     void work(const std::stop_token& stop, WorkerPool& workers) try {
         const std::unique_ptr<const PixelOrbit> orbit =
             interiorOnly_ ? nullptr
-                          : std::make_unique<const PixelOrbit>(*reference_, in_, bla_.get());
+                          : std::make_unique<const PixelOrbit>(
+                                *reference_, in_, blaTables_.load(std::memory_order_acquire));
         ProvenIteration proven(in_, pixelPrecision_ + kReferenceExtraBits);
         BallIteration cycles(in_, pixelPrecision_); // destroyed before proven frees Arb's cache
         const std::vector<PassPlan::Piece>& pieces = plan_.pieces();
@@ -323,9 +324,12 @@ class DeepPass {
             for (int i = piece.column; i < std::min(piece.column + piece.side, size_.width); ++i)
                 piecesLeft_[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_acq_rel);
             workers.notify();
-            // The main pass's tables make room for the clusters' references.
-            if (secondary_.pieceFinished())
+            // The main pass's tables make room for the clusters' references. A worker that
+            // starts only now takes no piece: the orbit it makes never reads them.
+            if (secondary_.pieceFinished()) {
+                blaTables_.store(nullptr, std::memory_order_release);
                 bla_.reset();
+            }
         }
         if (stop.stop_requested())
             return;
@@ -586,6 +590,7 @@ class DeepPass {
     const std::vector<AxisOffset>& columns_;
     const std::vector<AxisOffset>& rows_;
     std::unique_ptr<BlaTables> bla_;
+    std::atomic<const BlaTables*> blaTables_{bla_.get()}; // what the workers read of bla_
     std::vector<std::int64_t> counts_;
     PassPlan plan_;
     WorkEstimate estimate_; // the calling thread's
