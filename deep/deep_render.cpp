@@ -108,9 +108,15 @@ class TablesBeside {
   public:
     explicit TablesBeside(std::unique_ptr<BlaTables> tables) : tables_(std::move(tables)) {}
 
-    // On the orbit's thread.
+    // On the orbit's thread; 0 when it fails, which returns once follow reads no more of it.
     void settled(const ReferenceOrbit& orbit, std::size_t points) {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (points == 0) {
+            ended_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !reading_; });
+            return;
+        }
         orbit_ = &orbit;
         settled_ = points;
         changed_.notify_all();
@@ -134,8 +140,15 @@ class TablesBeside {
                     return;
                 orbit = orbit_;
                 points = settled_;
+                reading_ = true;
             }
-            extendTables(*tables_, *orbit, points);
+            try {
+                extendTables(*tables_, *orbit, points);
+            } catch (...) {
+                doneReading();
+                throw;
+            }
+            doneReading();
             done = points;
         }
     }
@@ -147,12 +160,19 @@ class TablesBeside {
     }
 
   private:
+    void doneReading() {
+        const std::lock_guard lock(mutex_);
+        reading_ = false;
+        changed_.notify_all();
+    }
+
     std::unique_ptr<BlaTables> tables_; // follow's until the orbit ends
     std::mutex mutex_;
     std::condition_variable changed_;
-    const ReferenceOrbit* orbit_ = nullptr; // under mutex_, with settled_ and ended_
+    const ReferenceOrbit* orbit_ = nullptr; // under mutex_, with the rest
     std::size_t settled_ = 0;
     bool ended_ = false;
+    bool reading_ = false; // follow is reading the orbit's points
 };
 
 // The orbit is one step after another, each needing the last, on the calling thread; the offsets

@@ -217,7 +217,13 @@ ReferenceOrbit::ReferenceOrbit(const mpq_class& x, const mpq_class& y, const Dee
                                std::int64_t pointLimit, SettledPoints settled)
     : precision_(precision), pointLimit_(pointLimit), settled_(std::move(settled)),
       startX_(BigFloat(precision, x).rational()), startY_(BigFloat(precision, y).rational()) {
-    iterate(in, tick);
+    try {
+        iterate(in, tick);
+    } catch (...) {
+        if (settled_)
+            settled_(*this, 0); // its points go with it
+        throw;
+    }
     settled_ = {};
 }
 

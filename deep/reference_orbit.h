@@ -77,7 +77,9 @@ class ReferenceOrbit {
     // Told on the orbit's thread, every kTickSteps steps, how many of its first points no later
     // step moves or changes (all but the last, which a cycle's points may replace), while it is
     // made: their storage is reserved for the whole orbit beforehand, so that another thread may
-    // read those points meanwhile. Only where the memory allows that; otherwise never told.
+    // read those points meanwhile. Only where the memory allows that; otherwise never told. Told
+    // 0 when the orbit fails (a stop, its memory): once that call returns, nothing may read its
+    // points, which go with it.
     using SettledPoints = std::function<void(const ReferenceOrbit& orbit, std::size_t points)>;
 
     ReferenceOrbit(const DeepView& view, const DeepInputs& in, mpfr_prec_t precision,
