@@ -4,6 +4,7 @@
 #include "deep/bla_table.h"
 #include "deep/known_components.h"
 #include "deep/pass_plan.h"
+#include "deep/pass_tables.h"
 #include "deep/pixel_orbit.h"
 #include "deep/reference_orbit.h"
 #include "deep/secondary_references.h"
@@ -15,9 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -101,79 +100,6 @@ FloatExp offsetBound(const AxisOffset& left, const AxisOffset& right, const Axis
     };
     return valueUp(larger(left, right) + larger(top, bottom));
 }
-
-// The tables of skips made on a helper while the orbit is computed, over the points it settles:
-// most of their nodes are made by the time it ends, the same nodes as after it.
-class TablesBeside {
-  public:
-    explicit TablesBeside(std::unique_ptr<BlaTables> tables) : tables_(std::move(tables)) {}
-
-    // On the orbit's thread; 0 when it fails, which returns once follow reads no more of it.
-    void settled(const ReferenceOrbit& orbit, std::size_t points) {
-        std::unique_lock lock(mutex_);
-        if (points == 0) {
-            ended_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !reading_; });
-            return;
-        }
-        orbit_ = &orbit;
-        settled_ = points;
-        changed_.notify_all();
-    }
-    // Once the orbit is made, or has failed.
-    void ended() {
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
-    }
-    // A helper's part: each time more points are settled, the nodes over them, until the end.
-    void follow() {
-        std::size_t done = 0;
-        for (;;) {
-            const ReferenceOrbit* orbit = nullptr;
-            std::size_t points = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return ended_ || settled_ > done; });
-                if (ended_)
-                    return;
-                orbit = orbit_;
-                points = settled_;
-                reading_ = true;
-            }
-            try {
-                extendTables(*tables_, *orbit, points);
-            } catch (...) {
-                doneReading();
-                throw;
-            }
-            doneReading();
-            done = points;
-        }
-    }
-    // After the orbit and follow: the rest, with the helpers.
-    std::unique_ptr<BlaTables> finished(const ReferenceOrbit& orbit,
-                                        const std::function<void()>& tick, HelperThreads& helpers) {
-        finishTables(*tables_, orbit, tick, &helpers);
-        return std::move(tables_);
-    }
-
-  private:
-    void doneReading() {
-        const std::lock_guard lock(mutex_);
-        reading_ = false;
-        changed_.notify_all();
-    }
-
-    std::unique_ptr<BlaTables> tables_; // follow's until the orbit ends
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const ReferenceOrbit* orbit_ = nullptr; // under mutex_, with the rest
-    std::size_t settled_ = 0;
-    bool ended_ = false;
-    bool reading_ = false; // follow is reading the orbit's points
-};
 
 // The orbit is one step after another, each needing the last, on the calling thread; the offsets
 // need only its start, and the tables of skips only the points it has settled, so the helpers

@@ -1,6 +1,7 @@
 #include "deep/secondary_references.h"
 
 #include "deep/pass_memory.h"
+#include "deep/pass_tables.h"
 #include "deep/pixel_orbit.h"
 #include "deep/upper_bound.h"
 
@@ -62,41 +63,6 @@ PixelPlace nearestToMean(const std::vector<PixelPlace>& pixels) {
 }
 
 } // namespace
-
-std::unique_ptr<BlaTables> emptyTables(const DeepInputs& in, FloatExp offsetBound,
-                                       std::stop_token stop) {
-    const FloatExp bound = in.type == kMandelbrot ? offsetBound : FloatExp();
-    auto tables = std::make_unique<BlaTables>(
-        BlaTables{BlaTableIn<double>(in, valueUp(bound.toDouble() + kDoubleFlush)), std::nullopt});
-    if (!offsetBound.isAbove(-400))
-        tables->tiny.emplace(in, bound);
-    tables->stop = std::move(stop);
-    tables->inputs = in;
-    return tables;
-}
-
-void extendTables(BlaTables& tables, const ReferenceOrbit& reference, std::size_t settledPoints) {
-    tables.near.extend(reference, settledPoints);
-    if (tables.tiny)
-        tables.tiny->extend(reference, settledPoints);
-}
-
-void finishTables(BlaTables& tables, const ReferenceOrbit& reference,
-                  const std::function<void()>& tick, HelperThreads* helpers) {
-    tables.near.finish(reference, tick, helpers);
-    if (tables.tiny)
-        tables.tiny->finish(reference, tick, helpers);
-}
-
-std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
-                                               const DeepInputs& in, FloatExp offsetBound,
-                                               std::stop_token stop,
-                                               const std::function<void()>& tick,
-                                               HelperThreads* helpers) {
-    std::unique_ptr<BlaTables> tables = emptyTables(in, offsetBound, std::move(stop));
-    finishTables(*tables, reference, tick, helpers);
-    return tables;
-}
 
 std::vector<PixelCluster> clustersOf(std::vector<PixelPlace> pixels) {
     std::sort(pixels.begin(), pixels.end(),

@@ -20,24 +20,6 @@
 
 namespace fractal {
 
-// The approximations' tables of a reference for pixels within offsetBound (|x| + |y|) of its
-// start: the FloatExp one only where they start below the doubles. Julia has no δc: its tables
-// take 0. The pass's stop ends a table built meanwhile (TableStopped). Helpers, if any, share
-// the long levels.
-std::unique_ptr<BlaTables> approximationTables(const ReferenceOrbit& reference,
-                                               const DeepInputs& in, FloatExp offsetBound,
-                                               std::stop_token stop,
-                                               const std::function<void()>& tick = {},
-                                               HelperThreads* helpers = nullptr);
-
-// The same tables made while their orbit is computed: empty, then extended over the points the
-// orbit settles (ReferenceOrbit::SettledPoints), then finished once it is whole.
-std::unique_ptr<BlaTables> emptyTables(const DeepInputs& in, FloatExp offsetBound,
-                                       std::stop_token stop);
-void extendTables(BlaTables& tables, const ReferenceOrbit& reference, std::size_t settledPoints);
-void finishTables(BlaTables& tables, const ReferenceOrbit& reference,
-                  const std::function<void()>& tick = {}, HelperThreads* helpers = nullptr);
-
 struct PixelPlace {
     int i;
     int j;
