@@ -8,18 +8,38 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
 
 
+# What the bus tells of a change: an application or a control come or gone, a name, a
+# description, a value, a state. Listened for from the start, so that the program, which asks at
+# its start which events anyone listens for, sends them all.
+EVENTS = ("object:children-changed", "object:property-change", "object:state-changed",
+          "object:value-changed", "object:text-changed", "window", "focus")
+awaited = [None]  # the wait's holds(), while one waits
+
+
+def seen(event):
+    if awaited[0] is not None and awaited[0]():
+        pyatspi.Registry.stop()
+
+
+def listen():
+    pyatspi.Registry.registerEventListener(seen, *EVENTS)
+
+
 def wait_until(holds):
     """Waits as long as it takes until holds() is true (the test's own limit ends a wait that
-    never ends). The bus brings no event a plain script can block on here, so the state is looked
-    at again after a moment of the processor given to the program: nothing depends on how long
-    that moment is."""
-    while not holds():
-        time.sleep(0.05)
+    never ends), looking again at each event the bus brings: the events reach this script only
+    inside the loop, so one that came after the look before it is dispatched there."""
+    if holds():
+        return
+    awaited[0] = holds
+    try:
+        pyatspi.Registry.start(gil=False)
+    finally:
+        awaited[0] = None
 
 
 def wait_for(what, find):
@@ -251,6 +271,7 @@ def main():
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
     env.pop("WAYLAND_DISPLAY", None)
     os.environ["DISPLAY"] = display  # for xdotool, which drags as a user would
+    listen()
     try:
         run(program, env, [], check)
         with tempfile.TemporaryDirectory() as folder:
