@@ -1,5 +1,7 @@
 #include "deep/bla_table.h"
 
+#include "deep/reference_points.h"
+
 #include "deep/big_float.h"
 #include "deep/upper_bound.h"
 #include "engine/helper_threads.h"
@@ -83,40 +85,13 @@ template <typename Bound> Bound magnitudeOf(Bound x, Bound y) {
 }
 
 // The reference point as a step of this arithmetic reads it, and its error.
-void referencePoint(const ReferenceOrbit& reference, std::size_t m, double& x, double& y,
-                    double& error) {
-    x = reference.near(m).x;
-    y = reference.near(m).y;
-    error = reference.near(m).error;
-}
-void referencePoint(const ReferenceOrbit& reference, std::size_t m, FloatExp& x, FloatExp& y,
-                    FloatExp& error) {
-    x = reference.tiny(m).x;
-    y = reference.tiny(m).y;
-    error = reference.tiny(m).error;
-}
-void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDouble& x,
-                    DoubleDouble& y, DoubleDouble& error) {
-    x = DoubleDouble(reference.near(m).x, reference.precise(m).xLow);
-    y = DoubleDouble(reference.near(m).y, reference.precise(m).yLow);
-    error = reference.precise(m).error;
-}
-// With an exponent: as the pixel steps read the point (deep/pixel_orbit.cpp), from its FloatExp
-// and low halves with an exponent below the doubles' reach.
-void referencePoint(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp& x,
-                    DoubleDoubleExp& y, DoubleDoubleExp& error) {
-    const NearPoint& near = reference.near(m);
-    if (std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow) {
-        const TinyPoint& tiny = reference.tiny(m);
-        const TinyPrecisePoint& low = reference.tinyPrecise(m);
-        x = DoubleDoubleExp::fromParts(tiny.x, low.xLow);
-        y = DoubleDoubleExp::fromParts(tiny.y, low.yLow);
-        error = valueUp(low.error + FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
-        return;
-    }
-    x = DoubleDouble(near.x, reference.precise(m).xLow);
-    y = DoubleDouble(near.y, reference.precise(m).yLow);
-    error = valueUp(reference.precise(m).error + exponentConversion(near.x, near.y));
+template <typename Bound>
+void referencePoint(const ReferenceOrbit& reference, std::size_t m, Bound& x, Bound& y,
+                    Bound& error) {
+    const auto z = reference_points::zOf(reference, m, Bound());
+    x = z.x;
+    y = z.y;
+    error = Bound(reference_points::errorOf(reference, m, Bound()));
 }
 
 // The composition's linear part: A = A2 A1, B = A2 B1 + B2, C = A2 C1 + C2 A1².

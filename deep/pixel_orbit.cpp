@@ -1,5 +1,7 @@
 #include "deep/pixel_orbit.h"
 
+#include "deep/reference_points.h"
+
 #include "deep/big_float.h"
 #include "deep/cycle_capture.h"
 #include "deep/double_double.h"
@@ -15,6 +17,8 @@
 namespace fractal {
 
 namespace {
+
+using namespace reference_points;
 
 // How far the exact pixel may drift before direct iteration is the quicker way to its count.
 constexpr double kMaxPixelError = 0x1p-2;
@@ -56,24 +60,6 @@ FloatExp highOf(DoubleDoubleExp value) {
     return value.high();
 }
 
-struct Complex {
-    double x;
-    double y;
-};
-struct ComplexExp {
-    FloatExp x;
-    FloatExp y;
-};
-
-Complex zOf(const ReferenceOrbit& reference, std::size_t m, double) {
-    const NearPoint& point = reference.near(m);
-    return {point.x, point.y};
-}
-ComplexExp zOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
-    const TinyPoint& point = reference.tiny(m);
-    return {point.x, point.y};
-}
-
 // Where a rebased difference is measured from: Z_m itself (Mandelbrot, Z_0 = 0) or Z_m - Z_0.
 Complex baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, double) {
     if (julia)
@@ -86,41 +72,6 @@ ComplexExp baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, Fl
     return zOf(reference, m, FloatExp());
 }
 
-struct ComplexPrecise {
-    DoubleDouble x;
-    DoubleDouble y;
-};
-
-ComplexPrecise zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
-    return {DoubleDouble(reference.near(m).x, reference.precise(m).xLow),
-            DoubleDouble(reference.near(m).y, reference.precise(m).yLow)};
-}
-double errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDouble) {
-    return reference.precise(m).error;
-}
-
-// Double-double with an exponent: the same points, each taken into it from double-double.
-struct ComplexPreciseExp {
-    DoubleDoubleExp x;
-    DoubleDoubleExp y;
-};
-
-// Below the doubles' reach, the point's FloatExp and its low halves with an exponent.
-bool belowDoubles(const ReferenceOrbit& reference, std::size_t m) {
-    const NearPoint& near = reference.near(m);
-    return std::fabs(near.x) + std::fabs(near.y) < ReferenceOrbit::kTinyPreciseBelow;
-}
-
-ComplexPreciseExp zOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
-    if (belowDoubles(reference, m)) [[unlikely]] {
-        const TinyPoint& tiny = reference.tiny(m);
-        const TinyPrecisePoint& low = reference.tinyPrecise(m);
-        return {DoubleDoubleExp::fromParts(tiny.x, low.xLow),
-                DoubleDoubleExp::fromParts(tiny.y, low.yLow)};
-    }
-    const ComplexPrecise z = zOf(reference, m, DoubleDouble());
-    return {z.x, z.y};
-}
 // In double-double, with or without an exponent: Z_m - Z_0 taken in the arithmetic itself.
 template <typename T>
 auto baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, T)
@@ -131,26 +82,6 @@ auto baseOf(const ReferenceOrbit& reference, std::size_t m, bool julia, T)
     const auto start = zOf(reference, 0, T());
     return {z.x - start.x, z.y - start.y};
 }
-// A point's low halves may lose their subnormal bits taken to their high halves' scale, which
-// only a high half past 1 scales down. Below the doubles' reach, fromParts drops a low half below
-// 2^-1000 of its high half.
-FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, DoubleDoubleExp) {
-    if (belowDoubles(reference, m)) [[unlikely]] {
-        const TinyPoint& tiny = reference.tiny(m);
-        return valueUp(reference.tinyPrecise(m).error +
-                       FloatExp(0x1p-1000) * (abs(tiny.x) + abs(tiny.y)));
-    }
-    return valueUp(reference.precise(m).error +
-                   exponentConversion(reference.near(m).x, reference.near(m).y));
-}
-
-double errorOf(const ReferenceOrbit& reference, std::size_t m, double) {
-    return reference.near(m).error;
-}
-FloatExp errorOf(const ReferenceOrbit& reference, std::size_t m, FloatExp) {
-    return reference.tiny(m).error;
-}
-
 // The error of baseOf: in doubles and FloatExp the point's own, which covers the rounding of
 // Z_m - Z_0 from MPFR; in double-double also Z_0's, and the subtraction's rounding.
 double baseErrorOf(const ReferenceOrbit& reference, std::size_t m, bool, double) {
