@@ -135,11 +135,12 @@ std::vector<std::int64_t> countsOf(const DeepView& view, const DeepInputs& in, P
 
 // Inside a bulb at the largest MaxIter every pixel follows the cyclic reference until the proof
 // of its own cycle: each is MaxIter + 1, without the ball arithmetic's proofs.
-TEST(CyclicReferences, SettleEveryPixelInsideABulbAtTheLargestMaxIter) {
+// Every pixel of the view, 1 x 1 and 24 x 24, MaxIter + 1 at the largest MaxIter, without ball
+// proofs, from a reference of one period.
+void expectEveryPixelStaysAtTheLargestMaxIter(const DeepView& view, const DeepInputs& in) {
     for (const PictureSize size : {PictureSize{1, 1}, PictureSize{24, 24}}) {
         DeepStatistics statistics;
-        const std::vector<std::int64_t> counts = countsOf(
-            viewOf("-0.14,-0.10,0.725,0.765"), mandelbrot(kLargestMaxIter), size, statistics);
+        const std::vector<std::int64_t> counts = countsOf(view, in, size, statistics);
         EXPECT_EQ(std::set<std::int64_t>(counts.begin(), counts.end()),
                   std::set<std::int64_t>{std::int64_t{kLargestMaxIter} + 1});
         EXPECT_EQ(statistics.ballPixels, 0);
@@ -147,20 +148,18 @@ TEST(CyclicReferences, SettleEveryPixelInsideABulbAtTheLargestMaxIter) {
     }
 }
 
+TEST(CyclicReferences, SettleEveryPixelInsideABulbAtTheLargestMaxIter) {
+    expectEveryPixelStaysAtTheLargestMaxIter(viewOf("-0.14,-0.10,0.725,0.765"),
+                                             mandelbrot(kLargestMaxIter));
+}
+
 // Julia: inside the rabbit's filled set at the largest MaxIter every pixel is MaxIter + 1 on the
 // reference's cycle, whatever its component; across its edge at a smaller one the counts agree
 // with the ball check.
 TEST(CyclicReferences, SettleEveryInteriorPixelOfAJuliaSet) {
     const CycleCase rabbit{"Rabbit", "-0.05,0.05,-0.05,0.05", 3, "-0.123", "0.745"};
-    for (const PictureSize size : {PictureSize{1, 1}, PictureSize{24, 24}}) {
-        DeepStatistics statistics;
-        const std::vector<std::int64_t> counts =
-            countsOf(viewOf(rabbit.view), inputsOf(rabbit, kLargestMaxIter), size, statistics);
-        EXPECT_EQ(std::set<std::int64_t>(counts.begin(), counts.end()),
-                  std::set<std::int64_t>{std::int64_t{kLargestMaxIter} + 1});
-        EXPECT_EQ(statistics.ballPixels, 0);
-        EXPECT_LT(statistics.referenceLength, 5000);
-    }
+    expectEveryPixelStaysAtTheLargestMaxIter(viewOf(rabbit.view),
+                                             inputsOf(rabbit, kLargestMaxIter));
     const PictureSize size{32, 32};
     const DeepView view = viewOf("-0.6,0.6,-0.6,0.6");
     const DeepInputs in = inputsOf(rabbit, 100000);

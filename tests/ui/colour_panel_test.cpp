@@ -42,15 +42,6 @@ class ColourPanelTest : public FormTest {
         ASSERT_GE(index, 0) << text;
         box->setCurrentIndex(index);
     }
-    void zoom(int x0, int y0, int x1, int y1) {
-        form->beginDrag(x0, y0);
-        form->endDrag(x1, y1);
-    }
-    QString copiedCommand() {
-        QApplication::clipboard()->clear();
-        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        return QApplication::clipboard()->text();
-    }
     // What Save Pic writes to a file of this name in the test's folder.
     QByteArray saved(const char* name) {
         saveAs = path(name);

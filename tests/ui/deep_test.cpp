@@ -24,15 +24,6 @@ using namespace fractal;
 // Deep mode in the window: exact decimal views from the same drags.
 class DeepMode : public FormTest {
   protected:
-    void zoom(int x0, int y0, int x1, int y1) {
-        form->beginDrag(x0, y0);
-        form->endDrag(x1, y1);
-    }
-    QString copiedCommand() {
-        QApplication::clipboard()->clear();
-        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        return QApplication::clipboard()->text();
-    }
     // What fractal-render writes for the copied command.
     QByteArray commandPicture(const QString& copied) {
         QStringList command = copied.split(' ');

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -43,6 +44,17 @@ class FormTest : public testing::Test {
 
     void selectType(int type) { form->typeButtons->button(type)->setChecked(true); }
     void clickRender() { QTest::mouseClick(form->renderButton, Qt::LeftButton); }
+    // A drag across the picture from (x0, y0) to (x1, y1), as the window takes it.
+    void zoom(int x0, int y0, int x1, int y1) {
+        form->beginDrag(x0, y0);
+        form->endDrag(x1, y1);
+    }
+    // What Ctrl+Shift+C puts on the clipboard: the command that redraws the picture.
+    QString copiedCommand() {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        return QApplication::clipboard()->text();
+    }
     QImage& picture() { return form->picture->image(); }
 
     QStringList errors;

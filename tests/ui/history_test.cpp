@@ -90,9 +90,7 @@ TEST_F(History, CopyAsCommandRedrawsThePictureOnScreen) {
         clickRender();
         zoom(120, 80, 220, 160);
         zoom(-30, 10, 470, 420);
-        QApplication::clipboard()->clear();
-        QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QStringList command = QApplication::clipboard()->text().split(' ');
+        QStringList command = copiedCommand().split(' ');
         ASSERT_EQ(command.value(0), "fractal-render");
         ASSERT_EQ(command.mid(command.size() - 2), (QStringList{"-o", "fractal.bmp"}));
         command = command.mid(1, command.size() - 3) + QStringList{"-o", dir.filePath("c.bmp")};

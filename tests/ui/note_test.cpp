@@ -11,10 +11,6 @@ using namespace fractal;
 // Every view the window cannot show as it is says so over the picture, and to a screen reader.
 class Notes : public FormTest {
   protected:
-    void zoom(int x0, int y0, int x1, int y1) {
-        form->beginDrag(x0, y0);
-        form->endDrag(x1, y1);
-    }
     // The note shown, which a screen reader reads as the alert's name and description.
     QString note() const {
         if (!form->noticeText->isVisible())
